@@ -1,0 +1,279 @@
+// R3D SDK 8.4 API, as the plug-in uses it: SDK start and stop, clips,
+// their metadata and the decoding of their frames.
+//
+// This is the project's stand-in for RED's SDK. It keeps the SDK's shape --
+// a static API library linked into the caller and a decoder module,
+// REDR3D-x64.so, loaded at run time by InitializeSdk -- so that code written
+// against it builds unchanged against RED's own headers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace R3DSDK {
+
+// ---------------------------------------------------------------------------
+// Decode settings. Decode modes, pixel types and HDRx blend algorithms are
+// four-character codes: the most significant byte is the first character.
+
+enum VideoDecodeMode : std::uint32_t
+{
+    DECODE_FULL_RES_PREMIUM = 0x44465250,   // 'DFRP'
+    DECODE_HALF_RES_PREMIUM = 0x44485250,   // 'DHRP'
+    DECODE_HALF_RES_GOOD = 0x44485247,      // 'DHRG'
+    DECODE_QUARTER_RES_GOOD = 0x44515247,   // 'DQRG'
+    DECODE_EIGHT_RES_GOOD = 0x44455247,     // 'DERG'
+    DECODE_SIXTEENTH_RES_GOOD = 0x44535247, // 'DSRG'
+    DECODE_ROCKET_CUSTOM_RES = 0x44524352,  // 'DRCR'
+};
+
+enum VideoPixelType : std::uint32_t
+{
+    PixelType_16Bit_RGB_Planar = 0x52423650,          // 'RB6P'
+    PixelType_16Bit_RGB_Interleaved = 0x52423649,     // 'RB6I'
+    PixelType_8Bit_BGRA_Interleaved = 0x42524138,     // 'BRA8'
+    PixelType_10Bit_DPX_MethodB = 0x44503042,         // 'DP0B'
+    PixelType_12Bit_BGR_Interleaved = 0x42523132,     // 'BR12'
+    PixelType_8Bit_BGR_Interleaved = 0x42475238,      // 'BGR8'
+    PixelType_HalfFloat_RGB_Interleaved = 0x52424846, // 'RBHF'
+    PixelType_HalfFloat_RGB_ACES_Int = 0x52424841,    // 'RBHA'
+};
+
+enum ImageGammaCurve : std::int32_t
+{
+    ImageGammaLinear = 0,
+    ImageGammaRec709 = 1,
+    ImageGammaREDspace = 2,
+    ImageGammaREDlog = 3,
+    ImageGammaREDgamma = 7,
+    ImageGammaSRGB = 8,
+    ImageGammaREDlogFilm = 9,
+    ImageGammaREDgamma2 = 10,
+    ImageGammaREDgamma3 = 11,
+    ImageGammaREDgamma4 = 12,
+    ImageGammaHDR2084 = 14,
+    ImageGammaBT1886 = 15,
+    ImageGammaLog3G12 = 16,
+    ImageGammaLog3G10 = 18,
+};
+
+enum ImageColorSpace : std::int32_t
+{
+    ImageColorCameraRGB = 0,
+    ImageColorRec709 = 1,
+    ImageColorREDspace = 2,
+    ImageColorREDcolor = 3,
+    ImageColorSRGB = 4,
+    ImageColorAdobe1998 = 5,
+    ImageColorREDcolor2 = 6,
+    ImageColorREDcolor3 = 8,
+    ImageColorDRAGONcolor = 9,
+    ImageColorREDcolor4 = 11,
+    ImageColorDRAGONcolor2 = 12,
+    ImageColorRec2020 = 13,
+    ImageColorREDWideGamutRGB = 15,
+};
+
+enum HdrBlendAlgorithm : std::uint32_t
+{
+    HDRx_SIMPLE_BLEND = 0x48445253, // 'HDRS'
+    HDRx_MAGIC_MOTION = 0x4844524d, // 'HDRM'
+};
+
+// ---------------------------------------------------------------------------
+// Statuses: 0 is success, every failure has its own value.
+
+enum InitializeStatus : int
+{
+    ISInitializeOK = 0,
+    ISLibraryNotFound = 1,        // no REDR3D-x64.so in any directory searched
+    ISLibraryVersionMismatch = 2, // a decoder was found but speaks another version
+    ISLibraryInvalid = 3,         // a file was found but is not a usable decoder
+};
+
+enum LoadStatus : int
+{
+    LSClipLoaded = 0,
+    LSFileNotFound = 1,
+    LSCannotOpenFile = 2,
+    LSNotAnR3DFile = 3,
+    LSCorruptClip = 4,
+    LSUnsupportedClip = 5,
+    LSSDKNotInitialized = 6,
+    LSNoClipLoaded = 7, // nothing was loaded yet
+};
+
+enum DecodeStatus : int
+{
+    DSDecodeOK = 0,
+    DSOutputBufferInvalid = 1, // null, not 16-byte aligned, too small, bad row length
+    DSRequestOutOfRange = 2,   // frame or track that the clip does not have
+    DSInvalidParameter = 3,    // a setting outside its limits or not known
+    DSDecodeFailed = 4,        // the frame's data is damaged
+    DSNoClipOpen = 5,
+    DSSDKNotInitialized = 6,
+};
+
+// ---------------------------------------------------------------------------
+// Start and stop. InitializeSdk loads REDR3D-x64.so from libraryPath (the
+// empty text names no directory) and, when the environment variable
+// R3DSDKPATH is set and not empty, from that directory. Calls may be
+// repeated; each successful one is matched by a FinalizeSdk.
+
+InitializeStatus InitializeSdk(const char* libraryPath, unsigned int optionalComponents);
+void FinalizeSdk();
+const char* GetSdkVersion();
+
+// ---------------------------------------------------------------------------
+// Metadata keys of the clip.
+
+inline constexpr char RMD_CAMERA_MODEL[] = "camera_model";
+inline constexpr char RMD_CAMERA_SERIAL[] = "camera_serial";
+inline constexpr char RMD_SENSOR_NAME[] = "sensor_name";
+inline constexpr char RMD_ISO[] = "iso";
+inline constexpr char RMD_KELVIN[] = "kelvin";
+inline constexpr char RMD_TINT[] = "tint";
+inline constexpr char RMD_EXPOSURE_COMPENSATION[] = "exposure_compensation";
+inline constexpr char RMD_HDR_MODE[] = "hdr_mode";
+inline constexpr char RMD_HDR_STOPS[] = "hdr_stops";
+
+enum MetadataType : int
+{
+    MetadataTypeInt = 0,
+    MetadataTypeString = 1,
+    MetadataTypeFloat = 2,
+};
+
+// ---------------------------------------------------------------------------
+// Image processing: how camera raw data becomes a picture.
+
+class ImageProcessingSettings
+{
+  public:
+    ImageProcessingSettings();
+
+    ImageGammaCurve GammaCurve;
+    ImageColorSpace ColorSpace;
+    std::size_t ISO;
+    float Kelvin;               // white balance, 1700 to 10000
+    float Tint;                 // -100 to 100, positive towards magenta
+    float ExposureCompensation; // stops, -7 to 7
+    float Saturation;           // 0 to 4, 1 leaves colours as they are
+    float Contrast;             // -1 to 1
+};
+
+class HdrProcessingLimits
+{
+  public:
+    static constexpr float BiasMin = -1.0f;
+    static constexpr float BiasMax = 1.0f;
+    static constexpr float BiasDefault = 0.0f;
+};
+
+class HdrProcessingSettings
+{
+  public:
+    HdrProcessingSettings();
+
+    HdrBlendAlgorithm BlendAlgorithm; // HDRx_MAGIC_MOTION when constructed
+    float Bias;                       // 0 when constructed
+};
+
+class VideoDecodeJob
+{
+  public:
+    VideoDecodeJob();
+
+    VideoDecodeMode Mode;
+    VideoPixelType PixelType;
+    void* OutputBuffer;        // 16-byte aligned
+    std::size_t OutputBufferSize;
+    std::size_t BytesPerRow;   // a multiple of 16, at least a packed row
+    ImageProcessingSettings* ImageProcessing; // null: the clip's own settings
+    HdrProcessingSettings* HdrProcessing;     // null: the SDK's default blend
+};
+
+// ---------------------------------------------------------------------------
+// A set of metadata items, such as the items of one frame.
+
+class Metadata
+{
+  public:
+    Metadata();
+    ~Metadata();
+    Metadata(const Metadata&) = delete;
+    Metadata& operator=(const Metadata&) = delete;
+
+    std::size_t MetadataCount() const;
+    std::string MetadataItemKey(std::size_t index) const;
+    MetadataType MetadataItemType(std::size_t index) const;
+    std::string MetadataItemAsString(std::size_t index) const;
+    int MetadataItemAsInt(std::size_t index) const;
+    float MetadataItemAsFloat(std::size_t index) const;
+
+    class Items;
+    Items& items() const { return *m_items; }
+
+  private:
+    std::unique_ptr<Items> m_items;
+};
+
+// ---------------------------------------------------------------------------
+// A clip. Not copyable; closes its file when destroyed.
+
+class Clip
+{
+  public:
+    Clip();
+    explicit Clip(const char* pathToFile);
+    ~Clip();
+    Clip(const Clip&) = delete;
+    Clip& operator=(const Clip&) = delete;
+
+    // Loads a clip, closing the one held before.
+    LoadStatus LoadFrom(const char* pathToFile);
+    LoadStatus Status() const;
+    void Close();
+
+    std::size_t Width() const;
+    std::size_t Height() const;
+    std::size_t VideoFrameCount() const;
+    std::size_t VideoTrackCount() const;
+    float VideoAudioFramerate() const;
+
+    // The image processing settings the clip was recorded with.
+    bool GetDefaultImageProcessingSettings(ImageProcessingSettings& settings) const;
+
+    // Clip metadata. For a key the clip lacks the answers are the empty
+    // text, 0 and false.
+    std::size_t MetadataCount() const;
+    std::string MetadataItemKey(std::size_t index) const;
+    MetadataType MetadataItemType(std::size_t index) const;
+    std::string MetadataItemAsString(std::size_t index) const;
+    int MetadataItemAsInt(std::size_t index) const;
+    float MetadataItemAsFloat(std::size_t index) const;
+    bool MetadataExists(const std::string& key) const;
+    std::string MetadataItemAsString(const std::string& key) const;
+    int MetadataItemAsInt(const std::string& key) const;
+    float MetadataItemAsFloat(const std::string& key) const;
+
+    // The items of one frame (zero-based index).
+    DecodeStatus GetFrameMetadata(Metadata& metadata, std::size_t frame) const;
+
+    // Decodes frame (zero-based) into job.OutputBuffer. On an HDRx clip the
+    // two tracks are blended as job.HdrProcessing says.
+    DecodeStatus DecodeVideoFrame(std::size_t frame, const VideoDecodeJob& job) const;
+    // Decodes one video track of frame alone.
+    DecodeStatus VideoTrackDecodeFrame(std::size_t videoTrack, std::size_t frame,
+                                       const VideoDecodeJob& job) const;
+
+    class Impl;
+
+  private:
+    std::unique_ptr<Impl> m_impl;
+    LoadStatus m_status;
+};
+
+} // namespace R3DSDK
