@@ -1,0 +1,134 @@
+// Read side of the clip container: header, clip and frame metadata, and
+// the coded Bayer bands of every frame. The byte layout is described in
+// docs/clip-format.md.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace r3dformat {
+
+enum class ItemType : std::uint8_t
+{
+    Int = 0,
+    Float = 1,
+    String = 2
+};
+
+// One typed metadata item, of the clip or of a frame.
+struct Item
+{
+    std::string key;
+    ItemType type = ItemType::Int;
+    std::int64_t intValue = 0;
+    double floatValue = 0;
+    std::string stringValue;
+
+    // Ints in decimal, floats as the shortest text that reads back to the
+    // same value (classic locale), strings as they are.
+    std::string asString() const;
+    // Strings parsed as an integer prefix, floats truncated, 0 otherwise.
+    int asInt() const;
+    float asFloat() const;
+
+    static Item makeInt(std::string key, std::int64_t value);
+    static Item makeFloat(std::string key, double value);
+    static Item makeString(std::string key, std::string value);
+};
+
+// The clip's recorded image processing.
+struct Look
+{
+    std::uint32_t iso = 800;
+    float kelvin = 5600;
+    float tint = 0;
+    float exposure = 0;
+    std::int32_t colorSpace = 15; // R3DSDK::ImageColorSpace value recorded
+    std::int32_t gammaCurve = 18; // R3DSDK::ImageGammaCurve value recorded
+};
+
+struct Header
+{
+    std::uint32_t width = 0, height = 0, frameCount = 0;
+    float fps = 24;
+    std::uint32_t trackCount = 1; // 1, or 2 for HDRx
+    float hdrStops = 0;           // track 1 exposed this many stops below track 0 (0 for one track)
+    std::uint16_t blackLevel = 256, whiteLevel = 65000;
+    float whiteLinear = 16.0f;
+    Look look;
+    std::uint32_t planeWidth = 0, planeHeight = 0, bandRows = 0, bandCount = 0, levels = 0;
+
+    // Plane rows band `band` covers (the last band may be shorter).
+    std::uint32_t rowsOfBand(std::uint32_t band) const;
+};
+
+enum class OpenStatus
+{
+    Ok,
+    FileNotFound,
+    CannotOpen,
+    NotAClip,
+    Corrupt,
+    Unsupported
+};
+enum class FrameStatus
+{
+    Ok,
+    OutOfRange,
+    Damaged
+};
+
+const char* toString(OpenStatus status);
+const char* toString(FrameStatus status);
+
+// Decoded Bayer samples of one band at some reduction: four planes (R, G1,
+// G2, B), each `width` x `rows`, row stride `stride` samples.
+struct BandPlanes
+{
+    std::uint16_t* plane[4];
+    std::size_t width, rows, stride;
+};
+
+// An open clip. Const methods may be called from several threads at once;
+// the file is read with pread as needed, never loaded whole.
+class ClipFile
+{
+  public:
+    static OpenStatus open(const std::string& path, std::unique_ptr<ClipFile>& out);
+    ~ClipFile();
+    ClipFile(const ClipFile&) = delete;
+    ClipFile& operator=(const ClipFile&) = delete;
+
+    const Header& header() const;
+    const std::vector<Item>& clipItems() const;
+    // The item with this key, or null.
+    const Item* findClipItem(const std::string& key) const;
+    FrameStatus frameItems(std::size_t frame, std::vector<Item>& out) const;
+
+    // Reads band `band` of (track, frame), verifies its CRC, decodes it at
+    // `reduce` (0..levels) into `out` (caller-provided memory of at least
+    // the reduced band size: reducedSize(planeWidth, reduce) x
+    // reducedSize(rowsOfBand(band), reduce)). Damaged data or a codec
+    // refusal gives Damaged; a track, frame, band or reduce out of range
+    // gives OutOfRange.
+    FrameStatus decodeBand(std::size_t track, std::size_t frame, std::size_t band, int reduce,
+                           const BandPlanes& out) const;
+
+    // The coded bytes of one band exactly as stored, after the CRC check
+    // (for tools and tests). Damaged when the CRC does not match.
+    FrameStatus readBand(std::size_t track, std::size_t frame, std::size_t band,
+                         std::vector<std::uint8_t>& out) const;
+
+    static std::size_t reducedSize(std::size_t size, int reduce); // ceil(size / 2^reduce)
+
+    struct Impl;
+
+  private:
+    explicit ClipFile(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace r3dformat

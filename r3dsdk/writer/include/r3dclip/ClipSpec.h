@@ -1,0 +1,72 @@
+// What a synthetic clip looks like, and the writer that makes one. Every
+// test in the project makes its fixture clips with this.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace r3dclip {
+
+enum class Pattern
+{
+    Chart,
+    Ramp,
+    Noise
+};
+
+struct ClipSpec
+{
+    int width = 2048, height = 1080, frames = 24;
+    float fps = 24;
+    bool hdrx = false;
+    float hdrStops = 3; // hdrx: two tracks, "hdr_mode" 2
+    std::string sensor = "MONSTRO 8K VV";
+    // Add or override clip items; a value is an int if it parses as one,
+    // a float if it parses as one, a string otherwise.
+    std::vector<std::pair<std::string, std::string>> meta;
+    // A fixed item on every frame, typed the same way.
+    std::vector<std::pair<std::string, std::string>> frameMeta;
+    Pattern pattern = Pattern::Chart;
+    // Frame indices whose coded data is damaged (the CRC no longer matches).
+    std::vector<int> corruptFrames;
+    bool lossless = false;
+    int quality = 90; // 1..100 for lossy
+};
+
+// Writes the clip to a temporary file beside `path` and renames it into
+// place. Throws std::runtime_error naming the path and the reason.
+void writeClip(const std::string& path, const ClipSpec& spec);
+
+struct Rgb
+{
+    float r, g, b;
+};
+
+// The scene of the clip's pattern, in scene-linear RWG (1.0 = diffuse
+// white), at pixel (x, y) of frame `frame`.
+Rgb chartScene(const ClipSpec& spec, int x, int y, int frame);
+
+// The 24 patches: their linear RWG values and their rectangles
+// [x0, x1) x [y0, y1) in a clip of the given size.
+struct Patch
+{
+    std::string name;
+    Rgb linear;
+    int x0, y0, x1, y1;
+};
+std::vector<Patch> chartPatches(int width, int height);
+
+struct Rect
+{
+    int x0, y0, x1, y1;
+};
+// The highlight region: its scene value clips track 0 at whiteLinear but
+// not track 1 of an HDRx clip.
+Rect chartHighlight(int width, int height);
+// The grey ramp: scene value rises linearly from left to right.
+Rect chartRamp(int width, int height);
+// The bar that moves: its rectangle in frame `frame`.
+Rect chartMovingBar(int width, int height, int frame);
+
+} // namespace r3dclip
