@@ -1,0 +1,627 @@
+#include "DozudI3Z.h"
+
+#include "DecodeSettings.h"
+
+#include <ZanFB/ColorSpace.h>
+#include <ZanFB/IOException.h>
+
+#include <boost/algorithm/string/classification.hpp>
+#include <boost/algorithm/string/split.hpp>
+#include <boost/filesystem/path.hpp>
+#include <boost/program_options.hpp>
+
+#include <array>
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <locale>
+#include <memory>
+#include <sstream>
+
+namespace ZanMovie {
+
+namespace {
+
+// The R3D SDK release this module is built for.
+const int sdkVersionMajor = 8;
+const int sdkVersionMinor = 4;
+
+// Bits 0, 2, 4 and 7 of the host's capability mask.
+const unsigned int r3dCapabilities = 149;
+
+const char decodeSettingsVariable[] = "DOZUDI3Z_ARGS";
+
+std::string sdkVersionText()
+{
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    text << sdkVersionMajor << '.' << sdkVersionMinor;
+    return text.str();
+}
+
+// Configuration problems are reported as whole lines on standard output and
+// never stop the host.
+void reportLine(const std::string& line)
+{
+    std::cout << line << std::endl;
+}
+
+// ---------------------------------------------------------------------------
+// Frame buffer shapes by pixel type. The channel names follow the bytes in
+// memory, so the blue-first types name blue first.
+
+struct PixelShape
+{
+    std::uint32_t pixelType;
+    bool planar;
+    std::vector<std::string> channels;
+    ZanFB::FrameBuffer::DataType dataType;
+};
+
+const std::vector<PixelShape>& pixelShapes()
+{
+    static const std::vector<PixelShape> shapes = {
+        {R3DSDK::PixelType_8Bit_BGRA_Interleaved,
+         false,
+         {"B", "G", "R", "A"},
+         ZanFB::FrameBuffer::UCHAR},
+        {R3DSDK::PixelType_8Bit_BGR_Interleaved, false, {"B", "G", "R"}, ZanFB::FrameBuffer::UCHAR},
+        {R3DSDK::PixelType_12Bit_BGR_Interleaved,
+         false,
+         {"B", "G", "R"},
+         ZanFB::FrameBuffer::USHORT},
+        {R3DSDK::PixelType_10Bit_DPX_MethodB, false, {"RGB"}, ZanFB::FrameBuffer::PACKED_10BIT},
+        {R3DSDK::PixelType_16Bit_RGB_Interleaved,
+         false,
+         {"R", "G", "B"},
+         ZanFB::FrameBuffer::USHORT},
+        {R3DSDK::PixelType_16Bit_RGB_Planar, true, {"R", "G", "B"}, ZanFB::FrameBuffer::USHORT},
+    };
+    return shapes;
+}
+
+// The half-float types and any other value.
+const PixelShape& halfFloatShape()
+{
+    static const PixelShape shape = {
+        R3DSDK::PixelType_HalfFloat_RGB_ACES_Int, false, {"R", "G", "B"}, ZanFB::FrameBuffer::HALF};
+    return shape;
+}
+
+const PixelShape& pixelShape(std::uint32_t pixelType)
+{
+    for (const PixelShape& shape : pixelShapes()) {
+        if (shape.pixelType == pixelType) {
+            return shape;
+        }
+    }
+    return halfFloatShape();
+}
+
+void shapeFrameBuffer(ZanFB::FrameBuffer& fb, const PixelShape& shape, int width, int height)
+{
+    if (shape.planar) {
+        const std::vector<int> fullSampling(shape.channels.size(), 1);
+        fb.restructurePlanar(width, height, fullSampling, fullSampling, shape.channels,
+                             shape.dataType, ZanFB::FrameBuffer::TOPLEFT, 1);
+    } else {
+        fb.restructure(width, height, 0, static_cast<int>(shape.channels.size()), shape.dataType,
+                       nullptr, &shape.channels, ZanFB::FrameBuffer::TOPLEFT, true, 0, 0, nullptr,
+                       true);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Colour description: transfer function by gamma curve, primary colour space
+// and primaries by colour space.
+
+using ColorSpaceName = const std::string& (*)();
+
+struct TransferFunction
+{
+    std::int32_t gammaCurve;
+    ColorSpaceName name;
+};
+
+const TransferFunction transferFunctions[] = {
+    {R3DSDK::ImageGammaLinear, &ZanFB::ColorSpace::Linear},
+    {R3DSDK::ImageGammaRec709, &ZanFB::ColorSpace::Rec709},
+    {R3DSDK::ImageGammaREDlog, &ZanFB::ColorSpace::RedLog},
+    {R3DSDK::ImageGammaSRGB, &ZanFB::ColorSpace::sRGB},
+    {R3DSDK::ImageGammaREDlogFilm, &ZanFB::ColorSpace::RedLogFilm},
+};
+
+// White, red, green and blue chromaticities, in the order setPrimaries takes.
+struct Primaries
+{
+    float whiteX, whiteY, redX, redY, greenX, greenY, blueX, blueY;
+};
+
+const Primaries acesPrimaries = {0.32168f, 0.33767f, 0.7347f, 0.2653f,
+                                 0.0f,     1.0f,     0.0001f, -0.077f};
+const Primaries rec709Primaries = {0.3127f, 0.329f, 0.64f, 0.33f, 0.3f, 0.6f, 0.15f, 0.06f};
+const Primaries adobe1998Primaries = {0.3127f, 0.329f, 0.64f, 0.33f, 0.21f, 0.71f, 0.15f, 0.06f};
+const Primaries rec2020Primaries = {0.3127f, 0.329f, 0.708f, 0.292f, 0.17f, 0.797f, 0.131f, 0.046f};
+const Primaries redColorPrimaries = {0.3216833f,  0.33767346f, 0.699747f,   0.32904693f,
+                                     0.30426404f, 0.62364113f, 0.13491397f, 0.03471744f};
+const Primaries redColor2Primaries = {0.3216833f,  0.33767346f, 0.8786825f,   0.32496402f,
+                                      0.30088872f, 0.67905474f, 0.095398694f, -0.029379327f};
+const Primaries redColor3Primaries = {0.3216832f, 0.3376736f,  0.70118105f, 0.32901415f,
+                                      0.3006003f, 0.68378884f, 0.10815445f, -0.008688176f};
+const Primaries redColor4Primaries = {0.3216833f, 0.33767346f, 0.7011806f,  0.3290137f,
+                                      0.3006004f, 0.68378884f, 0.14533195f, 0.051616803f};
+const Primaries dragonColorPrimaries = {0.3216832f,  0.3376733f, 0.75304425f,  0.32783058f,
+                                        0.29957023f, 0.7006993f, 0.079642065f, -0.05493795f};
+const Primaries dragonColor2Primaries = {0.3216832f, 0.3376736f, 0.7530445f,  0.32783103f,
+                                         0.2995705f, 0.7006994f, 0.14501159f, 0.051097125f};
+
+struct ColorSpaceDescription
+{
+    std::int32_t colorSpace;
+    ColorSpaceName name;        // null: no primary colour space is set
+    const Primaries* primaries; // null: no primaries are set
+};
+
+const ColorSpaceDescription colorSpaceDescriptions[] = {
+    {R3DSDK::ImageColorCameraRGB, nullptr, nullptr},
+    {R3DSDK::ImageColorRec709, &ZanFB::ColorSpace::Rec709, &rec709Primaries},
+    {R3DSDK::ImageColorREDspace, &ZanFB::ColorSpace::RedSpace, &rec709Primaries},
+    {R3DSDK::ImageColorREDcolor, &ZanFB::ColorSpace::RedColor, &redColorPrimaries},
+    {R3DSDK::ImageColorSRGB, &ZanFB::ColorSpace::sRGB, &rec709Primaries},
+    {R3DSDK::ImageColorAdobe1998, &ZanFB::ColorSpace::AdobeRGB, &adobe1998Primaries},
+    {R3DSDK::ImageColorREDcolor2, &ZanFB::ColorSpace::RedColor2, &redColor2Primaries},
+    {R3DSDK::ImageColorREDcolor3, &ZanFB::ColorSpace::RedColor3, &redColor3Primaries},
+    {R3DSDK::ImageColorDRAGONcolor, &ZanFB::ColorSpace::DragonColor, &dragonColorPrimaries},
+    {R3DSDK::ImageColorREDcolor4, &ZanFB::ColorSpace::RedColor4, &redColor4Primaries},
+    {R3DSDK::ImageColorDRAGONcolor2, &ZanFB::ColorSpace::DragonColor2, &dragonColor2Primaries},
+    {R3DSDK::ImageColorRec2020, &ZanFB::ColorSpace::Rec2020, &rec2020Primaries},
+    {R3DSDK::ImageColorREDWideGamutRGB, &ZanFB::ColorSpace::RedWideGamut, nullptr},
+};
+
+const ColorSpaceDescription acesDescription = {0, &ZanFB::ColorSpace::ACES, &acesPrimaries};
+
+const ColorSpaceDescription* colorSpaceDescription(std::int32_t colorSpace, std::uint32_t pixelType)
+{
+    if (pixelType == R3DSDK::PixelType_HalfFloat_RGB_ACES_Int) {
+        return &acesDescription;
+    }
+    for (const ColorSpaceDescription& description : colorSpaceDescriptions) {
+        if (description.colorSpace == colorSpace) {
+            return &description;
+        }
+    }
+    return nullptr;
+}
+
+void setPrimaries(ZanFB::FrameBuffer& fb, const Primaries& p)
+{
+    fb.setPrimaries(p.whiteX, p.whiteY, p.redX, p.redY, p.greenX, p.greenY, p.blueX, p.blueY);
+}
+
+// The settings a reader takes over from its descriptor, in this order.
+const DecodeSetting inheritedSettings[] = {
+    DecodeSetting::VideoPixelType,    DecodeSetting::VideoDecodeMode,
+    DecodeSetting::ImageGammaCurve,   DecodeSetting::ImageColorSpace,
+    DecodeSetting::HdrBlendAlgorithm, DecodeSetting::HdrBias,
+};
+
+const DecodeSettingNames& namesOf(DecodeSetting setting)
+{
+    return decodeSettings[static_cast<std::size_t>(setting)];
+}
+
+// Settings written on every frame, and the two written on HDRx clips only.
+const DecodeSetting frameSettings[] = {
+    DecodeSetting::VideoDecodeMode,
+    DecodeSetting::VideoPixelType,
+    DecodeSetting::ImageGammaCurve,
+    DecodeSetting::ImageColorSpace,
+};
+const DecodeSetting hdrxFrameSettings[] = {
+    DecodeSetting::HdrBlendAlgorithm,
+    DecodeSetting::HdrBias,
+};
+
+} // namespace
+
+// ===========================================================================
+// Descriptor
+
+DozudI3ZIO::DozudI3ZIO() : MovieIO("DozudI3Z", "v1"), m_sdkReady(false)
+{
+    addType("r3d", "RED Movie", r3dCapabilities, StringPairVector(), StringPairVector(),
+            ParameterVector(), ParameterVector());
+}
+
+DozudI3ZIO::~DozudI3ZIO()
+{
+    if (m_sdkReady) {
+        R3DSDK::FinalizeSdk();
+    }
+}
+
+void DozudI3ZIO::init()
+{
+    namespace po = boost::program_options;
+
+    std::array<std::string, decodeSettings.size()> optionTexts;
+
+    if (const char* variable = std::getenv(decodeSettingsVariable)) {
+        const std::string text = variable;
+        try {
+            std::vector<std::string> words;
+            boost::algorithm::split(words, text, boost::algorithm::is_any_of(" "),
+                                    boost::algorithm::token_compress_on);
+
+            // The parser skips the first entry as the program's name.
+            std::vector<const char*> arguments;
+            arguments.reserve(words.size() + 1);
+            arguments.push_back("");
+            for (const std::string& word : words) {
+                arguments.push_back(word.c_str());
+            }
+
+            po::options_description options("");
+            for (std::size_t i = 0; i < decodeSettings.size(); ++i) {
+                options.add_options()(decodeSettings[i].option,
+                                      po::value<std::string>(&optionTexts[i])->default_value(""),
+                                      "");
+            }
+
+            po::variables_map values;
+            po::store(po::parse_command_line(static_cast<int>(arguments.size()), arguments.data(),
+                                             options, 0),
+                      values);
+            po::notify(values);
+        } catch (const std::exception& error) {
+            reportLine(std::string("ERROR: ") + decodeSettingsVariable + ": " + error.what());
+            reportLine(std::string("ERROR: ") + decodeSettingsVariable + " = \"" + text + "\"");
+        } catch (...) {
+            reportLine(std::string("ERROR: bad ") + decodeSettingsVariable + " = \"" + text + "\"");
+        }
+    }
+
+    for (std::size_t i = 0; i < decodeSettings.size(); ++i) {
+        if (!optionTexts[i].empty()) {
+            setStringAttribute(decodeSettings[i].key, optionTexts[i]);
+        }
+    }
+
+    if (m_pluginPath.empty()) {
+        return;
+    }
+    const std::string directory = boost::filesystem::path(m_pluginPath).parent_path().string();
+    const int status = R3DSDK::InitializeSdk(directory.c_str(), 0);
+    if (status == 0) {
+        m_sdkReady = true;
+    } else {
+        std::ostringstream line;
+        line.imbue(std::locale::classic());
+        line << "R3DSDK: Fail to initialize sdk: error code=" << status;
+        reportLine(line.str());
+    }
+}
+
+std::string DozudI3ZIO::about() const
+{
+    return "RED SDK " + sdkVersionText();
+}
+
+MovieReader* DozudI3ZIO::movieReader() const
+{
+    if (!m_sdkReady) {
+        return nullptr;
+    }
+    return new DozudI3Z(this);
+}
+
+MovieWriter* DozudI3ZIO::movieWriter() const
+{
+    return nullptr;
+}
+
+void DozudI3ZIO::getMovieInfo(const std::string& filename, MovieInfo& info) const
+{
+    if (!m_sdkReady) {
+        return;
+    }
+    DozudI3Z reader(this);
+    reader.open(filename, MovieInfo(), Movie::ReadRequest());
+    info = reader.movieInfo();
+}
+
+// ===========================================================================
+// Reader
+
+DozudI3Z::DozudI3Z(const DozudI3ZIO* io)
+    : m_decodeMode(DecodeSettingFallbacks::decodeMode),
+      m_pixelType(DecodeSettingFallbacks::pixelType),
+      m_gammaCurve(DecodeSettingFallbacks::gammaCurve),
+      m_colorSpace(DecodeSettingFallbacks::colorSpace),
+      m_hdrBlend(DecodeSettingFallbacks::hdrBlend), m_hdrBias(DecodeSettingFallbacks::hdrBias),
+      m_isHdrx(false), m_colorSpaceSet(false), m_io(io)
+{
+    for (DecodeSetting setting : inheritedSettings) {
+        const char* key = namesOf(setting).key;
+        const std::string text = m_io->getStringAttribute(key);
+        if (!text.empty()) {
+            setStringAttribute(key, text);
+        }
+    }
+}
+
+DozudI3Z::~DozudI3Z() = default;
+
+void DozudI3Z::open(const std::string& filename, const MovieInfo& info, const ReadRequest&)
+{
+    m_filename = filename;
+    m_info = info;
+
+    m_clip.LoadFrom(filename.c_str());
+    if (static_cast<int>(m_clip.Status()) != 0) {
+        throw ZanFB::IOException("RED: error loading ") << filename;
+    }
+
+    m_clip.GetDefaultImageProcessingSettings(m_imageSettings);
+    m_isHdrx = m_clip.MetadataItemAsInt(R3DSDK::RMD_HDR_MODE) == 2;
+    if (!m_colorSpaceSet && m_clip.MetadataItemAsString(R3DSDK::RMD_SENSOR_NAME) == "DRAGON S35") {
+        m_colorSpace = R3DSDK::ImageColorDRAGONcolor2;
+    }
+
+    const unsigned int divisor = decodeModeDivisor(m_decodeMode);
+    const int width = static_cast<int>(m_clip.Width() / divisor);
+    const int height = static_cast<int>(m_clip.Height() / divisor);
+
+    m_info.width = m_info.fullWidth = width;
+    m_info.height = m_info.fullHeight = height;
+    m_info.offsetX = m_info.offsetY = 0;
+    m_info.pixelAspect = 1.0f;
+    m_info.numChannels = 3;
+    m_info.dataType = ZanFB::FrameBuffer::HALF;
+    m_info.orientation = ZanFB::FrameBuffer::TOPLEFT;
+    m_info.video = true;
+    m_info.start = 1;
+    m_info.end = m_info.start + static_cast<int>(m_clip.VideoFrameCount()) - 1;
+    m_info.inc = 1;
+    m_info.fps = m_clip.VideoAudioFramerate();
+    m_info.audio = false;
+    m_info.audioSampleRate = 0.0;
+    m_info.hostFlag = true;
+
+    setAttributes(&m_info.proxy);
+    readAttrs(m_clip, &m_info.proxy, static_cast<std::size_t>(m_info.start - 1));
+}
+
+int DozudI3Z::clampedFrame(int frame) const
+{
+    if (frame < m_info.start) {
+        frame = m_info.start;
+    }
+    if (frame > m_info.end) {
+        frame = m_info.end;
+    }
+    return frame;
+}
+
+void DozudI3Z::imagesAtFrame(const ReadRequest& request, std::vector<ZanFB::FrameBuffer*>& fbs)
+{
+    const int frame = clampedFrame(request.frame);
+    const std::size_t index = static_cast<std::size_t>(frame - 1);
+
+    const unsigned int divisor = decodeModeDivisor(m_decodeMode);
+    const int width = static_cast<int>(m_clip.Width() / divisor);
+    const int height = static_cast<int>(m_clip.Height() / divisor);
+
+    if (fbs.empty()) {
+        std::unique_ptr<ZanFB::FrameBuffer> fresh(new ZanFB::FrameBuffer());
+        fbs.push_back(fresh.get());
+        fresh.release();
+    }
+    ZanFB::FrameBuffer* fb = fbs.front();
+    shapeFrameBuffer(*fb, pixelShape(m_pixelType), width, height);
+
+    m_imageSettings.GammaCurve = static_cast<R3DSDK::ImageGammaCurve>(m_gammaCurve);
+    m_imageSettings.ColorSpace = static_cast<R3DSDK::ImageColorSpace>(m_colorSpace);
+
+    R3DSDK::VideoDecodeJob job;
+    job.Mode = static_cast<R3DSDK::VideoDecodeMode>(m_decodeMode);
+    job.PixelType = static_cast<R3DSDK::VideoPixelType>(m_pixelType);
+    job.OutputBuffer = fb->pixels();
+    job.OutputBufferSize = fb->pixelBytes();
+    job.BytesPerRow = fb->rowBytes();
+    job.ImageProcessing = &m_imageSettings;
+
+    // With the simple blend a bias of exactly +1 or -1 asks for one track
+    // alone, which the SDK decodes without blending.
+    R3DSDK::HdrProcessingSettings hdr;
+    R3DSDK::DecodeStatus status;
+    if (m_isHdrx && m_hdrBlend == R3DSDK::HDRx_SIMPLE_BLEND && m_hdrBias == 1.0f) {
+        status = m_clip.VideoTrackDecodeFrame(0, index, job);
+    } else if (m_isHdrx && m_hdrBlend == R3DSDK::HDRx_SIMPLE_BLEND && m_hdrBias == -1.0f) {
+        status = m_clip.VideoTrackDecodeFrame(1, index, job);
+    } else {
+        if (m_isHdrx) {
+            hdr.BlendAlgorithm = static_cast<R3DSDK::HdrBlendAlgorithm>(m_hdrBlend);
+            hdr.Bias = m_hdrBias;
+            job.HdrProcessing = &hdr;
+        }
+        status = m_clip.DecodeVideoFrame(index, job);
+    }
+
+    if (static_cast<int>(status) != 0) {
+        throw ZanFB::IOException("RED: decode failed at frame ")
+            << frame << ", error code: " << static_cast<int>(status);
+    }
+
+    setAttributes(fb);
+    readAttrs(m_clip, fb, index);
+    fb->setIdentifier("");
+    identifier(frame, fb->idstream());
+}
+
+void DozudI3Z::identifier(int frame, std::ostream& out) const
+{
+    out << clampedFrame(frame) << ':' << m_filename;
+}
+
+void DozudI3Z::identifiersAtFrame(const ReadRequest& request, std::vector<std::string>& ids)
+{
+    // Imbued with the classic locale so that the text equals what a frame
+    // buffer's identifier stream writes, whatever locale the host set.
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    identifier(request.frame, text);
+    ids.push_back(text.str());
+}
+
+std::size_t DozudI3Z::audioFillBuffer(const AudioReadRequest&, AudioBuffer&)
+{
+    return 0;
+}
+
+void DozudI3Z::flush()
+{}
+
+Movie* DozudI3Z::clone() const
+{
+    std::unique_ptr<DozudI3Z> copy(new DozudI3Z(m_io));
+    if (!m_filename.empty()) {
+        copy->open(m_filename, MovieInfo(), ReadRequest());
+    }
+    return copy.release();
+}
+
+bool DozudI3Z::getBoolAttribute(const std::string&) const
+{
+    return false;
+}
+
+void DozudI3Z::setBoolAttribute(const std::string&, bool)
+{}
+
+int DozudI3Z::getIntAttribute(const std::string&) const
+{
+    return 0;
+}
+
+void DozudI3Z::setIntAttribute(const std::string&, int)
+{}
+
+double DozudI3Z::getDoubleAttribute(const std::string&) const
+{
+    return 0.0;
+}
+
+std::string DozudI3Z::getStringAttribute(const std::string& name) const
+{
+    const DecodeSettingNames* setting = findDecodeSetting(name);
+    if (!setting) {
+        return MovieReader::getStringAttribute(name);
+    }
+    switch (setting->setting) {
+    case DecodeSetting::VideoDecodeMode:
+        return decodeModeName(m_decodeMode);
+    case DecodeSetting::VideoPixelType:
+        return pixelTypeName(m_pixelType);
+    case DecodeSetting::ImageGammaCurve:
+        return gammaCurveName(m_gammaCurve, m_pixelType);
+    case DecodeSetting::ImageColorSpace:
+        return colorSpaceName(m_colorSpace, m_pixelType);
+    case DecodeSetting::HdrBlendAlgorithm:
+        return hdrBlendName(m_hdrBlend);
+    case DecodeSetting::HdrBias:
+        return hdrBiasText(m_hdrBias);
+    }
+    return std::string();
+}
+
+void DozudI3Z::setStringAttribute(const std::string& name, const std::string& value)
+{
+    const DecodeSettingNames* setting = findDecodeSetting(name);
+    if (!setting) {
+        reportLine("DozudI3Z: unknown string attribute " + name);
+        return;
+    }
+    switch (setting->setting) {
+    case DecodeSetting::VideoDecodeMode:
+        m_decodeMode = decodeModeFromName(value);
+        break;
+    case DecodeSetting::VideoPixelType:
+        m_pixelType = pixelTypeFromName(value);
+        break;
+    case DecodeSetting::ImageGammaCurve:
+        m_gammaCurve = gammaCurveFromName(value);
+        break;
+    case DecodeSetting::ImageColorSpace:
+        m_colorSpaceSet = true;
+        m_colorSpace = colorSpaceFromName(value);
+        break;
+    case DecodeSetting::HdrBlendAlgorithm:
+        m_hdrBlend = hdrBlendFromName(value);
+        break;
+    case DecodeSetting::HdrBias:
+        m_hdrBias = hdrBiasFromText(value);
+        break;
+    }
+}
+
+void DozudI3Z::setAttributes(ZanFB::FrameBuffer* fb)
+{
+    fb->attribute<std::string>("File") = m_filename;
+
+    for (const TransferFunction& transfer : transferFunctions) {
+        if (transfer.gammaCurve == m_gammaCurve) {
+            fb->setTransferFunction(transfer.name());
+            break;
+        }
+    }
+
+    if (const ColorSpaceDescription* description =
+            colorSpaceDescription(m_colorSpace, m_pixelType)) {
+        if (description->name) {
+            fb->setPrimaryColorSpace(description->name());
+        }
+        if (description->primaries) {
+            setPrimaries(*fb, *description->primaries);
+        }
+    }
+
+    for (DecodeSetting setting : frameSettings) {
+        const DecodeSettingNames& names = namesOf(setting);
+        fb->attribute<std::string>(names.frameAttribute) = getStringAttribute(names.key);
+    }
+    if (m_isHdrx) {
+        for (DecodeSetting setting : hdrxFrameSettings) {
+            const DecodeSettingNames& names = namesOf(setting);
+            fb->attribute<std::string>(names.frameAttribute) = getStringAttribute(names.key);
+        }
+    }
+}
+
+// ===========================================================================
+// Metadata
+
+void readAttrs(R3DSDK::Clip& clip, ZanFB::FrameBuffer* fb, std::size_t frame)
+{
+    static const std::string clipPrefix = "RED/";
+    static const std::string framePrefix = "RED/frame/";
+    static const std::string version = sdkVersionText();
+
+    std::string name;
+    for (std::size_t i = 0; i < clip.MetadataCount(); ++i) {
+        name.assign(clipPrefix).append(clip.MetadataItemKey(i));
+        fb->attribute<std::string>(name) = clip.MetadataItemAsString(i);
+    }
+
+    R3DSDK::Metadata frameItems;
+    if (static_cast<int>(clip.GetFrameMetadata(frameItems, frame)) == 0) {
+        for (std::size_t j = 0; j < frameItems.MetadataCount(); ++j) {
+            name.assign(framePrefix).append(frameItems.MetadataItemKey(j));
+            fb->attribute<std::string>(name) = frameItems.MetadataItemAsString(j);
+        }
+    }
+
+    fb->attribute<std::string>("R3DSDK/Version") = version;
+}
+
+} // namespace ZanMovie

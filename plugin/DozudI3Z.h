@@ -1,0 +1,90 @@
+// The R3D movie plug-in: the format descriptor DozudI3ZIO, which the host
+// makes through the module's create function, and the reader DozudI3Z, one
+// per opened clip, which decodes frames through the R3D SDK straight into the
+// host's frame buffers and labels them.
+#pragma once
+
+#include <R3DSDK.h>
+#include <ZanFB/FrameBuffer.h>
+#include <ZanMovie/Movie.h>
+#include <ZanMovie/MovieIO.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace ZanMovie {
+
+class DozudI3ZIO : public MovieIO
+{
+  public:
+    DozudI3ZIO();
+    ~DozudI3ZIO() override;
+
+    // Records the decode settings of DOZUDI3Z_ARGS and starts the SDK.
+    void init() override;
+    std::string about() const override;
+    // Null until the SDK has started.
+    MovieReader* movieReader() const override;
+    MovieWriter* movieWriter() const override;
+    // Leaves info untouched until the SDK has started.
+    void getMovieInfo(const std::string& filename, MovieInfo& info) const override;
+
+  private:
+    bool m_sdkReady;
+};
+
+class DozudI3Z : public MovieReader
+{
+  public:
+    explicit DozudI3Z(const DozudI3ZIO* io);
+    ~DozudI3Z() override;
+
+    void imagesAtFrame(const ReadRequest& request, std::vector<ZanFB::FrameBuffer*>& fbs) override;
+    void identifiersAtFrame(const ReadRequest& request, std::vector<std::string>& ids) override;
+    std::size_t audioFillBuffer(const AudioReadRequest& request, AudioBuffer& buffer) override;
+    void flush() override;
+    Movie* clone() const override;
+
+    // Only string attributes reach the decode settings; the others know no key.
+    bool getBoolAttribute(const std::string& name) const override;
+    void setBoolAttribute(const std::string& name, bool value) override;
+    int getIntAttribute(const std::string& name) const override;
+    void setIntAttribute(const std::string& name, int value) override;
+    std::string getStringAttribute(const std::string& name) const override;
+    void setStringAttribute(const std::string& name, const std::string& value) override;
+    double getDoubleAttribute(const std::string& name) const override;
+
+    void open(const std::string& filename, const MovieInfo& info,
+              const ReadRequest& request) override;
+
+    // Writes the identifier of frame, brought into the movie's range, to out.
+    void identifier(int frame, std::ostream& out) const;
+    // Labels fb with "File", its colour description and the decode settings.
+    void setAttributes(ZanFB::FrameBuffer* fb);
+
+    const MovieInfo& movieInfo() const { return m_info; }
+
+  private:
+    int clampedFrame(int frame) const;
+
+    R3DSDK::Clip m_clip;
+    R3DSDK::ImageProcessingSettings m_imageSettings;
+    std::uint32_t m_decodeMode;
+    std::uint32_t m_pixelType;
+    std::int32_t m_gammaCurve;
+    std::int32_t m_colorSpace;
+    std::uint32_t m_hdrBlend;
+    float m_hdrBias;
+    bool m_isHdrx;
+    bool m_colorSpaceSet;
+    const DozudI3ZIO* m_io;
+};
+
+// Copies the clip's metadata, then the metadata of the given SDK frame, then
+// the SDK version, onto fb as string attributes.
+void readAttrs(R3DSDK::Clip& clip, ZanFB::FrameBuffer* fb, std::size_t frame);
+
+} // namespace ZanMovie
