@@ -2,7 +2,8 @@
 
 namespace ZanExc {
 
-Exception::Exception(std::string message) : m_message(std::move(message)) {}
+Exception::Exception(std::string message) : m_message(std::move(message))
+{}
 
 Exception::~Exception() = default;
 

@@ -27,15 +27,13 @@ class ZAN_API Exception : public std::exception
     // Appends text to the message; numbers are written in the classic
     // locale whatever locale the host process runs in.
     void append(const std::string& text) { m_message += text; }
-    template <class T>
-    void appendValue(const T& value);
+    template <class T> void appendValue(const T& value);
 
   private:
     std::string m_message;
 };
 
-template <class T>
-void Exception::appendValue(const T& value)
+template <class T> void Exception::appendValue(const T& value)
 {
     if constexpr (std::is_convertible_v<const T&, const char*>) {
         m_message += static_cast<const char*>(value);

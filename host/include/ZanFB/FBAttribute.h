@@ -30,14 +30,12 @@ class ZAN_API FBAttribute
     std::string m_name;
 };
 
-template <class T>
-class TypedFBAttribute final : public FBAttribute
+template <class T> class TypedFBAttribute final : public FBAttribute
 {
   public:
     TypedFBAttribute(std::string name, T value)
         : FBAttribute(std::move(name)), m_value(std::move(value))
-    {
-    }
+    {}
 
     std::unique_ptr<FBAttribute> copy() const override;
     std::unique_ptr<FBAttribute> copyWithPrefix(const std::string& prefix) const override;
@@ -51,7 +49,9 @@ class TypedFBAttribute final : public FBAttribute
     T m_value;
 };
 
-// The attribute types the host library provides. They are instantiated once,
+// The attribute types the host library provides. valueAsString writes numbers
+// independently of the process locale; a float in the shortest text that
+// reads back to the same float ("0.1", "5600", "1e-07"). They are instantiated once,
 // in the host library, so that modules and host agree on their identity.
 extern template class ZAN_API TypedFBAttribute<std::string>;
 extern template class ZAN_API TypedFBAttribute<int>;

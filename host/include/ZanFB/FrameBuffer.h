@@ -46,6 +46,9 @@ class ZAN_API FrameBuffer
 
     static constexpr std::size_t memoryAlignment = 64;
     static constexpr std::size_t rowAlignment = 16;
+    // The largest picture a frame buffer describes (16 GiB); larger shapes
+    // are refused rather than allocated.
+    static constexpr std::size_t maxPixelBytes = std::size_t(1) << 34;
 
     // Bytes of one pixel of one channel of an interleaved image, and of a
     // whole packed pixel for PACKED_10BIT.
@@ -64,17 +67,24 @@ class ZAN_API FrameBuffer
     // Interleaved shape. With data null the frame buffer allocates and owns
     // its pixel memory; otherwise it uses the caller's memory, which it never
     // frees and which must hold height rows of the padded row length.
-    // channelNames null names the channels "R", "G", "B", "A" in order.
-    // extraScanlines adds rows of memory below the picture and
-    // scanlinePadding adds bytes to every row before it is aligned.
+    // channelNames null names the channels "R", "G", "B", "A" in order, then
+    // "C4", "C5", ...; a PACKED_10BIT image is one channel, "RGB". depth must
+    // be 0 or 1. extraScanlines adds rows of memory below the picture and
+    // scanlinePadding adds bytes to every row before it is aligned. The two
+    // flags are not consulted: memory the frame buffer allocates it frees,
+    // caller memory and auxData it never frees. Invalid or oversized shapes
+    // throw std::invalid_argument and leave the frame buffer unchanged.
     void restructure(int width, int height, int depth, int numChannels, DataType dataType,
                      unsigned char* data, const std::vector<std::string>* channelNames,
                      Orientation orientation, bool deleteOnDestruction, int extraScanlines,
                      int scanlinePadding, unsigned char* auxData, bool deleteAuxOnDestruction);
 
     // Planar shape: one plane per channel, plane i subsampled by
-    // xSamplings[i] and ySamplings[i], the planes one after another in one
-    // block of memory. Only a count of 1 (one block) is supported.
+    // xSamplings[i] and ySamplings[i] (width / xSamplings[i] by
+    // height / ySamplings[i], at least 1), each plane row padded to
+    // rowAlignment, the planes one after another without gaps in one block
+    // of owned memory. rowBytes() is plane 0's row length. Only a count of 1
+    // (one block) is supported.
     void restructurePlanar(int width, int height, const std::vector<int>& xSamplings,
                            const std::vector<int>& ySamplings,
                            const std::vector<std::string>& channelNames, DataType dataType,
@@ -98,7 +108,8 @@ class ZAN_API FrameBuffer
     unsigned char* auxData() noexcept { return m_auxData; }
 
     // Identifier: setIdentifier replaces it, text written to idstream() is
-    // appended to it.
+    // appended to it at once (no flush needed). The stream writes numbers in
+    // the classic locale.
     void setIdentifier(const std::string& identifier);
     const std::string& identifier() const noexcept { return m_identifier; }
     std::ostream& idstream();
@@ -120,16 +131,15 @@ class ZAN_API FrameBuffer
     void clearAttributes();
 
     // Replaces any attribute of that name by a new one, appended last.
-    template <class T>
-    TypedFBAttribute<T>* newAttribute(const std::string& name, T value);
+    template <class T> TypedFBAttribute<T>* newAttribute(const std::string& name, T value);
 
     // The assignable value of the attribute of that name; when there is none,
     // or it holds another type, a new one with a default value is made first.
-    template <class T>
-    T& attribute(const std::string& name);
+    template <class T> T& attribute(const std::string& name);
 
-    // Makes this frame buffer a deep copy of other: shape, pixels,
-    // identifier, colour description and every attribute.
+    // Makes this frame buffer a deep copy of other: shape, pixels (into
+    // memory this frame buffer owns), identifier, colour description and
+    // every attribute in order. The auxiliary pointer is not copied.
     void copyFrom(const FrameBuffer& other);
 
   private:
@@ -145,9 +155,9 @@ class ZAN_API FrameBuffer
     std::vector<std::string> m_channelNames;
     std::vector<std::size_t> m_planeOffsets;
 
-    unsigned char* m_pixels = nullptr;     // start of the picture
-    std::size_t m_pixelBytes = 0;          // bytes of the picture
-    std::size_t m_rowBytes = 0;            // bytes of one row, padding included
+    unsigned char* m_pixels = nullptr;      // start of the picture
+    std::size_t m_pixelBytes = 0;           // bytes of the picture
+    std::size_t m_rowBytes = 0;             // bytes of one row, padding included
     unsigned char* m_ownedMemory = nullptr; // memory this frame buffer allocated
     std::size_t m_ownedBytes = 0;
     unsigned char* m_auxData = nullptr;
@@ -164,8 +174,7 @@ class ZAN_API FrameBuffer
     std::unordered_map<std::string, std::size_t> m_attributeIndex;
 };
 
-template <class T>
-TypedFBAttribute<T>* FrameBuffer::newAttribute(const std::string& name, T value)
+template <class T> TypedFBAttribute<T>* FrameBuffer::newAttribute(const std::string& name, T value)
 {
     if (FBAttribute* old = findAttribute(name)) {
         deleteAttribute(old);
@@ -176,8 +185,7 @@ TypedFBAttribute<T>* FrameBuffer::newAttribute(const std::string& name, T value)
     return result;
 }
 
-template <class T>
-T& FrameBuffer::attribute(const std::string& name)
+template <class T> T& FrameBuffer::attribute(const std::string& name)
 {
     if (FBAttribute* found = findAttribute(name)) {
         if (auto* typed = dynamic_cast<TypedFBAttribute<T>*>(found)) {
