@@ -1,0 +1,419 @@
+// The module as a host meets it: loaded with dlopen, started with init
+// under a DOZUDI3Z_ARGS of the test's choosing, and released with destroy.
+#include "StdoutCapture.h"
+
+#include <R3DSDK.h>
+#include <ZanFB/IOException.h>
+#include <ZanMovie/Movie.h>
+#include <ZanMovie/MovieIO.h>
+#include <ZanMovie/MoviePlugin.h>
+
+#ifdef ROZ_HAVE_CLIP_WRITER
+#include <r3dclip/ClipSpec.h>
+#endif
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using ZanMovie::MovieIO;
+using ZanMovie::MoviePlugin;
+using ZanMovie::MovieReader;
+
+namespace {
+
+const char* const settingKeys[] = {"VideoDecodeMode", "VideoPixelType",    "ImageGammaCurve",
+                                   "ImageColorSpace", "HdrBlendAlgorithm", "HdrBias"};
+
+const std::string decoderPath = std::string(ROZ_PLUGIN_DIR) + "/REDR3D-x64.so";
+
+// Sets or clears an environment variable for the life of the object.
+class ScopedEnv
+{
+  public:
+    ScopedEnv(const char* name, std::optional<std::string> value) : m_name(name)
+    {
+        if (const char* old = std::getenv(name)) {
+            m_old = old;
+        }
+        apply(value);
+    }
+    ~ScopedEnv() { apply(m_old); }
+
+  private:
+    void apply(const std::optional<std::string>& value)
+    {
+        if (value) {
+            ::setenv(m_name, value->c_str(), 1);
+        } else {
+            ::unsetenv(m_name);
+        }
+    }
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+// The module opened without the host's loader, so that a test can decide
+// whether and how init runs.
+class RawModule
+{
+  public:
+    RawModule() : m_handle(dlopen(ROZ_PLUGIN_MODULE, RTLD_NOW | RTLD_LOCAL))
+    {
+        if (!m_handle) {
+            throw std::runtime_error(dlerror());
+        }
+        create = reinterpret_cast<MovieIO* (*)()>(dlsym(m_handle, "create"));
+        destroy = reinterpret_cast<void (*)(MovieIO*)>(dlsym(m_handle, "destroy"));
+    }
+    ~RawModule() { dlclose(m_handle); }
+
+    MovieIO* (*create)() = nullptr;
+    void (*destroy)(MovieIO*) = nullptr;
+
+  private:
+    void* m_handle;
+};
+
+bool decoderLoaded()
+{
+    void* handle = dlopen(decoderPath.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (handle) {
+        dlclose(handle);
+    }
+    return handle != nullptr;
+}
+
+std::map<std::string, std::string> settingAttributes(const MovieIO& io)
+{
+    std::map<std::string, std::string> result;
+    for (const auto& [key, value] : io.stringAttributes()) {
+        result[key] = value;
+    }
+    return result;
+}
+
+TEST(Module, ExportsOnlyCreateAndDestroy)
+{
+    const std::string command = std::string("nm -D --defined-only ") + ROZ_PLUGIN_MODULE;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    ASSERT_TRUE(pipe);
+    std::set<std::string> exported;
+    char line[4096];
+    while (std::fgets(line, sizeof line, pipe.get())) {
+        char address[64], type[8], name[4000];
+        if (std::sscanf(line, "%63s %7s %3999s", address, type, name) == 3 &&
+            std::string(type) != "A") {
+            exported.insert(name);
+        }
+    }
+    EXPECT_EQ(exported, (std::set<std::string>{"create", "destroy"}));
+}
+
+TEST(Module, RegistersTheR3dTypeAndDescribesItself)
+{
+    MoviePlugin plugin(ROZ_PLUGIN_MODULE);
+    const MovieIO& io = plugin.io();
+    EXPECT_EQ(io.name(), "DozudI3Z");
+    EXPECT_EQ(io.version(), "v1");
+    ASSERT_EQ(io.types().size(), 1u);
+    const MovieIO::MovieTypeInfo& type = io.types().front();
+    EXPECT_EQ(type.extension, "r3d");
+    EXPECT_EQ(type.description, "RED Movie");
+    EXPECT_EQ(type.capabilities, 149u);
+    EXPECT_TRUE(type.audioCodecs.empty());
+    EXPECT_TRUE(type.videoCodecs.empty());
+    EXPECT_TRUE(type.encodeParameters.empty());
+    EXPECT_TRUE(type.decodeParameters.empty());
+    EXPECT_EQ(io.about(), "RED SDK 8.4");
+    EXPECT_EQ(io.movieWriter(), nullptr);
+
+    std::unique_ptr<MovieReader> first(io.movieReader());
+    std::unique_ptr<MovieReader> second(io.movieReader());
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first, second);
+}
+
+TEST(Module, HandsOutNothingBeforeInit)
+{
+    RawModule module;
+    module.destroy(nullptr);
+    MovieIO* io = module.create();
+    ASSERT_NE(io, nullptr);
+    EXPECT_EQ(io->about(), "RED SDK 8.4");
+    EXPECT_EQ(io->movieReader(), nullptr);
+    EXPECT_EQ(io->movieWriter(), nullptr);
+    ZanMovie::MovieInfo info;
+    info.width = 77;
+    io->getMovieInfo("/no/such/clip.r3d", info);
+    EXPECT_EQ(info.width, 77);
+    module.destroy(io);
+    EXPECT_FALSE(decoderLoaded());
+}
+
+// ---------------------------------------------------------------------------
+// DOZUDI3Z_ARGS
+
+struct ArgsCase
+{
+    const char* name;
+    std::optional<std::string> variable;
+    std::map<std::string, std::string> stored;
+    bool parserError; // the two ERROR lines are expected
+};
+
+const ArgsCase argsCases[] = {
+    {"unset", std::nullopt, {}, false},
+    {"empty", "", {}, false},
+    {"only_spaces", "    ", {}, false},
+    {"example",
+     "--videoDecodeMode DECODE_HALF_RES_GOOD --hdrBias=0.5",
+     {{"VideoDecodeMode", "DECODE_HALF_RES_GOOD"}, {"HdrBias", "0.5"}},
+     false},
+    {"runs_of_spaces",
+     "   --hdrBias    1   --imageGammaCurve  ImageGammaRec709 ",
+     {{"HdrBias", "1"}, {"ImageGammaCurve", "ImageGammaRec709"}},
+     false},
+    {"all_six",
+     "--videoDecodeMode a --videoPixelType b --imageGammaCurve c --imageColorSpace d "
+     "--hdrBlendAlgorithm e --hdrBias f",
+     {{"VideoDecodeMode", "a"},
+      {"VideoPixelType", "b"},
+      {"ImageGammaCurve", "c"},
+      {"ImageColorSpace", "d"},
+      {"HdrBlendAlgorithm", "e"},
+      {"HdrBias", "f"}},
+     false},
+    {"unchecked_value", "--videoPixelType foo", {{"VideoPixelType", "foo"}}, false},
+    {"negative_value", "--hdrBias=-1", {{"HdrBias", "-1"}}, false},
+    {"unique_abbreviation",
+     "--videoD DECODE_FULL_RES_PREMIUM",
+     {{"VideoDecodeMode", "DECODE_FULL_RES_PREMIUM"}},
+     false},
+    {"stray_word", "hello --hdrBias 1", {{"HdrBias", "1"}}, false},
+    {"empty_value_counts_as_not_given",
+     "--hdrBias= --imageColorSpace x",
+     {{"ImageColorSpace", "x"}},
+     false},
+    {"unknown_option", "--bogus 1 --hdrBias 0.5", {}, true},
+    {"ambiguous_abbreviation", "--video DECODE_FULL_RES_PREMIUM", {}, true},
+    {"short_option", "-v", {}, true},
+    {"given_twice", "--hdrBias 1 --hdrBias 2", {}, true},
+    {"missing_value_at_end", "--imageGammaCurve ImageGammaRec709 --hdrBias", {}, true},
+    {"wrong_case", "--HdrBias 1", {}, true},
+    {"tab_is_not_a_separator", "--hdrBias\t1", {}, true},
+};
+
+class StartUp : public ::testing::TestWithParam<ArgsCase>
+{
+};
+
+TEST_P(StartUp, StoresTheGivenSettingsAndReportsBadOnes)
+{
+    const ArgsCase& c = GetParam();
+    ScopedEnv args("DOZUDI3Z_ARGS", c.variable);
+    ScopedEnv sdkPath("R3DSDKPATH", std::nullopt);
+
+    StdoutCapture out;
+    MoviePlugin plugin(ROZ_PLUGIN_MODULE);
+    const std::vector<std::string> lines = out.lines();
+
+    EXPECT_EQ(settingAttributes(plugin.io()), c.stored);
+    if (c.parserError) {
+        ASSERT_EQ(lines.size(), 2u) << out.text();
+        EXPECT_EQ(lines[0].rfind("ERROR: DOZUDI3Z_ARGS: ", 0), 0u) << lines[0];
+        EXPECT_GT(lines[0].size(), std::string("ERROR: DOZUDI3Z_ARGS: ").size());
+        EXPECT_EQ(lines[1], "ERROR: DOZUDI3Z_ARGS = \"" + *c.variable + "\"");
+    } else {
+        EXPECT_EQ(out.text(), "");
+    }
+
+    // The SDK starts whatever the variable held, and readers carry the
+    // settings as the descriptor holds them.
+    std::unique_ptr<MovieReader> reader(plugin.io().movieReader());
+    ASSERT_NE(reader, nullptr);
+    if (c.stored.count("HdrBias")) {
+        const std::string& bias = c.stored.at("HdrBias");
+        const bool numeric = bias != "f";
+        EXPECT_EQ(reader->getStringAttribute("HdrBias"), numeric ? bias : "0");
+    }
+    if (c.stored.count("VideoPixelType")) {
+        EXPECT_EQ(reader->getStringAttribute("VideoPixelType"), "PixelType_HalfFloat_RGB_ACES_Int");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Args, StartUp, ::testing::ValuesIn(argsCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StartUpSdk, AFailedStartHandsOutNoReader)
+{
+    ScopedEnv args("DOZUDI3Z_ARGS", std::nullopt);
+    ScopedEnv sdkPath("R3DSDKPATH", std::nullopt);
+    const fs::path empty = fs::temp_directory_path() / ("roz_empty_" + std::to_string(getpid()));
+    const fs::path junk = fs::temp_directory_path() / ("roz_junk_" + std::to_string(getpid()));
+    fs::create_directories(empty);
+    fs::create_directories(junk);
+    std::ofstream(junk / "REDR3D-x64.so") << "not a shared object\n";
+
+    struct Case
+    {
+        fs::path pluginPath;
+        int status;
+    };
+    const Case cases[] = {
+        {empty / "roz_e3r.so", R3DSDK::ISLibraryNotFound},
+        {junk / "roz_e3r.so", R3DSDK::ISLibraryInvalid},
+        {"roz_e3r.so", R3DSDK::ISLibraryNotFound}, // no directory part: no directory of its own
+    };
+    RawModule module;
+    for (const Case& c : cases) {
+        MovieIO* io = module.create();
+        io->setPluginPath(c.pluginPath.string());
+        StdoutCapture out;
+        io->init();
+        EXPECT_EQ(out.text(),
+                  "R3DSDK: Fail to initialize sdk: error code=" + std::to_string(c.status) + "\n")
+            << c.pluginPath;
+        EXPECT_EQ(io->movieReader(), nullptr);
+        module.destroy(io);
+    }
+    fs::remove_all(empty);
+    fs::remove_all(junk);
+}
+
+TEST(StartUpSdk, NoPluginPathStartsNothingSilently)
+{
+    ScopedEnv args("DOZUDI3Z_ARGS", "--hdrBias 0.5");
+    RawModule module;
+    MovieIO* io = module.create();
+    StdoutCapture out;
+    io->init();
+    EXPECT_EQ(out.text(), "");
+    EXPECT_EQ(io->getStringAttribute("HdrBias"), "0.5");
+    EXPECT_EQ(io->movieReader(), nullptr);
+    module.destroy(io);
+}
+
+TEST(StartUpSdk, DecoderFoundThroughR3dsdkpathWhenThePathHasNoDirectory)
+{
+    ScopedEnv args("DOZUDI3Z_ARGS", std::nullopt);
+    ScopedEnv sdkPath("R3DSDKPATH", std::string(ROZ_PLUGIN_DIR));
+    RawModule module;
+    MovieIO* io = module.create();
+    io->setPluginPath("roz_e3r.so");
+    StdoutCapture out;
+    io->init();
+    EXPECT_EQ(out.text(), "");
+    std::unique_ptr<MovieReader> reader(io->movieReader());
+    EXPECT_NE(reader, nullptr);
+    reader.reset();
+    module.destroy(io);
+}
+
+// Only a descriptor whose init succeeded shuts the SDK down: destroying one
+// that never started must leave a started one working.
+TEST(StartUpSdk, OnlyAStartedDescriptorFinalizesTheSdk)
+{
+    ScopedEnv args("DOZUDI3Z_ARGS", std::nullopt);
+    ScopedEnv sdkPath("R3DSDKPATH", std::nullopt);
+    RawModule module;
+
+    MovieIO* started = module.create();
+    started->setPluginPath(ROZ_PLUGIN_MODULE);
+    started->init();
+    ASSERT_TRUE(decoderLoaded());
+
+    MovieIO* neverStarted = module.create();
+    module.destroy(neverStarted);
+    MovieIO* failed = module.create();
+    failed->setPluginPath("/nonexistent/dir/roz_e3r.so");
+    {
+        StdoutCapture quiet;
+        failed->init();
+    }
+    module.destroy(failed);
+    EXPECT_TRUE(decoderLoaded());
+
+    std::unique_ptr<MovieReader> reader(started->movieReader());
+    EXPECT_NE(reader, nullptr);
+    reader.reset();
+    module.destroy(started);
+    EXPECT_FALSE(decoderLoaded());
+}
+
+#ifdef ROZ_HAVE_CLIP_WRITER
+
+fs::path writeTestClip(const std::string& name, r3dclip::ClipSpec spec)
+{
+    const fs::path dir = fs::temp_directory_path() / ("roz_module_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const fs::path path = dir / name;
+    r3dclip::writeClip(path.string(), spec);
+    return path;
+}
+
+TEST(ModuleReader, OpensDecodesAndThrowsHostExceptions)
+{
+    ScopedEnv args("DOZUDI3Z_ARGS", "--videoDecodeMode DECODE_HALF_RES_GOOD");
+    r3dclip::ClipSpec spec;
+    spec.width = 256;
+    spec.height = 136;
+    spec.frames = 3;
+    spec.corruptFrames = {1};
+    const fs::path clip = writeTestClip("module.r3d", spec);
+
+    MoviePlugin plugin(ROZ_PLUGIN_MODULE);
+    ZanMovie::MovieInfo info;
+    plugin.io().getMovieInfo(clip.string(), info);
+    EXPECT_EQ(info.width, 128);
+    EXPECT_EQ(info.height, 68);
+    EXPECT_EQ(info.end, 3);
+
+    std::unique_ptr<MovieReader> reader(plugin.io().movieReader());
+    ASSERT_NE(reader, nullptr);
+    try {
+        reader->open("/no/such/clip.r3d");
+        ADD_FAILURE() << "opening a missing file did not throw";
+    } catch (const ZanFB::IOException& error) {
+        EXPECT_STREQ(error.what(), "RED: error loading /no/such/clip.r3d");
+    }
+
+    reader->open(clip.string());
+    std::vector<ZanFB::FrameBuffer*> fbs;
+    ZanMovie::Movie::ReadRequest request;
+    request.frame = 1;
+    reader->imagesAtFrame(request, fbs);
+    ASSERT_EQ(fbs.size(), 1u);
+    std::unique_ptr<ZanFB::FrameBuffer> fb(fbs.front());
+    EXPECT_EQ(fb->width(), 128);
+    EXPECT_EQ(fb->height(), 68);
+    EXPECT_EQ(fb->identifier(), "1:" + clip.string());
+
+    request.frame = 2;
+    try {
+        reader->imagesAtFrame(request, fbs);
+        ADD_FAILURE() << "a damaged frame decoded";
+    } catch (const ZanFB::IOException& error) {
+        EXPECT_EQ(std::string(error.what()).rfind("RED: decode failed at frame 2, error code: ", 0),
+                  0u)
+            << error.what();
+    }
+    fs::remove_all(clip.parent_path());
+}
+
+#endif
+
+} // namespace

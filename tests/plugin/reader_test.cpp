@@ -1,0 +1,1013 @@
+// The reader on real clips written by the clip writer, decoded by the
+// stand-in SDK. The SDK runs in this process, so a test can run the decode
+// job a frame request should lead to directly and compare the bytes.
+#include "DozudI3Z.h"
+#include "StdoutCapture.h"
+
+#include <R3DSDK.h>
+#include <R3DSDKTest.h>
+#include <ZanFB/ColorSpace.h>
+#include <ZanFB/IOException.h>
+#include <r3dclip/ClipSpec.h>
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+using ZanFB::FrameBuffer;
+using ZanMovie::DozudI3Z;
+using ZanMovie::DozudI3ZIO;
+using ZanMovie::MovieInfo;
+using ReadRequest = ZanMovie::Movie::ReadRequest;
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Fixture clips, written once for the whole test program.
+
+struct Clips
+{
+    fs::path dir;
+    std::string plain;   // 256 x 136, 6 frames, with a fixed frame item
+    std::string hdrx;    // 256 x 136, 3 frames, two tracks
+    std::string odd;     // 261 x 139
+    std::string empty;   // no frames
+    std::string dragon;  // "DRAGON S35" sensor
+    std::string damaged; // frame index 2 damaged
+    int plainFrames = 6;
+};
+
+const Clips& clips()
+{
+    static const Clips made = [] {
+        Clips c;
+        c.dir = fs::temp_directory_path() / ("roz_reader_" + std::to_string(getpid()));
+        fs::create_directories(c.dir);
+        auto write = [&](const std::string& name, r3dclip::ClipSpec spec) {
+            const std::string path = (c.dir / name).string();
+            r3dclip::writeClip(path, spec);
+            return path;
+        };
+        r3dclip::ClipSpec small;
+        small.width = 256;
+        small.height = 136;
+        small.frames = c.plainFrames;
+        small.fps = 25;
+        small.frameMeta = {{"slate", "A-1"}};
+        c.plain = write("plain.r3d", small);
+
+        r3dclip::ClipSpec hdrx = small;
+        hdrx.frames = 3;
+        hdrx.hdrx = true;
+        hdrx.frameMeta.clear();
+        c.hdrx = write("hdrx.r3d", hdrx);
+
+        r3dclip::ClipSpec odd = small;
+        odd.width = 261;
+        odd.height = 139;
+        odd.frames = 2;
+        c.odd = write("odd.r3d", odd);
+
+        r3dclip::ClipSpec empty = small;
+        empty.frames = 0;
+        c.empty = write("empty.r3d", empty);
+
+        r3dclip::ClipSpec dragon = small;
+        dragon.frames = 1;
+        dragon.sensor = "DRAGON S35";
+        c.dragon = write("dragon.r3d", dragon);
+
+        r3dclip::ClipSpec damaged = small;
+        damaged.frames = 4;
+        damaged.corruptFrames = {2};
+        c.damaged = write("damaged.r3d", damaged);
+        return c;
+    }();
+    return made;
+}
+
+class CleanUp : public ::testing::Environment
+{
+  public:
+    void TearDown() override
+    {
+        std::error_code ignored;
+        fs::remove_all(fs::temp_directory_path() / ("roz_reader_" + std::to_string(getpid())),
+                       ignored);
+    }
+};
+const auto* const cleanUp = ::testing::AddGlobalTestEnvironment(new CleanUp);
+
+// A started descriptor with the given settings, as init leaves it.
+struct Descriptor
+{
+    explicit Descriptor(const std::map<std::string, std::string>& settings = {})
+    {
+        for (const auto& [key, value] : settings) {
+            io.setStringAttribute(key, value);
+        }
+        io.setPluginPath(ROZ_PLUGIN_MODULE);
+        ::unsetenv("DOZUDI3Z_ARGS");
+        io.init();
+    }
+    std::unique_ptr<DozudI3Z> reader() const
+    {
+        std::unique_ptr<DozudI3Z> made(static_cast<DozudI3Z*>(io.movieReader()));
+        EXPECT_NE(made, nullptr) << "the SDK did not start";
+        return made;
+    }
+    std::unique_ptr<DozudI3Z> opened(const std::string& path) const
+    {
+        auto made = reader();
+        made->open(path, MovieInfo(), ReadRequest());
+        return made;
+    }
+    DozudI3ZIO io;
+};
+
+// Frame buffers the test owns, handed to the reader as a host would.
+struct FrameBuffers
+{
+    std::vector<FrameBuffer*> list;
+    ~FrameBuffers()
+    {
+        for (FrameBuffer* fb : list) {
+            delete fb;
+        }
+    }
+    FrameBuffer& front() { return *list.front(); }
+};
+
+void decode(DozudI3Z& reader, int frame, FrameBuffers& fbs)
+{
+    ReadRequest request;
+    request.frame = frame;
+    reader.imagesAtFrame(request, fbs.list);
+}
+
+std::string attribute(const FrameBuffer& fb, const std::string& name)
+{
+    const ZanFB::FBAttribute* found = fb.findAttribute(name);
+    return found ? found->valueAsString() : "<absent>";
+}
+
+// ---------------------------------------------------------------------------
+// Direct SDK decodes for comparison.
+
+struct AlignedBuffer
+{
+    explicit AlignedBuffer(std::size_t size)
+        : bytes(static_cast<unsigned char*>(std::aligned_alloc(64, (size + 63) / 64 * 64))),
+          size(size)
+    {
+        std::memset(bytes.get(), 0, size);
+    }
+    std::unique_ptr<unsigned char, decltype(&std::free)> bytes{nullptr, &std::free};
+    std::size_t size;
+};
+
+struct DirectJob
+{
+    R3DSDK::VideoDecodeMode mode = R3DSDK::DECODE_QUARTER_RES_GOOD;
+    R3DSDK::VideoPixelType pixelType = R3DSDK::PixelType_HalfFloat_RGB_ACES_Int;
+    R3DSDK::ImageGammaCurve gamma = R3DSDK::ImageGammaLinear;
+    R3DSDK::ImageColorSpace colorSpace = R3DSDK::ImageColorREDcolor4;
+    int track = -1; // -1: DecodeVideoFrame
+    bool hdr = false;
+    R3DSDK::HdrBlendAlgorithm blend = R3DSDK::HDRx_MAGIC_MOTION;
+    float bias = 0;
+};
+
+// Decodes with the SDK directly into memory shaped like fb, and tells
+// whether the bytes the decoder writes -- every row's pixels, not its
+// padding -- equal fb's.
+::testing::AssertionResult sameAsDirectDecode(const std::string& path, std::size_t index,
+                                              const DirectJob& d, const FrameBuffer& fb)
+{
+    R3DSDK::Clip clip(path.c_str());
+    if (clip.Status() != R3DSDK::LSClipLoaded) {
+        return ::testing::AssertionFailure() << "cannot load " << path;
+    }
+    R3DSDK::ImageProcessingSettings settings;
+    clip.GetDefaultImageProcessingSettings(settings);
+    settings.GammaCurve = d.gamma;
+    settings.ColorSpace = d.colorSpace;
+    R3DSDK::HdrProcessingSettings hdr;
+    hdr.BlendAlgorithm = d.blend;
+    hdr.Bias = d.bias;
+
+    AlignedBuffer out(fb.pixelBytes());
+    R3DSDK::VideoDecodeJob job;
+    job.Mode = d.mode;
+    job.PixelType = d.pixelType;
+    job.OutputBuffer = out.bytes.get();
+    job.OutputBufferSize = out.size;
+    job.BytesPerRow = fb.rowBytes();
+    job.ImageProcessing = &settings;
+    job.HdrProcessing = d.hdr ? &hdr : nullptr;
+    const R3DSDK::DecodeStatus status = d.track < 0
+                                            ? clip.DecodeVideoFrame(index, job)
+                                            : clip.VideoTrackDecodeFrame(d.track, index, job);
+    if (status != R3DSDK::DSDecodeOK) {
+        return ::testing::AssertionFailure() << "direct decode failed with " << status;
+    }
+
+    const int planes = fb.isPlanar() ? fb.numChannels() : 1;
+    const std::size_t pixelBytes =
+        fb.isPlanar() ? FrameBuffer::bytesPerSample(fb.dataType())
+                      : FrameBuffer::bytesPerSample(fb.dataType()) *
+                            (fb.dataType() == FrameBuffer::PACKED_10BIT ? 1 : fb.numChannels());
+    const std::size_t packedRow = pixelBytes * fb.width();
+    for (int row = 0; row < planes * fb.height(); ++row) {
+        const std::size_t offset = row * fb.rowBytes();
+        if (std::memcmp(fb.pixels() + offset, out.bytes.get() + offset, packedRow) != 0) {
+            return ::testing::AssertionFailure() << "row " << row << " differs";
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// ---------------------------------------------------------------------------
+// Opening
+
+TEST(Open, DescribesTheClip)
+{
+    Descriptor d;
+    auto reader = d.opened(clips().plain);
+    const MovieInfo& info = reader->movieInfo();
+    EXPECT_EQ(info.width, 64);
+    EXPECT_EQ(info.height, 34);
+    EXPECT_EQ(info.fullWidth, 64);
+    EXPECT_EQ(info.fullHeight, 34);
+    EXPECT_EQ(info.offsetX, 0);
+    EXPECT_EQ(info.offsetY, 0);
+    EXPECT_EQ(info.pixelAspect, 1.0f);
+    EXPECT_EQ(info.numChannels, 3);
+    EXPECT_EQ(info.dataType, FrameBuffer::HALF);
+    EXPECT_EQ(info.orientation, FrameBuffer::TOPLEFT);
+    EXPECT_TRUE(info.video);
+    EXPECT_FALSE(info.audio);
+    EXPECT_EQ(info.audioSampleRate, 0.0);
+    EXPECT_EQ(info.start, 1);
+    EXPECT_EQ(info.end, clips().plainFrames);
+    EXPECT_EQ(info.inc, 1);
+    EXPECT_EQ(info.fps, 25.0f);
+    EXPECT_TRUE(info.hostFlag);
+    EXPECT_EQ(reader->filename(), clips().plain);
+}
+
+TEST(Open, PictureSizeFollowsTheDecodeMode)
+{
+    struct Case
+    {
+        const char* mode;
+        int width, height;
+    };
+    // 261 x 139: every division drops its remainder.
+    const Case cases[] = {
+        {"DECODE_FULL_RES_PREMIUM", 261, 139},  {"DECODE_HALF_RES_PREMIUM", 130, 69},
+        {"DECODE_HALF_RES_GOOD", 130, 69},      {"DECODE_QUARTER_RES_GOOD", 65, 34},
+        {"DECODE_EIGHT_RES_GOOD", 32, 17},      {"DECODE_SIXTEENTH_RES_GOOD", 16, 8},
+        {"DECODE_ROCKET_CUSTOM_RES", 261, 139},
+    };
+    for (const Case& c : cases) {
+        Descriptor d({{"VideoDecodeMode", c.mode}});
+        auto reader = d.opened(clips().odd);
+        EXPECT_EQ(reader->movieInfo().width, c.width) << c.mode;
+        EXPECT_EQ(reader->movieInfo().height, c.height) << c.mode;
+        FrameBuffers fbs;
+        decode(*reader, 1, fbs);
+        EXPECT_EQ(fbs.front().width(), c.width) << c.mode;
+        EXPECT_EQ(fbs.front().height(), c.height) << c.mode;
+    }
+}
+
+TEST(Open, AChangeOfModeResizesFramesButNotTheDescription)
+{
+    Descriptor d({{"VideoDecodeMode", "DECODE_FULL_RES_PREMIUM"}});
+    auto reader = d.opened(clips().plain);
+    reader->setStringAttribute("VideoDecodeMode", "DECODE_QUARTER_RES_GOOD");
+    FrameBuffers fbs;
+    decode(*reader, 1, fbs);
+    EXPECT_EQ(fbs.front().width(), 64);
+    EXPECT_EQ(fbs.front().height(), 34);
+    EXPECT_EQ(reader->movieInfo().width, 256);
+    EXPECT_EQ(reader->movieInfo().height, 136);
+}
+
+TEST(Open, KeepsWhatTheHostPassedOnTheProxy)
+{
+    Descriptor d;
+    auto reader = d.reader();
+    MovieInfo given;
+    given.proxy.attribute<std::string>("Host/Tag") = "mine";
+    reader->open(clips().plain, given, ReadRequest());
+    EXPECT_EQ(attribute(reader->movieInfo().proxy, "Host/Tag"), "mine");
+}
+
+TEST(Open, AMissingFileThrowsAndKeepsThePath)
+{
+    Descriptor d;
+    auto reader = d.reader();
+    StdoutCapture out;
+    try {
+        reader->open("/no/such/dir/clip.r3d", MovieInfo(), ReadRequest());
+        FAIL() << "no exception";
+    } catch (const ZanFB::IOException& error) {
+        EXPECT_STREQ(error.what(), "RED: error loading /no/such/dir/clip.r3d");
+    }
+    EXPECT_EQ(reader->filename(), "/no/such/dir/clip.r3d");
+    EXPECT_EQ(out.text(), "");
+
+    // A file that is not a clip is refused the same way.
+    const std::string notAClip = (clips().dir / "text.r3d").string();
+    std::ofstream(notAClip) << "hello\n";
+    EXPECT_THROW(reader->open(notAClip, MovieInfo(), ReadRequest()), ZanFB::IOException);
+}
+
+TEST(Open, DragonS35DecodesInDragonColor2UnlessAColorSpaceWasChosen)
+{
+    {
+        Descriptor d({{"VideoPixelType", "PixelType_16Bit_RGB_Interleaved"}});
+        auto reader = d.opened(clips().dragon);
+        EXPECT_EQ(reader->getStringAttribute("ImageColorSpace"), "ImageColorDRAGONcolor2");
+        EXPECT_EQ(reader->movieInfo().proxy.primaryColorSpace(), ZanFB::ColorSpace::DragonColor2());
+        FrameBuffers fbs;
+        decode(*reader, 1, fbs);
+        EXPECT_EQ(R3DSDK::Test::lastJob().imageProcessing.ColorSpace,
+                  R3DSDK::ImageColorDRAGONcolor2);
+    }
+    {
+        Descriptor d({{"VideoPixelType", "PixelType_16Bit_RGB_Interleaved"},
+                      {"ImageColorSpace", "ImageColorRec709"}});
+        EXPECT_EQ(d.opened(clips().dragon)->getStringAttribute("ImageColorSpace"),
+                  "ImageColorRec709");
+    }
+    {
+        // Chosen on the reader before open, even with a name it does not know.
+        Descriptor d({{"VideoPixelType", "PixelType_16Bit_RGB_Interleaved"}});
+        auto reader = d.reader();
+        reader->setStringAttribute("ImageColorSpace", "unknown");
+        reader->open(clips().dragon, MovieInfo(), ReadRequest());
+        EXPECT_EQ(reader->getStringAttribute("ImageColorSpace"), "ImageColorREDcolor4");
+    }
+    {
+        // Other sensors keep the configured fallback.
+        Descriptor d({{"VideoPixelType", "PixelType_16Bit_RGB_Interleaved"}});
+        EXPECT_EQ(d.opened(clips().plain)->getStringAttribute("ImageColorSpace"),
+                  "ImageColorREDcolor4");
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Decoding
+
+TEST(Decode, FrameNumbersAreClampedIntoTheMovie)
+{
+    Descriptor d;
+    auto reader = d.opened(clips().plain);
+    R3DSDK::Clip clip(clips().plain.c_str());
+    const int last = clips().plainFrames;
+    struct Case
+    {
+        int requested, frame;
+    };
+    for (const Case c : {Case{0, 1}, Case{-5, 1}, Case{1000, last}, Case{4, 4}, Case{1, 1}}) {
+        FrameBuffers fbs;
+        decode(*reader, c.requested, fbs);
+        const R3DSDK::Test::LastJob job = R3DSDK::Test::lastJob();
+        EXPECT_EQ(job.frame, static_cast<std::size_t>(c.frame - 1)) << c.requested;
+        EXPECT_EQ(fbs.front().identifier(), std::to_string(c.frame) + ":" + clips().plain);
+        R3DSDK::Metadata items;
+        ASSERT_EQ(clip.GetFrameMetadata(items, c.frame - 1), R3DSDK::DSDecodeOK);
+        for (std::size_t i = 0; i < items.MetadataCount(); ++i) {
+            EXPECT_EQ(attribute(fbs.front(), "RED/frame/" + items.MetadataItemKey(i)),
+                      items.MetadataItemAsString(i))
+                << "frame metadata of the decoded frame " << c.frame;
+        }
+    }
+}
+
+TEST(Decode, UsesTheHostsFrameBuffersAndAppendsOnlyWhenThereAreNone)
+{
+    Descriptor d;
+    auto reader = d.opened(clips().plain);
+
+    FrameBuffers none;
+    decode(*reader, 1, none);
+    EXPECT_EQ(none.list.size(), 1u);
+
+    FrameBuffers two;
+    two.list = {new FrameBuffer, new FrameBuffer};
+    two.list[1]->restructure(7, 3, 0, 1, FrameBuffer::UCHAR, nullptr, nullptr, FrameBuffer::TOPLEFT,
+                             true, 0, 0, nullptr, true);
+    std::memset(two.list[1]->pixels(), 0x5a, two.list[1]->pixelBytes());
+    FrameBuffer* first = two.list[0];
+    decode(*reader, 2, two);
+    ASSERT_EQ(two.list.size(), 2u);
+    EXPECT_EQ(two.list[0], first);
+    EXPECT_EQ(first->width(), 64);
+    EXPECT_EQ(two.list[1]->width(), 7);
+    EXPECT_EQ(two.list[1]->pixels()[two.list[1]->pixelBytes() - 1], 0x5a);
+    EXPECT_EQ(two.list[1]->attributes().size(), 0u);
+
+    // Handed back frame after frame, the same memory is decoded into.
+    unsigned char* memory = first->pixels();
+    decode(*reader, 3, two);
+    EXPECT_EQ(first->pixels(), memory);
+}
+
+struct ShapeCase
+{
+    const char* pixelType;
+    std::vector<std::string> channels;
+    FrameBuffer::DataType dataType;
+    bool planar;
+};
+
+const ShapeCase shapeCases[] = {
+    {"PixelType_HalfFloat_RGB_ACES_Int", {"R", "G", "B"}, FrameBuffer::HALF, false},
+    {"PixelType_HalfFloat_RGB_Interleaved", {"R", "G", "B"}, FrameBuffer::HALF, false},
+    {"PixelType_16Bit_RGB_Planar", {"R", "G", "B"}, FrameBuffer::USHORT, true},
+    {"PixelType_16Bit_RGB_Interleaved", {"R", "G", "B"}, FrameBuffer::USHORT, false},
+    {"PixelType_8Bit_BGRA_Interleaved", {"B", "G", "R", "A"}, FrameBuffer::UCHAR, false},
+    {"PixelType_10Bit_DPX_MethodB", {"RGB"}, FrameBuffer::PACKED_10BIT, false},
+    {"PixelType_12Bit_BGR_Interleaved", {"B", "G", "R"}, FrameBuffer::USHORT, false},
+    {"PixelType_8Bit_BGR_Interleaved", {"B", "G", "R"}, FrameBuffer::UCHAR, false},
+};
+
+// Every pixel type: the frame buffer describes the bytes the SDK writes,
+// and the bytes are the SDK's own, written straight into the frame buffer.
+TEST(Decode, EveryPixelTypeIsShapedForWhatTheSdkWrites)
+{
+    const DirectJob defaults;
+    for (const ShapeCase& c : shapeCases) {
+        Descriptor d({{"VideoPixelType", c.pixelType},
+                      {"VideoDecodeMode", "DECODE_HALF_RES_GOOD"},
+                      {"ImageGammaCurve", "ImageGammaRec709"},
+                      {"ImageColorSpace", "ImageColorRec709"}});
+        auto reader = d.opened(clips().odd);
+        FrameBuffers fbs;
+        decode(*reader, 2, fbs);
+        const FrameBuffer& fb = fbs.front();
+        EXPECT_EQ(fb.width(), 130) << c.pixelType;
+        EXPECT_EQ(fb.height(), 69) << c.pixelType;
+        ASSERT_EQ(fb.numChannels(), static_cast<int>(c.channels.size())) << c.pixelType;
+        for (int i = 0; i < fb.numChannels(); ++i) {
+            EXPECT_EQ(fb.channelName(i), c.channels[i]) << c.pixelType;
+        }
+        EXPECT_EQ(fb.dataType(), c.dataType) << c.pixelType;
+        EXPECT_EQ(fb.isPlanar(), c.planar) << c.pixelType;
+        EXPECT_EQ(fb.orientation(), FrameBuffer::TOPLEFT);
+
+        const R3DSDK::Test::LastJob job = R3DSDK::Test::lastJob();
+        EXPECT_EQ(job.outputBuffer, fb.pixels());
+        EXPECT_EQ(job.outputBufferSize, fb.pixelBytes());
+        EXPECT_EQ(job.bytesPerRow, fb.rowBytes());
+
+        DirectJob direct = defaults;
+        direct.mode = R3DSDK::DECODE_HALF_RES_GOOD;
+        direct.pixelType = static_cast<R3DSDK::VideoPixelType>(job.pixelType);
+        direct.gamma = R3DSDK::ImageGammaRec709;
+        direct.colorSpace = R3DSDK::ImageColorRec709;
+        EXPECT_TRUE(sameAsDirectDecode(clips().odd, 1, direct, fb)) << c.pixelType;
+    }
+}
+
+struct RoutingCase
+{
+    const char* name;
+    bool hdrxClip;
+    const char* blend;
+    const char* bias;
+    int track; // -1: the blended or only picture
+    bool hdrSettings;
+};
+
+const RoutingCase routingCases[] = {
+    {"simple_plus_one_is_track_0", true, "HDRx_SIMPLE_BLEND", "1", 0, false},
+    {"simple_minus_one_is_track_1", true, "HDRx_SIMPLE_BLEND", "-1", 1, false},
+    {"simple_half_blends", true, "HDRx_SIMPLE_BLEND", "0.5", -1, true},
+    {"simple_zero_blends", true, "HDRx_SIMPLE_BLEND", "0", -1, true},
+    {"simple_nearly_one_blends", true, "HDRx_SIMPLE_BLEND", "0.9999999", -1, true},
+    {"magic_motion_plus_one_blends", true, "HDRx_MAGIC_MOTION", "1", -1, true},
+    {"magic_motion_minus_half_blends", true, "HDRx_MAGIC_MOTION", "-0.5", -1, true},
+    {"one_track_ignores_blend_settings", false, "HDRx_SIMPLE_BLEND", "1", -1, false},
+};
+
+class Routing : public ::testing::TestWithParam<RoutingCase>
+{
+};
+
+TEST_P(Routing, DecodesWhatTheBlendSettingsAskFor)
+{
+    const RoutingCase& c = GetParam();
+    const std::string& path = c.hdrxClip ? clips().hdrx : clips().plain;
+    Descriptor d({{"VideoPixelType", "PixelType_16Bit_RGB_Interleaved"},
+                  {"HdrBlendAlgorithm", c.blend},
+                  {"HdrBias", c.bias}});
+    auto reader = d.opened(path);
+    FrameBuffers fbs;
+    decode(*reader, 2, fbs);
+
+    const R3DSDK::Test::LastJob job = R3DSDK::Test::lastJob();
+    EXPECT_EQ(job.call, c.track < 0 ? R3DSDK::Test::DecodeCall::DecodeVideoFrame
+                                    : R3DSDK::Test::DecodeCall::VideoTrackDecodeFrame);
+    if (c.track >= 0) {
+        EXPECT_EQ(job.track, static_cast<std::size_t>(c.track));
+    }
+    EXPECT_EQ(job.hasHdrProcessing, c.hdrSettings);
+
+    DirectJob direct;
+    direct.pixelType = R3DSDK::PixelType_16Bit_RGB_Interleaved;
+    direct.track = c.track;
+    direct.hdr = c.hdrSettings;
+    if (c.hdrSettings) {
+        EXPECT_EQ(job.bias, std::strtof(c.bias, nullptr));
+        EXPECT_EQ(static_cast<std::uint32_t>(job.blendAlgorithm),
+                  std::string(c.blend) == "HDRx_SIMPLE_BLEND" ? 0x48445253u : 0x4844524du);
+        direct.blend = job.blendAlgorithm;
+        direct.bias = std::strtof(c.bias, nullptr);
+    }
+    EXPECT_TRUE(sameAsDirectDecode(path, 1, direct, fbs.front()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Hdrx, Routing, ::testing::ValuesIn(routingCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Decode, ADamagedFrameThrowsLeavesTheBufferUnlabelledAndTheReaderUsable)
+{
+    Descriptor d;
+    auto reader = d.opened(clips().damaged);
+    FrameBuffers fbs;
+    try {
+        decode(*reader, 3, fbs);
+        FAIL() << "the damaged frame decoded";
+    } catch (const ZanFB::IOException& error) {
+        EXPECT_STREQ(error.what(), ("RED: decode failed at frame 3, error code: " +
+                                    std::to_string(R3DSDK::DSDecodeFailed))
+                                       .c_str());
+    }
+    ASSERT_EQ(fbs.list.size(), 1u);
+    EXPECT_EQ(fbs.front().attributes().size(), 0u);
+    EXPECT_EQ(fbs.front().identifier(), "");
+    EXPECT_EQ(fbs.front().width(), 64);
+
+    decode(*reader, 4, fbs);
+    EXPECT_EQ(fbs.front().identifier(), "4:" + clips().damaged);
+}
+
+TEST(Decode, AClipWithoutFramesHasEndZeroAndRefusesToDecode)
+{
+    Descriptor d;
+    auto reader = d.opened(clips().empty);
+    EXPECT_EQ(reader->movieInfo().start, 1);
+    EXPECT_EQ(reader->movieInfo().end, 0);
+    std::vector<std::string> ids;
+    for (int frame : {-3, 0, 1, 99}) {
+        ReadRequest request;
+        request.frame = frame;
+        reader->identifiersAtFrame(request, ids);
+    }
+    EXPECT_EQ(ids, std::vector<std::string>(4, "0:" + clips().empty));
+
+    FrameBuffers fbs;
+    try {
+        decode(*reader, 1, fbs);
+        FAIL() << "a frame of an empty clip decoded";
+    } catch (const ZanFB::IOException& error) {
+        EXPECT_EQ(std::string(error.what()).rfind("RED: decode failed at frame 0, error code: ", 0),
+                  0u)
+            << error.what();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Identifiers
+
+TEST(Identifiers, AreFrameColonPathAndAgreeWithDecodedFrames)
+{
+    Descriptor d;
+    auto reader = d.opened(clips().plain);
+    std::vector<std::string> ids = {"a", "b"};
+    ReadRequest request;
+    request.frame = 5;
+    reader->identifiersAtFrame(request, ids);
+    ASSERT_EQ(ids.size(), 3u);
+    EXPECT_EQ(ids[2], "5:" + clips().plain);
+
+    FrameBuffers fbs;
+    fbs.list.push_back(new FrameBuffer);
+    fbs.front().setIdentifier("stale");
+    decode(*reader, 5, fbs);
+    EXPECT_EQ(fbs.front().identifier(), ids[2]);
+
+    // Settings play no part; the path is taken as written.
+    Descriptor other({{"VideoPixelType", "PixelType_16Bit_RGB_Planar"},
+                      {"VideoDecodeMode", "DECODE_FULL_RES_PREMIUM"}});
+    std::vector<std::string> otherIds;
+    other.opened(clips().plain)->identifiersAtFrame(request, otherIds);
+    EXPECT_EQ(otherIds.front(), ids[2]);
+
+    const std::string doubled = (clips().dir.string() + "//plain.r3d");
+    std::vector<std::string> doubledIds;
+    d.opened(doubled)->identifiersAtFrame(request, doubledIds);
+    EXPECT_EQ(doubledIds.front(), "5:" + doubled);
+}
+
+// ---------------------------------------------------------------------------
+// Colour description
+
+struct ColorCase
+{
+    const char* pixelType;
+    const char* colorSpace;
+    const std::string& (*primaryName)(); // null: none set
+    std::vector<float> primaries;        // empty: none set
+    const char* reported;
+};
+
+const std::vector<float> acesRow = {0.32168f, 0.33767f, 0.7347f, 0.2653f,
+                                    0.0f,     1.0f,     0.0001f, -0.077f};
+const std::vector<float> rec709Row = {0.3127f, 0.329f, 0.64f, 0.33f, 0.3f, 0.6f, 0.15f, 0.06f};
+
+const char* const integerType = "PixelType_16Bit_RGB_Planar";
+
+const ColorCase colorCases[] = {
+    {integerType, "ImageColorCameraRGB", nullptr, {}, "ImageColorCameraRGB"},
+    {integerType, "ImageColorRec709", ZanFB::ColorSpace::Rec709, rec709Row, "ImageColorRec709"},
+    {integerType, "ImageColorREDspace", ZanFB::ColorSpace::RedSpace, rec709Row,
+     "ImageColorREDspace"},
+    {integerType,
+     "ImageColorREDcolor",
+     ZanFB::ColorSpace::RedColor,
+     {0.3216833f, 0.33767346f, 0.699747f, 0.32904693f, 0.30426404f, 0.62364113f, 0.13491397f,
+      0.03471744f},
+     "ImageColorREDcolor"},
+    {integerType, "ImageColorSRGB", ZanFB::ColorSpace::sRGB, rec709Row, "ImageColorSRGB"},
+    {integerType,
+     "ImageColorAdobe1998",
+     ZanFB::ColorSpace::AdobeRGB,
+     {0.3127f, 0.329f, 0.64f, 0.33f, 0.21f, 0.71f, 0.15f, 0.06f},
+     "ImageColorAdobe1998"},
+    {integerType,
+     "ImageColorREDcolor2",
+     ZanFB::ColorSpace::RedColor2,
+     {0.3216833f, 0.33767346f, 0.8786825f, 0.32496402f, 0.30088872f, 0.67905474f, 0.095398694f,
+      -0.029379327f},
+     "ImageColorREDcolor2"},
+    {integerType,
+     "ImageColorREDcolor3",
+     ZanFB::ColorSpace::RedColor3,
+     {0.3216832f, 0.3376736f, 0.70118105f, 0.32901415f, 0.3006003f, 0.68378884f, 0.10815445f,
+      -0.008688176f},
+     "ImageColorREDcolor3"},
+    {integerType,
+     "ImageColorDRAGONcolor",
+     ZanFB::ColorSpace::DragonColor,
+     {0.3216832f, 0.3376733f, 0.75304425f, 0.32783058f, 0.29957023f, 0.7006993f, 0.079642065f,
+      -0.05493795f},
+     "ImageColorDRAGONcolor"},
+    {integerType,
+     "ImageColorREDcolor4",
+     ZanFB::ColorSpace::RedColor4,
+     {0.3216833f, 0.33767346f, 0.7011806f, 0.3290137f, 0.3006004f, 0.68378884f, 0.14533195f,
+      0.051616803f},
+     "ImageColorREDcolor4"},
+    {integerType,
+     "ImageColorDRAGONcolor2",
+     ZanFB::ColorSpace::DragonColor2,
+     {0.3216832f, 0.3376736f, 0.7530445f, 0.32783103f, 0.2995705f, 0.7006994f, 0.14501159f,
+      0.051097125f},
+     "ImageColorDRAGONcolor2"},
+    {integerType,
+     "ImageColorRec2020",
+     ZanFB::ColorSpace::Rec2020,
+     {0.3127f, 0.329f, 0.708f, 0.292f, 0.17f, 0.797f, 0.131f, 0.046f},
+     "ImageColorRec2020"},
+    {integerType,
+     "ImageColorREDWideGamutRGB",
+     ZanFB::ColorSpace::RedWideGamut,
+     {},
+     "ImageColorREDWideGamutRGB"},
+    {"PixelType_HalfFloat_RGB_ACES_Int", "ImageColorRec2020", ZanFB::ColorSpace::ACES, acesRow,
+     "ACES"},
+    {"PixelType_HalfFloat_RGB_ACES_Int", "ImageColorCameraRGB", ZanFB::ColorSpace::ACES, acesRow,
+     "ACES"},
+    {"PixelType_HalfFloat_RGB_Interleaved",
+     "ImageColorRec2020",
+     ZanFB::ColorSpace::Rec2020,
+     {0.3127f, 0.329f, 0.708f, 0.292f, 0.17f, 0.797f, 0.131f, 0.046f},
+     "ImageColorRec2020"},
+};
+
+TEST(ColorDescription, FollowsPixelTypeAndColorSpace)
+{
+    for (const ColorCase& c : colorCases) {
+        Descriptor d({{"VideoPixelType", c.pixelType}, {"ImageColorSpace", c.colorSpace}});
+        auto reader = d.opened(clips().plain);
+        FrameBuffers fbs;
+        decode(*reader, 1, fbs);
+        for (const FrameBuffer* fb : {&reader->movieInfo().proxy, &fbs.front()}) {
+            EXPECT_EQ(fb->primaryColorSpace(), c.primaryName ? c.primaryName() : std::string())
+                << c.pixelType << " " << c.colorSpace;
+            EXPECT_EQ(fb->primaries(), c.primaries) << c.pixelType << " " << c.colorSpace;
+            EXPECT_EQ(attribute(*fb, "RED/Decode/ImageColorSpace"), c.reported);
+        }
+    }
+}
+
+TEST(ColorDescription, TransferFunctionFollowsTheGammaField)
+{
+    struct Case
+    {
+        const char* pixelType;
+        const char* gamma;
+        const std::string& (*transfer)(); // null: none set
+        const char* reported;
+    };
+    const Case cases[] = {
+        {integerType, "ImageGammaLinear", ZanFB::ColorSpace::Linear, "ImageGammaLinear"},
+        {integerType, "ImageGammaRec709", ZanFB::ColorSpace::Rec709, "ImageGammaRec709"},
+        {integerType, "ImageGammaREDlog", ZanFB::ColorSpace::RedLog, "ImageGammaREDlog"},
+        {integerType, "ImageGammaSRGB", ZanFB::ColorSpace::sRGB, "ImageGammaSRGB"},
+        {integerType, "ImageGammaREDlogFilm", ZanFB::ColorSpace::RedLogFilm,
+         "ImageGammaREDlogFilm"},
+        {integerType, "ImageGammaLog3G10", nullptr, "ImageGammaLog3G10"},
+        {integerType, "ImageGammaHDR2084", nullptr, "ImageGammaHDR2084"},
+        {integerType, "ImageGammaREDgamma4", nullptr, "ImageGammaREDgamma4"},
+        {"PixelType_HalfFloat_RGB_Interleaved", "ImageGammaREDlog", ZanFB::ColorSpace::RedLog,
+         "ImageGammaLinear"},
+    };
+    for (const Case& c : cases) {
+        Descriptor d({{"VideoPixelType", c.pixelType}, {"ImageGammaCurve", c.gamma}});
+        auto reader = d.opened(clips().plain);
+        FrameBuffers fbs;
+        fbs.list.push_back(new FrameBuffer);
+        fbs.front().setTransferFunction("kept from before");
+        decode(*reader, 1, fbs);
+        EXPECT_EQ(fbs.front().transferFunction(),
+                  c.transfer ? c.transfer() : std::string("kept from before"))
+            << c.gamma;
+        EXPECT_EQ(attribute(fbs.front(), "RED/Decode/ImageGammaCurve"), c.reported) << c.gamma;
+    }
+}
+
+TEST(ColorDescription, DecodeAttributesAndFile)
+{
+    Descriptor d;
+    const std::string relative = fs::relative(clips().plain, fs::current_path()).string();
+    auto reader = d.opened(relative);
+    FrameBuffers fbs;
+    decode(*reader, 1, fbs);
+    const FrameBuffer& fb = fbs.front();
+    EXPECT_EQ(attribute(fb, "File"), relative);
+    EXPECT_EQ(attribute(fb, "RED/Decode/VideoDecodeMode"), "DECODE_QUARTER_RES_GOOD");
+    EXPECT_EQ(attribute(fb, "RED/Decode/VideoPixelType"), "PixelType_HalfFloat_RGB_ACES_Int");
+    EXPECT_EQ(attribute(fb, "RED/Decode/ImageGammaCurve"), "ImageGammaLinear");
+    EXPECT_EQ(attribute(fb, "RED/Decode/ImageColorSpace"), "ACES");
+    EXPECT_EQ(fb.transferFunction(), ZanFB::ColorSpace::Linear());
+    EXPECT_EQ(fb.primaryColorSpace(), ZanFB::ColorSpace::ACES());
+    EXPECT_EQ(attribute(fb, "RED/Decode/HdrBlendAlgorithm"), "<absent>");
+    EXPECT_EQ(attribute(fb, "RED/Decode/HdrBias"), "<absent>");
+
+    auto hdrx = d.opened(clips().hdrx);
+    EXPECT_EQ(attribute(hdrx->movieInfo().proxy, "RED/Decode/HdrBlendAlgorithm"),
+              "HDRx_MAGIC_MOTION");
+    EXPECT_EQ(attribute(hdrx->movieInfo().proxy, "RED/Decode/HdrBias"), "0");
+
+    // Labelling twice leaves one attribute of each name, with the new values.
+    reader->setStringAttribute("VideoDecodeMode", "DECODE_HALF_RES_GOOD");
+    reader->setAttributes(&fbs.front());
+    int decodeModeAttributes = 0;
+    for (const auto& a : fbs.front().attributes()) {
+        decodeModeAttributes += a->name() == "RED/Decode/VideoDecodeMode";
+    }
+    EXPECT_EQ(decodeModeAttributes, 1);
+    EXPECT_EQ(attribute(fbs.front(), "RED/Decode/VideoDecodeMode"), "DECODE_HALF_RES_GOOD");
+}
+
+// ---------------------------------------------------------------------------
+// Metadata
+
+TEST(Metadata, EveryClipItemThenTheFramesItemsThenTheVersion)
+{
+    Descriptor d;
+    auto reader = d.opened(clips().plain);
+    R3DSDK::Clip clip(clips().plain.c_str());
+    ASSERT_EQ(clip.Status(), R3DSDK::LSClipLoaded);
+    ASSERT_GE(clip.MetadataCount(), 30u);
+
+    std::map<std::string, std::string> expected;
+    for (std::size_t i = 0; i < clip.MetadataCount(); ++i) {
+        expected["RED/" + clip.MetadataItemKey(i)] = clip.MetadataItemAsString(i);
+    }
+    auto frameItems = [&](std::size_t index) {
+        std::map<std::string, std::string> items;
+        R3DSDK::Metadata set;
+        EXPECT_EQ(clip.GetFrameMetadata(set, index), R3DSDK::DSDecodeOK);
+        for (std::size_t j = 0; j < set.MetadataCount(); ++j) {
+            items["RED/frame/" + set.MetadataItemKey(j)] = set.MetadataItemAsString(j);
+        }
+        return items;
+    };
+
+    // The proxy carries the first frame's items.
+    std::map<std::string, std::string> proxyExpected = expected;
+    for (const auto& item : frameItems(0)) {
+        proxyExpected.insert(item);
+    }
+    proxyExpected["R3DSDK/Version"] = "8.4";
+    std::map<std::string, std::string> onProxy;
+    for (const auto& a : reader->movieInfo().proxy.attributes()) {
+        if (a->name() == "File" || a->name().rfind("RED/Decode/", 0) == 0) {
+            continue;
+        }
+        onProxy[a->name()] = a->valueAsString();
+    }
+    EXPECT_EQ(onProxy, proxyExpected);
+    EXPECT_EQ(attribute(reader->movieInfo().proxy, "RED/sensor_name"), "MONSTRO 8K VV");
+    EXPECT_EQ(attribute(reader->movieInfo().proxy, "RED/frame/slate"), "A-1");
+
+    // Decoding the last frame over an earlier one overwrites every shared key.
+    FrameBuffers fbs;
+    decode(*reader, 2, fbs);
+    decode(*reader, clips().plainFrames, fbs);
+    for (const auto& [name, value] : frameItems(clips().plainFrames - 1)) {
+        EXPECT_EQ(attribute(fbs.front(), name), value) << name;
+    }
+    EXPECT_EQ(attribute(fbs.front(), "R3DSDK/Version"), "8.4");
+}
+
+TEST(Metadata, AFrameWithoutMetadataStillGetsClipItemsAndVersion)
+{
+    Descriptor d;
+    auto reader = d.opened(clips().plain);
+    R3DSDK::Clip clip(clips().plain.c_str());
+    FrameBuffer fb;
+    ZanMovie::readAttrs(clip, &fb, 1000);
+    std::size_t clipItems = 0, frameItems = 0;
+    for (const auto& a : fb.attributes()) {
+        clipItems += a->name().rfind("RED/", 0) == 0 && a->name().rfind("RED/frame/", 0) != 0;
+        frameItems += a->name().rfind("RED/frame/", 0) == 0;
+    }
+    EXPECT_EQ(clipItems, clip.MetadataCount());
+    EXPECT_EQ(frameItems, 0u);
+    EXPECT_EQ(attribute(fb, "R3DSDK/Version"), "8.4");
+}
+
+// ---------------------------------------------------------------------------
+// Copies and probing
+
+TEST(Clone, StartsFromTheDescriptorsSettings)
+{
+    Descriptor d({{"VideoDecodeMode", "DECODE_HALF_RES_GOOD"}});
+    auto unopened = d.reader();
+    std::unique_ptr<ZanMovie::Movie> blank(unopened->clone());
+    EXPECT_EQ(static_cast<DozudI3Z*>(blank.get())->filename(), "");
+
+    auto reader = d.opened(clips().plain);
+    reader->setStringAttribute("VideoDecodeMode", "DECODE_FULL_RES_PREMIUM");
+    std::unique_ptr<ZanMovie::Movie> copy(reader->clone());
+    auto* clone = static_cast<DozudI3Z*>(copy.get());
+    EXPECT_EQ(clone->filename(), clips().plain);
+    EXPECT_EQ(clone->getStringAttribute("VideoDecodeMode"), "DECODE_HALF_RES_GOOD");
+    EXPECT_EQ(clone->movieInfo().width, 128);
+
+    FrameBuffers mine, theirs;
+    decode(*reader, 3, mine);
+    decode(*clone, 3, theirs);
+    EXPECT_EQ(mine.front().identifier(), theirs.front().identifier());
+    EXPECT_EQ(mine.front().width(), 256);
+    EXPECT_EQ(theirs.front().width(), 128);
+}
+
+TEST(Clone, OfAReaderWhoseClipVanishedThrows)
+{
+    Descriptor d;
+    const std::string path = (clips().dir / "vanishing.r3d").string();
+    fs::copy_file(clips().plain, path, fs::copy_options::overwrite_existing);
+    auto reader = d.opened(path);
+    fs::remove(path);
+    EXPECT_THROW(std::unique_ptr<ZanMovie::Movie>(reader->clone()), ZanFB::IOException);
+}
+
+std::size_t openFileDescriptors()
+{
+    std::size_t count = 0;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        (void)entry;
+        ++count;
+    }
+    return count;
+}
+
+TEST(Probe, EqualsAReadersDescriptionAndKeepsNothingOpen)
+{
+    Descriptor d({{"VideoDecodeMode", "DECODE_FULL_RES_PREMIUM"}});
+    auto reader = d.opened(clips().hdrx);
+
+    const std::size_t before = openFileDescriptors();
+    MovieInfo probed;
+    probed.width = 999;
+    probed.proxy.attribute<std::string>("Stale") = "x";
+    d.io.getMovieInfo(clips().hdrx, probed);
+    MovieInfo again;
+    d.io.getMovieInfo(clips().hdrx, again);
+    EXPECT_EQ(openFileDescriptors(), before);
+
+    const MovieInfo& expected = reader->movieInfo();
+    for (const MovieInfo* info : {&probed, &again}) {
+        EXPECT_EQ(info->width, 256);
+        EXPECT_EQ(info->height, 136);
+        EXPECT_EQ(info->end, expected.end);
+        EXPECT_EQ(info->fps, expected.fps);
+        EXPECT_EQ(attribute(info->proxy, "Stale"), "<absent>");
+        ASSERT_EQ(info->proxy.attributes().size(), expected.proxy.attributes().size());
+        for (std::size_t i = 0; i < expected.proxy.attributes().size(); ++i) {
+            EXPECT_EQ(info->proxy.attributes()[i]->name(), expected.proxy.attributes()[i]->name());
+            EXPECT_EQ(info->proxy.attributes()[i]->valueAsString(),
+                      expected.proxy.attributes()[i]->valueAsString());
+        }
+        EXPECT_EQ(info->proxy.primaries(), expected.proxy.primaries());
+    }
+
+    MovieInfo untouched;
+    untouched.width = 5;
+    EXPECT_THROW(d.io.getMovieInfo("/no/such.r3d", untouched), ZanFB::IOException);
+    EXPECT_EQ(untouched.width, 5);
+}
+
+TEST(Probe, LeavesTheDescriptionAloneWhenTheSdkDidNotStart)
+{
+    DozudI3ZIO io; // init never ran
+    MovieInfo info;
+    info.width = 3;
+    info.proxy.attribute<std::string>("Mine") = "kept";
+    io.getMovieInfo(clips().plain, info);
+    EXPECT_EQ(info.width, 3);
+    EXPECT_EQ(info.proxy.attributes().size(), 1u);
+}
+
+// ---------------------------------------------------------------------------
+// Threads
+
+TEST(Threads, ReadersOfOneDescriptorDecodeAtOnce)
+{
+    Descriptor d({{"VideoPixelType", "PixelType_16Bit_RGB_Interleaved"},
+                  {"VideoDecodeMode", "DECODE_HALF_RES_GOOD"}});
+    std::vector<std::vector<unsigned char>> alone(clips().plainFrames);
+    {
+        auto reader = d.opened(clips().plain);
+        for (int f = 1; f <= clips().plainFrames; ++f) {
+            FrameBuffers fbs;
+            decode(*reader, f, fbs);
+            alone[f - 1].assign(fbs.front().pixels(),
+                                fbs.front().pixels() + fbs.front().pixelBytes());
+        }
+    }
+
+    const int threads = 4;
+    std::vector<int> mismatches(threads, 0);
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&, t] {
+            auto reader = d.opened(clips().plain);
+            FrameBuffers fbs;
+            for (int round = 0; round < 3; ++round) {
+                for (int f = 1; f <= clips().plainFrames; ++f) {
+                    decode(*reader, f, fbs);
+                    const FrameBuffer& fb = fbs.front();
+                    for (int row = 0; row < fb.height(); ++row) {
+                        const std::size_t offset = row * fb.rowBytes();
+                        mismatches[t] +=
+                            std::memcmp(fb.pixels() + offset, alone[f - 1].data() + offset,
+                                        fb.width() * 6) != 0;
+                    }
+                    MovieInfo probed;
+                    if (f == 1) {
+                        d.io.getMovieInfo(clips().hdrx, probed);
+                    }
+                }
+            }
+        });
+    }
+    for (std::thread& worker : workers) {
+        worker.join();
+    }
+    EXPECT_EQ(mismatches, std::vector<int>(threads, 0));
+}
+
+} // namespace
