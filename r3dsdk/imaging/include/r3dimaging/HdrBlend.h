@@ -15,10 +15,11 @@ void blendSimple(const float* track0, const float* track1, std::size_t pixels, f
 
 // Highlight-aware blend: takes track 1 where track 0 nears its clip level.
 // Per pixel, m = max(R, G, B) of track 0 / clipLinear and
-//   w1 = smoothstep(c - 0.1, c + 0.1, m), c = 0.7 + 0.2 * bias (bias in [-1, 1]),
+//   w1 = smoothstep(c - 0.1, c + 0.1, m), c = 0.7 + 0.15 * bias (bias in [-1, 1]),
 //   out = (1 - w1) * track0 + w1 * track1.
-// So track 0 is kept below 0.4 of clip whatever the bias, track 1 taken at and
-// above clip whatever the bias; a positive bias keeps track 0 further up.
+// Whatever the bias, track 0 is kept as it is below 0.45 of clip and track 1
+// taken as it is from 0.95 of clip up (so everywhere track 0 clipped); a
+// positive bias keeps track 0 further up, a negative one hands over earlier.
 // out may alias track0 or track1.
 void blendMagicMotion(const float* track0, const float* track1, std::size_t pixels, float bias,
                       float clipLinear, float* out);

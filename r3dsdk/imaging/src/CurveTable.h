@@ -1,0 +1,47 @@
+// Fast evaluation of a transfer curve, clamped to [0, 1], for the pipeline's
+// inner loop: piecewise-linear over a log-spaced domain. The segments are read
+// straight from the bits of the float: the exponent and the top mantissa bits
+// pick the segment, the remaining mantissa bits are the position inside it, so
+// each octave has the same number of uniform segments and no log is taken.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace r3dimaging {
+
+class CurveTable
+{
+  public:
+    static constexpr int kSegmentBits = 8; // 256 segments per octave
+    static constexpr int kLowOctave = -48; // below 2^-48 the curve's value there is taken
+    static constexpr int kHighOctave = 12; // above 2^12 every curve is past its top
+    static constexpr int kFractionBits = 23 - kSegmentBits;
+    static constexpr std::uint32_t kLowBits = std::uint32_t(127 + kLowOctave) << 23;
+    static constexpr std::uint32_t kHighBits = std::uint32_t(127 + kHighOctave) << 23;
+    static constexpr std::size_t kSegments = (kHighBits - kLowBits) >> kFractionBits;
+    // Per sign: one knot per segment start, the knot at 2^kHighOctave, and one
+    // more so the top knot can be read as a segment of length zero.
+    static constexpr std::size_t kKnotsPerSign = kSegments + 2;
+
+    explicit CurveTable(double (*encode)(double));
+
+    float operator()(float x) const
+    {
+        std::uint32_t bits;
+        std::memcpy(&bits, &x, sizeof bits);
+        const std::uint32_t sign = bits >> 31;
+        const std::uint32_t mag = std::clamp(bits & 0x7fffffffu, kLowBits, kHighBits);
+        const std::size_t knot = ((mag - kLowBits) >> kFractionBits) + sign * kKnotsPerSign;
+        const float t = float(mag & ((1u << kFractionBits) - 1)) * (1.0f / (1u << kFractionBits));
+        const float y = m_knots[knot] + t * (m_knots[knot + 1] - m_knots[knot]);
+        return std::clamp(y, 0.0f, 1.0f);
+    }
+
+  private:
+    std::vector<float> m_knots; // positive side, then negative side
+};
+
+} // namespace r3dimaging

@@ -1,0 +1,20 @@
+// The table of transfer-curve formulas, shared by the exact functions and the
+// fast tables built from them.
+#pragma once
+
+namespace r3dimaging {
+
+struct CurveFormula
+{
+    int id; // R3DSDK::ImageGammaCurve value
+    double (*encode)(double);
+    double (*decode)(double);
+};
+
+inline constexpr int kCurveCount = 14;
+
+const CurveFormula* curveFormulaOf(int gammaCurve);
+const CurveFormula* curveFormulasBegin();
+const CurveFormula* curveFormulasEnd();
+
+} // namespace r3dimaging

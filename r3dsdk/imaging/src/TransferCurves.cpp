@@ -1,0 +1,232 @@
+// The transfer curves. Published curves follow their standards; REDspace and
+// the REDgamma family are this SDK's own: a log shoulder
+//   y = log10(1 + b x) / log10(1 + b xTop)
+// that is smooth, monotonic, 0 at 0, 1 at xTop, odd for negative input.
+#include "r3dimaging/TransferCurves.h"
+
+#include "Curves.h"
+
+#include <R3DSDK.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+namespace r3dimaging {
+
+namespace {
+
+double signedPow(double x, double p)
+{
+    return std::copysign(std::pow(std::abs(x), p), x);
+}
+
+// --- ITU-R BT.709 OETF. Its published constants leave a tiny step at the knee;
+// the decode knee is the encode knee's image, so both directions agree.
+constexpr double kRec709Knee = 0.018;
+double rec709Encode(double x)
+{
+    return x < kRec709Knee ? 4.5 * x : 1.099 * std::pow(x, 0.45) - 0.099;
+}
+double rec709Decode(double y)
+{
+    return y < 4.5 * kRec709Knee ? y / 4.5 : std::pow((y + 0.099) / 1.099, 1.0 / 0.45);
+}
+
+// --- IEC 61966-2-1 sRGB.
+constexpr double kSrgbKnee = 0.0031308;
+double srgbEncode(double x)
+{
+    return x <= kSrgbKnee ? 12.92 * x : 1.055 * std::pow(x, 1.0 / 2.4) - 0.055;
+}
+double srgbDecode(double y)
+{
+    return y <= 12.92 * kSrgbKnee ? y / 12.92 : std::pow((y + 0.055) / 1.055, 2.4);
+}
+
+// --- ITU-R BT.1886 inverse EOTF with Lw = 1, Lb = 0 (odd below zero).
+double bt1886Encode(double x)
+{
+    return signedPow(x, 1.0 / 2.4);
+}
+double bt1886Decode(double y)
+{
+    return signedPow(y, 2.4);
+}
+
+// --- SMPTE ST 2084 (PQ), scene-linear 1.0 taken as 100 cd/m2 of 10000.
+// Negative light has no code: it encodes as 0 light.
+constexpr double kPqM1 = 2610.0 / 16384.0, kPqM2 = 2523.0 / 4096.0 * 128.0;
+constexpr double kPqC1 = 3424.0 / 4096.0, kPqC2 = 2413.0 / 4096.0 * 32.0,
+                 kPqC3 = 2392.0 / 4096.0 * 32.0;
+constexpr double kPqScale = 100.0 / 10000.0;
+double pqEncode(double x)
+{
+    const double ym = std::pow(std::max(x, 0.0) * kPqScale, kPqM1);
+    return std::pow((kPqC1 + kPqC2 * ym) / (1.0 + kPqC3 * ym), kPqM2);
+}
+double pqDecode(double y)
+{
+    const double e = std::pow(std::max(y, 0.0), 1.0 / kPqM2);
+    const double den = kPqC2 - kPqC3 * e;
+    if (den <= 0.0) {
+        return HUGE_VAL; // beyond the curve's asymptote
+    }
+    return std::pow(std::max(e - kPqC1, 0.0) / den, 1.0 / kPqM1) / kPqScale;
+}
+
+// --- Log3G10: 18 % grey at 1/3, ten stops above it to 1.0, linear below -c.
+constexpr double kG10A = 0.224282, kG10B = 155.975327, kG10C = 0.01, kG10G = 15.1927;
+double log3g10Encode(double x)
+{
+    const double s = x + kG10C;
+    return s < 0.0 ? s * kG10G : kG10A * std::log10(kG10B * s + 1.0);
+}
+double log3g10Decode(double y)
+{
+    return y < 0.0 ? y / kG10G - kG10C : (std::pow(10.0, y / kG10A) - 1.0) / kG10B - kG10C;
+}
+
+// --- Log3G12: 18 % grey at 1/3, twelve stops above it to 1.0, odd.
+constexpr double kG12A = 0.184904, kG12B = 347.189667;
+double log3g12Encode(double x)
+{
+    return std::copysign(kG12A * std::log10(kG12B * std::abs(x) + 1.0), x);
+}
+double log3g12Decode(double y)
+{
+    return std::copysign((std::pow(10.0, std::abs(y) / kG12A) - 1.0) / kG12B, y);
+}
+
+// --- Cineon-style log curves: y = (white + slope * log10(x (1 - k) + k)) / 1023
+// on a 10-bit scale, k the linear value that lands on code 0 before the offset.
+// Below 0 they continue along their tangent at 0, so that every input has a
+// finite, invertible code.
+struct CineonLog
+{
+    double white, slope, k; // k: the linear value of code 0 / black
+};
+// REDlogFilm: black 95, white 685, 0.002 density per code, gamma 0.6.
+const CineonLog kRedLogFilm{685.0, 300.0, std::pow(10.0, (95.0 - 685.0) / 300.0)};
+// REDlog (legacy): full 10-bit range, 511 codes per decade.
+const CineonLog kRedLog{1023.0, 511.0, std::pow(10.0, -1023.0 / 511.0)};
+
+double cineonEncode(const CineonLog& c, double x)
+{
+    const double y0 = (c.white + c.slope * std::log10(c.k)) / 1023.0;
+    if (x < 0.0) {
+        const double tangent = c.slope * (1.0 - c.k) / (c.k * std::log(10.0) * 1023.0);
+        return y0 + tangent * x;
+    }
+    return (c.white + c.slope * std::log10(x * (1.0 - c.k) + c.k)) / 1023.0;
+}
+double cineonDecode(const CineonLog& c, double y)
+{
+    const double y0 = (c.white + c.slope * std::log10(c.k)) / 1023.0;
+    if (y < y0) {
+        const double tangent = c.slope * (1.0 - c.k) / (c.k * std::log(10.0) * 1023.0);
+        return (y - y0) / tangent;
+    }
+    return (std::pow(10.0, (y * 1023.0 - c.white) / c.slope) - c.k) / (1.0 - c.k);
+}
+double redLogFilmEncode(double x)
+{
+    return cineonEncode(kRedLogFilm, x);
+}
+double redLogFilmDecode(double y)
+{
+    return cineonDecode(kRedLogFilm, y);
+}
+double redLogEncode(double x)
+{
+    return cineonEncode(kRedLog, x);
+}
+double redLogDecode(double y)
+{
+    return cineonDecode(kRedLog, y);
+}
+
+// --- The SDK's own curves: a log shoulder reaching 1.0 at xTop. b sets how
+// far up 18 % grey sits (in brackets):
+struct Shoulder
+{
+    double b, xTop;
+};
+constexpr Shoulder kRedSpace{13.38, 1.0};   // display-referred, clips at white (0.46)
+constexpr Shoulder kRedGamma{29.52, 2.0};   // one stop of highlights (0.45)
+constexpr Shoulder kRedGamma2{42.68, 4.0};  // two stops, softer contrast (0.42)
+constexpr Shoulder kRedGamma3{113.7, 8.0};  // three stops (0.45)
+constexpr Shoulder kRedGamma4{208.2, 16.0}; // four stops, all the sensor holds (0.45)
+
+template <const Shoulder& S> double shoulderEncode(double x)
+{
+    return std::copysign(std::log10(1.0 + S.b * std::abs(x)) / std::log10(1.0 + S.b * S.xTop), x);
+}
+template <const Shoulder& S> double shoulderDecode(double y)
+{
+    const double top = std::log10(1.0 + S.b * S.xTop);
+    return std::copysign((std::pow(10.0, std::abs(y) * top) - 1.0) / S.b, y);
+}
+
+double identity(double x)
+{
+    return x;
+}
+
+constexpr CurveFormula kCurves[] = {
+    {R3DSDK::ImageGammaLinear, identity, identity},
+    {R3DSDK::ImageGammaRec709, rec709Encode, rec709Decode},
+    {R3DSDK::ImageGammaREDspace, shoulderEncode<kRedSpace>, shoulderDecode<kRedSpace>},
+    {R3DSDK::ImageGammaREDlog, redLogEncode, redLogDecode},
+    {R3DSDK::ImageGammaREDgamma, shoulderEncode<kRedGamma>, shoulderDecode<kRedGamma>},
+    {R3DSDK::ImageGammaSRGB, srgbEncode, srgbDecode},
+    {R3DSDK::ImageGammaREDlogFilm, redLogFilmEncode, redLogFilmDecode},
+    {R3DSDK::ImageGammaREDgamma2, shoulderEncode<kRedGamma2>, shoulderDecode<kRedGamma2>},
+    {R3DSDK::ImageGammaREDgamma3, shoulderEncode<kRedGamma3>, shoulderDecode<kRedGamma3>},
+    {R3DSDK::ImageGammaREDgamma4, shoulderEncode<kRedGamma4>, shoulderDecode<kRedGamma4>},
+    {R3DSDK::ImageGammaHDR2084, pqEncode, pqDecode},
+    {R3DSDK::ImageGammaBT1886, bt1886Encode, bt1886Decode},
+    {R3DSDK::ImageGammaLog3G12, log3g12Encode, log3g12Decode},
+    {R3DSDK::ImageGammaLog3G10, log3g10Encode, log3g10Decode},
+};
+
+static_assert(std::size(kCurves) == kCurveCount);
+
+} // namespace
+
+const CurveFormula* curveFormulaOf(int gammaCurve)
+{
+    const auto it =
+        std::find_if(std::begin(kCurves), std::end(kCurves),
+                     [gammaCurve](const CurveFormula& c) { return c.id == gammaCurve; });
+    return it == std::end(kCurves) ? nullptr : &*it;
+}
+
+const CurveFormula* curveFormulasBegin()
+{
+    return std::begin(kCurves);
+}
+
+const CurveFormula* curveFormulasEnd()
+{
+    return std::end(kCurves);
+}
+
+bool isKnownCurve(int gammaCurve)
+{
+    return curveFormulaOf(gammaCurve) != nullptr;
+}
+
+double encodeCurve(int gammaCurve, double linear)
+{
+    const CurveFormula* c = curveFormulaOf(gammaCurve);
+    return c ? c->encode(linear) : linear;
+}
+
+double decodeCurve(int gammaCurve, double encoded)
+{
+    const CurveFormula* c = curveFormulaOf(gammaCurve);
+    return c ? c->decode(encoded) : encoded;
+}
+
+} // namespace r3dimaging

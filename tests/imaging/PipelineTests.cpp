@@ -1,0 +1,143 @@
+#include "r3dimaging/ColorSpaces.h"
+#include "r3dimaging/Matrix3.h"
+#include "r3dimaging/Pipeline.h"
+#include "r3dimaging/TransferCurves.h"
+#include "r3dimaging/WhiteBalance.h"
+
+#include <R3DSDK.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+using namespace r3dimaging;
+
+namespace {
+
+const RecordedLook kRecorded{800, 5600.0f, 0.0f, 0.5f};
+
+Pipeline make(int colorSpace, int curve, Output output, float exposure = 0.5f,
+              std::uint32_t iso = 800, float kelvin = 5600.0f, float tint = 0.0f)
+{
+    return Pipeline(kRecorded, iso, kelvin, tint, exposure, colorSpace, curve, output);
+}
+
+std::vector<float> run(const Pipeline& p, std::vector<float> rgb)
+{
+    p.apply(rgb.data(), rgb.size() / 3);
+    return rgb;
+}
+
+} // namespace
+
+TEST(Pipeline, RecordedLookInCameraRgbLeavesValuesAlone)
+{
+    const Pipeline p =
+        make(R3DSDK::ImageColorCameraRGB, R3DSDK::ImageGammaLinear, Output::SceneLinear);
+    ASSERT_TRUE(p.valid());
+    const std::vector<float> in = {0.0f, 0.18f, 1.0f, 15.9f, -0.01f, 3.25f};
+    EXPECT_EQ(run(p, in), in);
+}
+
+TEST(Pipeline, ExposureAndIsoScaleLinearLight)
+{
+    const std::vector<float> in = {0.1f, 0.2f, 0.4f};
+    const Pipeline base =
+        make(R3DSDK::ImageColorREDWideGamutRGB, R3DSDK::ImageGammaLinear, Output::SceneLinear);
+    const Pipeline plusOne = make(R3DSDK::ImageColorREDWideGamutRGB, R3DSDK::ImageGammaLinear,
+                                  Output::SceneLinear, 1.5f);
+    const Pipeline iso1600 = make(R3DSDK::ImageColorREDWideGamutRGB, R3DSDK::ImageGammaLinear,
+                                  Output::SceneLinear, 0.5f, 1600);
+    const Pipeline noCompensation = make(R3DSDK::ImageColorREDWideGamutRGB,
+                                         R3DSDK::ImageGammaLinear, Output::SceneLinear, 0.0f);
+    const auto b = run(base, in), e = run(plusOne, in), i = run(iso1600, in),
+               z = run(noCompensation, in);
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_NEAR(b[c], in[c], 1e-6);
+        EXPECT_FLOAT_EQ(e[c], 2.0f * b[c]);
+        EXPECT_FLOAT_EQ(i[c], 2.0f * b[c]);
+        // The recorded +0.5 stops are taken out, none put back.
+        EXPECT_FLOAT_EQ(z[c], b[c] / std::sqrt(2.0f));
+    }
+}
+
+TEST(Pipeline, AcesTypeAlwaysDeliversAp0)
+{
+    const Matrix3 ap0 = rgbToRgb(redWideGamutRgb(), acesAp0());
+    for (int space : {R3DSDK::ImageColorCameraRGB, R3DSDK::ImageColorRec709,
+                      R3DSDK::ImageColorREDcolor4, R3DSDK::ImageColorREDWideGamutRGB}) {
+        const Pipeline p = make(space, R3DSDK::ImageGammaLog3G10, Output::SceneLinearAces);
+        ASSERT_TRUE(p.valid());
+        for (int i = 0; i < 9; ++i) {
+            EXPECT_FLOAT_EQ(p.matrix()[i], float(ap0.m[i / 3][i % 3])) << space;
+        }
+        // Half-float types stay scene-linear: no curve, no clamp.
+        const auto out = run(p, {4.0f, 4.0f, 4.0f});
+        for (float v : out) {
+            EXPECT_NEAR(v, 4.0f, 1e-5);
+        }
+    }
+}
+
+TEST(Pipeline, MatrixFoldsWhiteBalanceBeforeTheColourConversion)
+{
+    const Pipeline p = make(R3DSDK::ImageColorRec2020, R3DSDK::ImageGammaLinear,
+                            Output::SceneLinear, 0.5f, 800, 3200.0f, 10.0f);
+    const Matrix3 want =
+        multiply(rgbToRgb(redWideGamutRgb(), *chromaticitiesOf(R3DSDK::ImageColorRec2020)),
+                 diagonal(whiteBalanceGains(5600, 0, 3200, 10)));
+    for (int i = 0; i < 9; ++i) {
+        EXPECT_NEAR(p.matrix()[i], want.m[i / 3][i % 3], 1e-6);
+    }
+}
+
+TEST(Pipeline, EncodedOutputIsTheCurveOfTheConvertedValueClamped)
+{
+    const std::vector<float> in = {0.18f, 0.18f, 0.18f, 0.9f, 0.05f, 0.3f, 50.0f, -1.0f, 0.0f};
+    for (int curve : {R3DSDK::ImageGammaRec709, R3DSDK::ImageGammaLog3G10,
+                      R3DSDK::ImageGammaHDR2084, R3DSDK::ImageGammaREDgamma4}) {
+        const Pipeline p = make(R3DSDK::ImageColorREDcolor4, curve, Output::Encoded);
+        ASSERT_TRUE(p.valid());
+        const auto out = run(p, in);
+        const Matrix3 m =
+            rgbToRgb(redWideGamutRgb(), *chromaticitiesOf(R3DSDK::ImageColorREDcolor4));
+        for (std::size_t px = 0; px < 3; ++px) {
+            const Vector3 lin = multiply(m, Vector3{in[3 * px], in[3 * px + 1], in[3 * px + 2]});
+            for (int c = 0; c < 3; ++c) {
+                const double want = std::clamp(encodeCurve(curve, lin[c]), 0.0, 1.0);
+                EXPECT_NEAR(out[3 * px + c], want, 2e-6) << "curve " << curve << " px " << px;
+            }
+        }
+        EXPECT_EQ(out[6], 1.0f); // far above every curve's top
+        EXPECT_EQ(out[7], 0.0f); // negative light
+    }
+    // Grey stays grey: 18 % in Rec.709 on the Rec.709 curve is its checkpoint.
+    const auto grey = run(make(R3DSDK::ImageColorRec709, R3DSDK::ImageGammaRec709, Output::Encoded),
+                          {0.18f, 0.18f, 0.18f});
+    for (float v : grey) {
+        EXPECT_NEAR(v, 0.409008f, 2e-6);
+    }
+}
+
+TEST(Pipeline, UnknownOrNonsenseSettingsAreInvalidAndTouchNothing)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Pipeline bad[] = {
+        make(7, R3DSDK::ImageGammaLinear, Output::Encoded),
+        make(kAcesAp0Id, R3DSDK::ImageGammaLinear, Output::Encoded),
+        make(R3DSDK::ImageColorRec709, 4, Output::Encoded),
+        make(R3DSDK::ImageColorRec709, 17, Output::SceneLinear),
+        make(R3DSDK::ImageColorRec709, R3DSDK::ImageGammaRec709, Output::Encoded, nan),
+        make(R3DSDK::ImageColorRec709, R3DSDK::ImageGammaRec709, Output::Encoded, 0.5f, 0),
+        make(R3DSDK::ImageColorRec709, R3DSDK::ImageGammaRec709, Output::Encoded, 0.5f, 800,
+             std::numeric_limits<float>::infinity()),
+    };
+    const std::vector<float> in = {0.3f, 0.2f, 0.1f};
+    for (const Pipeline& p : bad) {
+        EXPECT_FALSE(p.valid());
+        EXPECT_EQ(run(p, in), in);
+    }
+}
