@@ -122,6 +122,15 @@ class ClipFile
     FrameStatus readBand(std::size_t track, std::size_t frame, std::size_t band,
                          std::vector<std::uint8_t>& out) const;
 
+    // Where a band is stored and its recorded CRC, without reading it.
+    struct BandInfo
+    {
+        std::uint64_t offset;
+        std::uint32_t size, crc;
+    };
+    FrameStatus bandInfo(std::size_t track, std::size_t frame, std::size_t band,
+                         BandInfo& out) const;
+
     static std::size_t reducedSize(std::size_t size, int reduce); // ceil(size / 2^reduce)
 
     struct Impl;

@@ -1,0 +1,358 @@
+#include "r3dformat/BandCodec.h"
+#include "r3dformat/Clip.h"
+#include "r3dformat/Geometry.h"
+
+#include "ByteOrder.h"
+#include "FileLayout.h"
+#include "HeaderCodec.h"
+#include "ItemCodec.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace r3dformat {
+
+using namespace layout;
+
+namespace {
+
+// True when [offset, offset + size) lies inside a file of `fileSize` bytes.
+bool inside(std::uint64_t offset, std::uint64_t size, std::uint64_t fileSize)
+{
+    return offset <= fileSize && size <= fileSize - offset;
+}
+
+bool finiteIn(float v, float lo, float hi)
+{
+    return std::isfinite(v) && v >= lo && v <= hi;
+}
+
+struct BandEntry
+{
+    std::uint64_t offset;
+    std::uint32_t size, crc;
+};
+
+struct FrameItemEntry
+{
+    std::uint64_t offset;
+    std::uint32_t size, count;
+};
+
+// Unbounded per-call allocation is what decodeBand must avoid: each thread
+// keeps one buffer that grows to the largest band it has read.
+std::vector<std::uint8_t>& bandScratch()
+{
+    thread_local std::vector<std::uint8_t> scratch;
+    return scratch;
+}
+
+} // namespace
+
+struct ClipFile::Impl
+{
+    int fd = -1;
+    std::uint64_t fileSize = 0;
+    Header header;
+    Sections sections;
+    std::vector<Item> clipItems;
+
+    ~Impl()
+    {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+
+    // Reads exactly `size` bytes at `offset`; false on a short read.
+    bool readAt(void* buffer, std::size_t size, std::uint64_t offset) const
+    {
+        auto* p = static_cast<unsigned char*>(buffer);
+        while (size > 0) {
+            const ssize_t n = ::pread(fd, p, size, off_t(offset));
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                return false;
+            }
+            p += n;
+            size -= std::size_t(n);
+            offset += std::uint64_t(n);
+        }
+        return true;
+    }
+
+    bool bandEntry(std::size_t track, std::size_t frame, std::size_t band, BandEntry& e) const
+    {
+        const std::uint64_t index =
+            (std::uint64_t(track) * header.frameCount + frame) * header.bandCount + band;
+        unsigned char raw[kBandEntryBytes];
+        if (!readAt(raw, sizeof raw, sections.bandIndexOffset + index * kBandEntryBytes)) {
+            return false;
+        }
+        e.offset = bytes::load<std::uint64_t>(raw);
+        e.size = bytes::load<std::uint32_t>(raw + 8);
+        e.crc = bytes::load<std::uint32_t>(raw + 12);
+        return e.size > 0 && e.offset >= kHeaderBytes && inside(e.offset, e.size, fileSize);
+    }
+
+    bool frameItemEntry(std::size_t frame, FrameItemEntry& e) const
+    {
+        unsigned char raw[kFrameItemEntryBytes];
+        if (!readAt(raw, sizeof raw, sections.frameItemsOffset + frame * kFrameItemEntryBytes)) {
+            return false;
+        }
+        e.offset = bytes::load<std::uint64_t>(raw);
+        e.size = bytes::load<std::uint32_t>(raw + 8);
+        e.count = bytes::load<std::uint32_t>(raw + 12);
+        return e.count <= kMaxFrameItems && e.size <= kMaxFrameItemsBytes &&
+               e.offset >= sections.frameItemsOffset &&
+               inside(e.offset - sections.frameItemsOffset, e.size, sections.frameItemsSize);
+    }
+
+    OpenStatus checkHeader() const
+    {
+        const Header& h = header;
+        if (h.trackCount == 0 || h.width == 0 || h.height == 0) {
+            return OpenStatus::Corrupt;
+        }
+        if (h.trackCount > kMaxTracks || h.width > kMaxSide || h.height > kMaxSide) {
+            return OpenStatus::Unsupported;
+        }
+        if (h.frameCount > kMaxFrames || !finiteIn(h.fps, 0.001f, 1000.0f) ||
+            !finiteIn(h.hdrStops, 0.0f, 16.0f) || h.blackLevel >= h.whiteLevel ||
+            !finiteIn(h.whiteLinear, 1e-6f, 1e9f) || !finiteIn(h.look.kelvin, 0.0f, 1e6f) ||
+            !std::isfinite(h.look.tint) || !std::isfinite(h.look.exposure) ||
+            geometryProblem(h) != nullptr) {
+            return OpenStatus::Corrupt;
+        }
+        return OpenStatus::Ok;
+    }
+
+    OpenStatus readClipItems()
+    {
+        const Sections& s = sections;
+        if (s.clipItemCount > kMaxClipItems || s.clipItemsSize > kMaxClipItemsBytes ||
+            !inside(s.clipItemsOffset, s.clipItemsSize, fileSize) ||
+            s.clipItemsSize < std::uint64_t(s.clipItemCount) * kItemFixedBytes) {
+            return OpenStatus::Corrupt;
+        }
+        std::vector<unsigned char> raw(s.clipItemsSize);
+        if (!readAt(raw.data(), raw.size(), s.clipItemsOffset) ||
+            !parseItems(raw.data(), raw.size(), s.clipItemCount, clipItems)) {
+            return OpenStatus::Corrupt;
+        }
+        return OpenStatus::Ok;
+    }
+
+    // Every entry of both tables is checked once here, so that a clip that
+    // opens has all of its frames where the index says. Entries are read
+    // one at a time: nothing is sized from the counts.
+    OpenStatus checkTables() const
+    {
+        const Sections& s = sections;
+        const std::uint64_t frames = header.frameCount;
+        if (!inside(s.frameItemsOffset, s.frameItemsSize, fileSize) ||
+            s.frameItemsSize < frames * kFrameItemEntryBytes) {
+            return OpenStatus::Corrupt;
+        }
+        const std::uint64_t bands = std::uint64_t(header.trackCount) * frames * header.bandCount;
+        if (!inside(s.bandIndexOffset, s.bandIndexSize, fileSize) ||
+            s.bandIndexSize != bands * kBandEntryBytes) {
+            return OpenStatus::Corrupt;
+        }
+        for (std::uint64_t f = 0; f < frames; ++f) {
+            FrameItemEntry e;
+            if (!frameItemEntry(f, e)) {
+                return OpenStatus::Corrupt;
+            }
+        }
+        for (std::uint64_t i = 0; i < bands; ++i) {
+            BandEntry e;
+            const std::uint64_t band = i % header.bandCount;
+            const std::uint64_t frame = (i / header.bandCount) % frames;
+            const std::uint64_t track = i / header.bandCount / frames;
+            if (!bandEntry(track, frame, band, e)) {
+                return OpenStatus::Corrupt;
+            }
+        }
+        return OpenStatus::Ok;
+    }
+};
+
+ClipFile::ClipFile(std::unique_ptr<Impl> impl) : impl_(std::move(impl))
+{}
+ClipFile::~ClipFile() = default;
+
+OpenStatus ClipFile::open(const std::string& path, std::unique_ptr<ClipFile>& out)
+{
+    out.reset();
+    auto impl = std::make_unique<Impl>();
+    impl->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (impl->fd < 0) {
+        return errno == ENOENT || errno == ENOTDIR ? OpenStatus::FileNotFound
+                                                   : OpenStatus::CannotOpen;
+    }
+    struct stat st;
+    if (::fstat(impl->fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        return OpenStatus::CannotOpen;
+    }
+    impl->fileSize = std::uint64_t(st.st_size);
+
+    unsigned char raw[kHeaderBytes] = {};
+    const std::size_t have = std::size_t(std::min<std::uint64_t>(impl->fileSize, kHeaderBytes));
+    if (!impl->readAt(raw, have, 0)) {
+        return OpenStatus::CannotOpen;
+    }
+    if (have < sizeof kMagic || std::memcmp(raw, kMagic, sizeof kMagic) != 0) {
+        return OpenStatus::NotAClip;
+    }
+    if (have < kVersionAt + 4) {
+        return OpenStatus::Corrupt;
+    }
+    if (bytes::load<std::uint32_t>(raw + kVersionAt) != kVersion) {
+        return OpenStatus::Unsupported;
+    }
+    if (have < kHeaderBytes ||
+        bytes::load<std::uint32_t>(raw + kHeaderBytesAt) != std::uint32_t(kHeaderBytes)) {
+        return OpenStatus::Corrupt;
+    }
+    decodeHeader(raw, impl->header, impl->sections);
+    for (OpenStatus status : {impl->checkHeader(), impl->readClipItems(), impl->checkTables()}) {
+        if (status != OpenStatus::Ok) {
+            return status;
+        }
+    }
+    out.reset(new ClipFile(std::move(impl)));
+    return OpenStatus::Ok;
+}
+
+const Header& ClipFile::header() const
+{
+    return impl_->header;
+}
+
+const std::vector<Item>& ClipFile::clipItems() const
+{
+    return impl_->clipItems;
+}
+
+const Item* ClipFile::findClipItem(const std::string& key) const
+{
+    for (const Item& item : impl_->clipItems) {
+        if (item.key == key) {
+            return &item;
+        }
+    }
+    return nullptr;
+}
+
+FrameStatus ClipFile::frameItems(std::size_t frame, std::vector<Item>& out) const
+{
+    out.clear();
+    if (frame >= impl_->header.frameCount) {
+        return FrameStatus::OutOfRange;
+    }
+    FrameItemEntry e;
+    if (!impl_->frameItemEntry(frame, e)) {
+        return FrameStatus::Damaged;
+    }
+    std::vector<unsigned char> raw(e.size);
+    if (!impl_->readAt(raw.data(), raw.size(), e.offset) ||
+        !parseItems(raw.data(), raw.size(), e.count, out)) {
+        out.clear();
+        return FrameStatus::Damaged;
+    }
+    return FrameStatus::Ok;
+}
+
+FrameStatus ClipFile::bandInfo(std::size_t track, std::size_t frame, std::size_t band,
+                               BandInfo& out) const
+{
+    const Header& h = impl_->header;
+    if (track >= h.trackCount || frame >= h.frameCount || band >= h.bandCount) {
+        return FrameStatus::OutOfRange;
+    }
+    BandEntry e;
+    if (!impl_->bandEntry(track, frame, band, e)) {
+        return FrameStatus::Damaged;
+    }
+    out = {e.offset, e.size, e.crc};
+    return FrameStatus::Ok;
+}
+
+FrameStatus ClipFile::readBand(std::size_t track, std::size_t frame, std::size_t band,
+                               std::vector<std::uint8_t>& out) const
+{
+    const Header& h = impl_->header;
+    if (track >= h.trackCount || frame >= h.frameCount || band >= h.bandCount) {
+        return FrameStatus::OutOfRange;
+    }
+    BandEntry e;
+    if (!impl_->bandEntry(track, frame, band, e)) {
+        return FrameStatus::Damaged;
+    }
+    if (out.size() < e.size) {
+        out.resize(e.size);
+    }
+    if (!impl_->readAt(out.data(), e.size, e.offset) || crc32(0, out.data(), e.size) != e.crc) {
+        return FrameStatus::Damaged;
+    }
+    out.resize(e.size);
+    return FrameStatus::Ok;
+}
+
+FrameStatus ClipFile::decodeBand(std::size_t track, std::size_t frame, std::size_t band, int reduce,
+                                 const BandPlanes& out) const
+{
+    const Header& h = impl_->header;
+    if (track >= h.trackCount || frame >= h.frameCount || band >= h.bandCount || reduce < 0 ||
+        reduce > int(h.levels)) {
+        return FrameStatus::OutOfRange;
+    }
+    const std::size_t rows = h.rowsOfBand(std::uint32_t(band));
+    if (std::any_of(std::begin(out.plane), std::end(out.plane),
+                    [](const std::uint16_t* p) { return p == nullptr; }) ||
+        out.width < reducedSize(h.planeWidth, reduce) || out.rows < reducedSize(rows, reduce) ||
+        out.stride < out.width) {
+        return FrameStatus::OutOfRange;
+    }
+    BandEntry e;
+    if (!impl_->bandEntry(track, frame, band, e)) {
+        return FrameStatus::Damaged;
+    }
+    std::vector<std::uint8_t>& scratch = bandScratch();
+    if (scratch.size() < e.size) {
+        scratch.resize(e.size);
+    }
+    if (!impl_->readAt(scratch.data(), e.size, e.offset) ||
+        crc32(0, scratch.data(), e.size) != e.crc) {
+        return FrameStatus::Damaged;
+    }
+    if (!decodeCodestream(kPreferredDecoder, scratch.data(), e.size, h.planeWidth, rows, reduce,
+                          out)) {
+        return FrameStatus::Damaged;
+    }
+    return FrameStatus::Ok;
+}
+
+std::size_t ClipFile::reducedSize(std::size_t size, int reduce)
+{
+    if (reduce <= 0) {
+        return size;
+    }
+    if (reduce >= int(sizeof(std::size_t) * 8)) {
+        return size == 0 ? 0 : 1;
+    }
+    return (size + (std::size_t(1) << reduce) - 1) >> reduce;
+}
+
+} // namespace r3dformat

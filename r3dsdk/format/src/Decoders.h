@@ -1,0 +1,13 @@
+#pragma once
+
+#include "r3dformat/Clip.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace r3dformat {
+bool decodeWithOpenJph(const std::uint8_t* data, std::size_t size, std::size_t width,
+                       std::size_t rows, int reduce, const BandPlanes& out);
+bool decodeWithOpenJpeg(const std::uint8_t* data, std::size_t size, std::size_t width,
+                        std::size_t rows, int reduce, const BandPlanes& out);
+} // namespace r3dformat

@@ -1,0 +1,183 @@
+// r3dclip: makes synthetic clips for tests and demos, and shows what a
+// clip holds.
+#include "Dump.h"
+#include "r3dclip/ClipSpec.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <functional>
+#include <map>
+#include <string>
+
+namespace {
+
+const char kUsage[] =
+    "usage: r3dclip make OUT.r3d [--width W] [--height H] [--frames N] [--fps F] [--hdrx]\n"
+    "                            [--hdr-stops S] [--sensor NAME] [--meta KEY=VALUE]...\n"
+    "                            [--frame-meta KEY=VALUE]... [--pattern chart|ramp|noise]\n"
+    "                            [--corrupt-frame I]... [--lossless | --quality Q]\n"
+    "       r3dclip dump CLIP.r3d [--json]\n";
+
+struct UsageError
+{
+    std::string what;
+};
+
+int toInt(const std::string& option, const std::string& text)
+{
+    int v = 0;
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (r.ec != std::errc() || r.ptr != text.data() + text.size()) {
+        throw UsageError{option + " needs a whole number, not '" + text + "'"};
+    }
+    return v;
+}
+
+float toFloat(const std::string& option, const std::string& text)
+{
+    float v = 0;
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (r.ec != std::errc() || r.ptr != text.data() + text.size() || !std::isfinite(v)) {
+        throw UsageError{option + " needs a number, not '" + text + "'"};
+    }
+    return v;
+}
+
+std::pair<std::string, std::string> toKeyValue(const std::string& option, const std::string& text)
+{
+    const std::size_t eq = text.find('=');
+    if (eq == std::string::npos || eq == 0) {
+        throw UsageError{option + " needs KEY=VALUE, not '" + text + "'"};
+    }
+    return {text.substr(0, eq), text.substr(eq + 1)};
+}
+
+r3dclip::Pattern toPattern(const std::string& text)
+{
+    static const std::map<std::string, r3dclip::Pattern> names = {
+        {"chart", r3dclip::Pattern::Chart},
+        {"ramp", r3dclip::Pattern::Ramp},
+        {"noise", r3dclip::Pattern::Noise}};
+    const auto it = names.find(text);
+    if (it == names.end()) {
+        throw UsageError{"--pattern is chart, ramp or noise, not '" + text + "'"};
+    }
+    return it->second;
+}
+
+r3dclip::ClipSpec parseMake(int argc, char** argv)
+{
+    using r3dclip::ClipSpec;
+    using Setter = std::function<void(ClipSpec&, const std::string&)>;
+    // Options that take a value, and what each does with it.
+    const std::map<std::string, Setter> valued = {
+        {"--width", [](ClipSpec& s, const std::string& v) { s.width = toInt("--width", v); }},
+        {"--height", [](ClipSpec& s, const std::string& v) { s.height = toInt("--height", v); }},
+        {"--frames", [](ClipSpec& s, const std::string& v) { s.frames = toInt("--frames", v); }},
+        {"--fps", [](ClipSpec& s, const std::string& v) { s.fps = toFloat("--fps", v); }},
+        {"--hdr-stops",
+         [](ClipSpec& s, const std::string& v) { s.hdrStops = toFloat("--hdr-stops", v); }},
+        {"--sensor",
+         [](ClipSpec& s, const std::string& v) {
+             if (v.empty()) {
+                 throw UsageError{"--sensor needs a name"};
+             }
+             s.sensor = v;
+         }},
+        {"--meta",
+         [](ClipSpec& s, const std::string& v) { s.meta.push_back(toKeyValue("--meta", v)); }},
+        {"--frame-meta",
+         [](ClipSpec& s, const std::string& v) {
+             s.frameMeta.push_back(toKeyValue("--frame-meta", v));
+         }},
+        {"--pattern", [](ClipSpec& s, const std::string& v) { s.pattern = toPattern(v); }},
+        {"--corrupt-frame",
+         [](ClipSpec& s, const std::string& v) {
+             s.corruptFrames.push_back(toInt("--corrupt-frame", v));
+         }},
+        {"--quality", [](ClipSpec& s, const std::string& v) { s.quality = toInt("--quality", v); }},
+    };
+    ClipSpec spec;
+    bool lossless = false, quality = false;
+    for (int i = 3; i < argc; ++i) {
+        std::string word = argv[i], value;
+        bool hasValue = false;
+        if (const std::size_t eq = word.find('=');
+            word.rfind("--", 0) == 0 && eq != std::string::npos) {
+            value = word.substr(eq + 1);
+            word = word.substr(0, eq);
+            hasValue = true;
+        }
+        if (word == "--hdrx" || word == "--lossless") {
+            if (hasValue) {
+                throw UsageError{word + " takes no value"};
+            }
+            (word == "--hdrx" ? spec.hdrx : lossless) = true;
+            continue;
+        }
+        const auto it = valued.find(word);
+        if (it == valued.end()) {
+            throw UsageError{"unknown option '" + word + "'"};
+        }
+        if (!hasValue) {
+            if (i + 1 >= argc) {
+                throw UsageError{word + " needs a value"};
+            }
+            value = argv[++i];
+        }
+        quality = quality || word == "--quality";
+        it->second(spec, value);
+    }
+    if (lossless && quality) {
+        throw UsageError{"--lossless and --quality exclude each other"};
+    }
+    spec.lossless = lossless;
+    return spec;
+}
+
+int usage(const std::string& why)
+{
+    std::fprintf(stderr, "r3dclip: %s\n%s", why.c_str(), kUsage);
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3) {
+        return usage(argc < 2 ? "no command" : "no file named");
+    }
+    const std::string command = argv[1];
+    const std::string path = argv[2];
+    try {
+        if (command == "make") {
+            r3dclip::writeClip(path, parseMake(argc, argv));
+            return 0;
+        }
+        if (command == "dump") {
+            bool json = false;
+            for (int i = 3; i < argc; ++i) {
+                if (std::strcmp(argv[i], "--json") != 0) {
+                    throw UsageError{std::string("unknown option '") + argv[i] + "'"};
+                }
+                json = true;
+            }
+            std::string error;
+            if (!r3dclip::dumpClip(path, json, stdout, error)) {
+                std::fprintf(stderr, "r3dclip: %s\n", error.c_str());
+                return 1;
+            }
+            return 0;
+        }
+        return usage("unknown command '" + command + "'");
+    } catch (const UsageError& e) {
+        return usage(e.what);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "r3dclip: %s\n", e.what());
+        return 1;
+    }
+}
