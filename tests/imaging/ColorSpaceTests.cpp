@@ -95,12 +95,12 @@ TEST(ColorSpaces, CameraRgbAndUnknownValuesHaveNoPrimaries)
 TEST(ColorSpaces, Rec709ToXyzIsTheBt709Matrix)
 {
     const Matrix3 m = rgbToXyz(*chromaticitiesOf(R3DSDK::ImageColorRec709));
-    const double bt709[3][3] = {{0.4124564, 0.3575761, 0.1804375},
-                                {0.2126729, 0.7151522, 0.0721750},
-                                {0.0193339, 0.1191920, 0.9503041}};
+    // As ITU-R BT.709 prints it, to four decimals.
+    const double bt709[3][3] = {
+        {0.4124, 0.3576, 0.1805}, {0.2126, 0.7152, 0.0722}, {0.0193, 0.1192, 0.9505}};
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j) {
-            EXPECT_NEAR(m.m[i][j], bt709[i][j], 2e-4) << i << "," << j;
+            EXPECT_NEAR(m.m[i][j], bt709[i][j], 0.6e-4) << i << "," << j;
         }
     }
 }

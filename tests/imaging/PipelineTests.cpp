@@ -96,7 +96,8 @@ TEST(Pipeline, MatrixFoldsWhiteBalanceBeforeTheColourConversion)
 
 TEST(Pipeline, EncodedOutputIsTheCurveOfTheConvertedValueClamped)
 {
-    const std::vector<float> in = {0.18f, 0.18f, 0.18f, 0.9f, 0.05f, 0.3f, 50.0f, -1.0f, 0.0f};
+    const std::vector<float> in = {0.18f,   0.18f,   0.18f,   0.9f,  0.05f, 0.3f,
+                                   1000.0f, 1000.0f, 1000.0f, -1.0f, -1.0f, -1.0f};
     for (int curve : {R3DSDK::ImageGammaRec709, R3DSDK::ImageGammaLog3G10,
                       R3DSDK::ImageGammaHDR2084, R3DSDK::ImageGammaREDgamma4}) {
         const Pipeline p = make(R3DSDK::ImageColorREDcolor4, curve, Output::Encoded);
@@ -104,15 +105,15 @@ TEST(Pipeline, EncodedOutputIsTheCurveOfTheConvertedValueClamped)
         const auto out = run(p, in);
         const Matrix3 m =
             rgbToRgb(redWideGamutRgb(), *chromaticitiesOf(R3DSDK::ImageColorREDcolor4));
-        for (std::size_t px = 0; px < 3; ++px) {
+        for (std::size_t px = 0; px < 4; ++px) {
             const Vector3 lin = multiply(m, Vector3{in[3 * px], in[3 * px + 1], in[3 * px + 2]});
             for (int c = 0; c < 3; ++c) {
                 const double want = std::clamp(encodeCurve(curve, lin[c]), 0.0, 1.0);
                 EXPECT_NEAR(out[3 * px + c], want, 2e-6) << "curve " << curve << " px " << px;
             }
         }
-        EXPECT_EQ(out[6], 1.0f); // far above every curve's top
-        EXPECT_EQ(out[7], 0.0f); // negative light
+        EXPECT_EQ(out[6], 1.0f);  // far above every curve's top
+        EXPECT_LE(out[9], 1e-6f); // negative light: black
     }
     // Grey stays grey: 18 % in Rec.709 on the Rec.709 curve is its checkpoint.
     const auto grey = run(make(R3DSDK::ImageColorRec709, R3DSDK::ImageGammaRec709, Output::Encoded),

@@ -4,20 +4,57 @@
 
 #include "r3dimaging/TransferCurves.h"
 
+#include <cmath>
 #include <memory>
 #include <mutex>
 
 namespace r3dimaging {
 
-CurveTable::CurveTable(double (*encode)(double)) : m_knots(2 * kKnotsPerSign)
+namespace {
+
+float floatOf(std::uint32_t bits)
 {
+    float x;
+    std::memcpy(&x, &bits, sizeof x);
+    return x;
+}
+
+std::uint32_t bitsOf(float x)
+{
+    std::uint32_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    return bits;
+}
+
+} // namespace
+
+CurveTable::CurveTable(const CurveFormula& curve) : m_knots(2 * kKnotsPerSign)
+{
+    auto knotX = [](std::size_t i) {
+        return floatOf(std::min(kLowBits + (std::uint32_t(i) << kFractionBits), kHighBits));
+    };
     for (std::size_t i = 0; i < kKnotsPerSign; ++i) {
-        const std::uint32_t bits =
-            std::min(kLowBits + (std::uint32_t(i) << kFractionBits), kHighBits);
-        float x;
-        std::memcpy(&x, &bits, sizeof x);
-        m_knots[i] = float(encode(double(x)));
-        m_knots[kKnotsPerSign + i] = float(encode(-double(x)));
+        const double x = knotX(i);
+        m_knots[i] = float(curve.encode(x));
+        m_knots[kKnotsPerSign + i] = float(curve.encode(-x));
+    }
+    if (curve.jumpAt > 0.0) {
+        // The first float on the step's upper side: every float below it takes
+        // the lower branch of the formula, every float from it the upper one.
+        float at = float(curve.jumpAt);
+        if (double(at) < curve.jumpAt) {
+            at = std::nextafter(at, 2.0f * at);
+        }
+        const std::size_t knot = (bitsOf(at) - kLowBits) >> kFractionBits;
+        const double below = curve.encode(std::nextafter(curve.jumpAt, 0.0));
+        m_jump = Jump{knot,
+                      knotX(knot),
+                      at,
+                      knotX(knot + 1),
+                      m_knots[knot],
+                      float(below),
+                      float(curve.encode(double(at))),
+                      m_knots[knot + 1]};
     }
 }
 
@@ -41,7 +78,7 @@ const CurveTable* curveTableOf(int gammaCurve)
         return nullptr;
     }
     LazyTable& lazy = tables[c - curveFormulasBegin()];
-    std::call_once(lazy.built, [&] { lazy.table = std::make_unique<CurveTable>(c->encode); });
+    std::call_once(lazy.built, [&] { lazy.table = std::make_unique<CurveTable>(*c); });
     return lazy.table.get();
 }
 

@@ -5,6 +5,8 @@
 // each octave has the same number of uniform segments and no log is taken.
 #pragma once
 
+#include "Curves.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -26,7 +28,7 @@ class CurveTable
     // more so the top knot can be read as a segment of length zero.
     static constexpr std::size_t kKnotsPerSign = kSegments + 2;
 
-    explicit CurveTable(double (*encode)(double));
+    explicit CurveTable(const CurveFormula& curve);
 
     float operator()(float x) const
     {
@@ -36,12 +38,29 @@ class CurveTable
         const std::uint32_t mag = std::clamp(bits & 0x7fffffffu, kLowBits, kHighBits);
         const std::size_t knot = ((mag - kLowBits) >> kFractionBits) + sign * kKnotsPerSign;
         const float t = float(mag & ((1u << kFractionBits) - 1)) * (1.0f / (1u << kFractionBits));
-        const float y = m_knots[knot] + t * (m_knots[knot + 1] - m_knots[knot]);
+        const float y = knot == m_jump.knot
+                            ? m_jump(x)
+                            : m_knots[knot] + t * (m_knots[knot + 1] - m_knots[knot]);
         return std::clamp(y, 0.0f, 1.0f);
     }
 
   private:
+    // The one segment holding a step of the curve, interpolated on each side
+    // of the step separately.
+    struct Jump
+    {
+        std::size_t knot = ~std::size_t(0);
+        float x0, at, x1; // segment start, step, segment end
+        float y0, below, above, y1;
+        float operator()(float x) const
+        {
+            return x < at ? y0 + (x - x0) / (at - x0) * (below - y0)
+                          : above + (x - at) / (x1 - at) * (y1 - above);
+        }
+    };
+
     std::vector<float> m_knots; // positive side, then negative side
+    Jump m_jump;
 };
 
 } // namespace r3dimaging

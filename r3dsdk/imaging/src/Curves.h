@@ -9,6 +9,8 @@ struct CurveFormula
     int id; // R3DSDK::ImageGammaCurve value
     double (*encode)(double);
     double (*decode)(double);
+    // Where the curve steps (its published constants do not quite meet), or 0.
+    double jumpAt = 0.0;
 };
 
 inline constexpr int kCurveCount = 14;

@@ -175,7 +175,7 @@ double identity(double x)
 
 constexpr CurveFormula kCurves[] = {
     {R3DSDK::ImageGammaLinear, identity, identity},
-    {R3DSDK::ImageGammaRec709, rec709Encode, rec709Decode},
+    {R3DSDK::ImageGammaRec709, rec709Encode, rec709Decode, kRec709Knee},
     {R3DSDK::ImageGammaREDspace, shoulderEncode<kRedSpace>, shoulderDecode<kRedSpace>},
     {R3DSDK::ImageGammaREDlog, redLogEncode, redLogDecode},
     {R3DSDK::ImageGammaREDgamma, shoulderEncode<kRedGamma>, shoulderDecode<kRedGamma>},
