@@ -1,0 +1,293 @@
+// R3DSDK::Clip: every operation is forwarded to the decoder module that was
+// loaded when the clip was opened; the clip holds that module until it is
+// closed.
+#include "ItemList.h"
+#include "SdkState.h"
+#include "TestRecord.h"
+
+#include <cstdint>
+#include <limits>
+
+namespace R3DSDK {
+
+using r3dsdk_detail::DecoderModule;
+using r3dsdk_detail::ItemRecord;
+
+class Clip::Impl
+{
+  public:
+    Impl(std::shared_ptr<const DecoderModule> decoder, R3DDecoderClip* handle)
+        : m_decoder(std::move(decoder)), m_handle(handle)
+    {
+        api().clipInfo(m_handle, &m_info);
+    }
+    ~Impl() { api().closeClip(m_handle); }
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+
+    const R3DDecoderInterface& api() const { return m_decoder->api(); }
+    const R3DDecoderClip* handle() const { return m_handle; }
+    const R3DDecoderClipInfo& info() const { return m_info; }
+    r3dsdk_detail::ItemList& items() { return m_items; }
+    const r3dsdk_detail::ItemList& items() const { return m_items; }
+
+  private:
+    std::shared_ptr<const DecoderModule> m_decoder;
+    R3DDecoderClip* m_handle;
+    R3DDecoderClipInfo m_info{};
+    r3dsdk_detail::ItemList m_items;
+};
+
+namespace {
+
+R3DDecoderJob flatten(const VideoDecodeJob& job)
+{
+    R3DDecoderJob flat{};
+    flat.mode = job.Mode;
+    flat.pixelType = job.PixelType;
+    flat.buffer = job.OutputBuffer;
+    flat.bufferSize = job.OutputBufferSize;
+    flat.bytesPerRow = job.BytesPerRow;
+    if (const ImageProcessingSettings* ip = job.ImageProcessing) {
+        flat.hasImageProcessing = 1;
+        flat.gammaCurve = ip->GammaCurve;
+        flat.colorSpace = ip->ColorSpace;
+        flat.iso = ip->ISO;
+        flat.kelvin = ip->Kelvin;
+        flat.tint = ip->Tint;
+        flat.exposure = ip->ExposureCompensation;
+        flat.saturation = ip->Saturation;
+        flat.contrast = ip->Contrast;
+    }
+    if (const HdrProcessingSettings* hdr = job.HdrProcessing) {
+        flat.hasHdrProcessing = 1;
+        flat.blendAlgorithm = hdr->BlendAlgorithm;
+        flat.bias = hdr->Bias;
+    }
+    return flat;
+}
+
+R3DSDKTest::LastJob describe(R3DSDKTest::DecodeCall call, std::size_t track, std::size_t frame,
+                             const VideoDecodeJob& job)
+{
+    R3DSDKTest::LastJob seen;
+    seen.call = call;
+    seen.track = track;
+    seen.frame = frame;
+    seen.mode = job.Mode;
+    seen.pixelType = job.PixelType;
+    seen.outputBuffer = job.OutputBuffer;
+    seen.outputBufferSize = job.OutputBufferSize;
+    seen.bytesPerRow = job.BytesPerRow;
+    seen.hasImageProcessing = job.ImageProcessing != nullptr;
+    if (job.ImageProcessing)
+        seen.imageProcessing = *job.ImageProcessing;
+    seen.hasHdrProcessing = job.HdrProcessing != nullptr;
+    if (job.HdrProcessing) {
+        seen.blendAlgorithm = job.HdrProcessing->BlendAlgorithm;
+        seen.bias = job.HdrProcessing->Bias;
+    }
+    return seen;
+}
+
+} // namespace
+
+Clip::Clip() : m_status(LSNoClipLoaded)
+{}
+
+Clip::Clip(const char* pathToFile) : m_status(LSNoClipLoaded)
+{
+    LoadFrom(pathToFile);
+}
+
+Clip::~Clip() = default;
+
+LoadStatus Clip::LoadFrom(const char* pathToFile)
+{
+    Close();
+    std::shared_ptr<const DecoderModule> decoder = r3dsdk_detail::currentDecoder();
+    if (!decoder)
+        return m_status = LSSDKNotInitialized;
+    if (!pathToFile || !*pathToFile)
+        return m_status = LSFileNotFound;
+    R3DDecoderClip* handle = nullptr;
+    auto status = static_cast<LoadStatus>(decoder->api().openClip(pathToFile, &handle));
+    if (status != LSClipLoaded || !handle) {
+        if (handle)
+            decoder->api().closeClip(handle);
+        return m_status = (status == LSClipLoaded ? LSCorruptClip : status);
+    }
+    auto impl = std::make_unique<Impl>(std::move(decoder), handle);
+    if (impl->api().clipItems(impl->handle(), &impl->items(), &r3dsdk_detail::ItemList::append) !=
+        0)
+        return m_status = LSCorruptClip;
+    m_impl = std::move(impl);
+    return m_status = LSClipLoaded;
+}
+
+LoadStatus Clip::Status() const
+{
+    return m_status;
+}
+
+void Clip::Close()
+{
+    m_impl.reset();
+    m_status = LSNoClipLoaded;
+}
+
+std::size_t Clip::Width() const
+{
+    return m_impl ? m_impl->info().width : 0;
+}
+std::size_t Clip::Height() const
+{
+    return m_impl ? m_impl->info().height : 0;
+}
+std::size_t Clip::VideoFrameCount() const
+{
+    return m_impl ? m_impl->info().frameCount : 0;
+}
+std::size_t Clip::VideoTrackCount() const
+{
+    return m_impl ? m_impl->info().trackCount : 0;
+}
+float Clip::VideoAudioFramerate() const
+{
+    return m_impl ? m_impl->info().fps : 0.0f;
+}
+
+bool Clip::GetDefaultImageProcessingSettings(ImageProcessingSettings& settings) const
+{
+    if (!m_impl)
+        return false;
+    const R3DDecoderClipInfo& info = m_impl->info();
+    settings = ImageProcessingSettings();
+    settings.GammaCurve = static_cast<ImageGammaCurve>(info.gammaCurve);
+    settings.ColorSpace = static_cast<ImageColorSpace>(info.colorSpace);
+    settings.ISO = info.iso;
+    settings.Kelvin = info.kelvin;
+    settings.Tint = info.tint;
+    settings.ExposureCompensation = info.exposure;
+    return true;
+}
+
+namespace {
+
+const ItemRecord* itemAt(const Clip::Impl* impl, std::size_t index)
+{
+    return impl ? impl->items().at(index) : nullptr;
+}
+
+const ItemRecord* itemNamed(const Clip::Impl* impl, const std::string& key)
+{
+    return impl ? impl->items().find(key) : nullptr;
+}
+
+} // namespace
+
+std::size_t Clip::MetadataCount() const
+{
+    return m_impl ? m_impl->items().size() : 0;
+}
+
+std::string Clip::MetadataItemKey(std::size_t index) const
+{
+    const ItemRecord* item = itemAt(m_impl.get(), index);
+    return item ? item->key : std::string();
+}
+
+MetadataType Clip::MetadataItemType(std::size_t index) const
+{
+    const ItemRecord* item = itemAt(m_impl.get(), index);
+    return item ? item->type : MetadataTypeString;
+}
+
+std::string Clip::MetadataItemAsString(std::size_t index) const
+{
+    const ItemRecord* item = itemAt(m_impl.get(), index);
+    return item ? item->text : std::string();
+}
+
+int Clip::MetadataItemAsInt(std::size_t index) const
+{
+    const ItemRecord* item = itemAt(m_impl.get(), index);
+    return item ? item->intValue : 0;
+}
+
+float Clip::MetadataItemAsFloat(std::size_t index) const
+{
+    const ItemRecord* item = itemAt(m_impl.get(), index);
+    return item ? item->floatValue : 0.0f;
+}
+
+bool Clip::MetadataExists(const std::string& key) const
+{
+    return itemNamed(m_impl.get(), key) != nullptr;
+}
+
+std::string Clip::MetadataItemAsString(const std::string& key) const
+{
+    const ItemRecord* item = itemNamed(m_impl.get(), key);
+    return item ? item->text : std::string();
+}
+
+int Clip::MetadataItemAsInt(const std::string& key) const
+{
+    const ItemRecord* item = itemNamed(m_impl.get(), key);
+    return item ? item->intValue : 0;
+}
+
+float Clip::MetadataItemAsFloat(const std::string& key) const
+{
+    const ItemRecord* item = itemNamed(m_impl.get(), key);
+    return item ? item->floatValue : 0.0f;
+}
+
+DecodeStatus Clip::GetFrameMetadata(Metadata& metadata, std::size_t frame) const
+{
+    metadata.items().clear();
+    if (!m_impl)
+        return r3dsdk_detail::sdkInitialized() ? DSNoClipOpen : DSSDKNotInitialized;
+    auto status = static_cast<DecodeStatus>(m_impl->api().frameItems(
+        m_impl->handle(), frame, &metadata.items(), &r3dsdk_detail::ItemList::append));
+    if (status != DSDecodeOK)
+        metadata.items().clear();
+    return status;
+}
+
+namespace {
+
+DecodeStatus forward(const Clip::Impl* impl, std::int64_t track, std::size_t frame,
+                     const VideoDecodeJob& job)
+{
+    if (!impl)
+        return r3dsdk_detail::sdkInitialized() ? DSNoClipOpen : DSSDKNotInitialized;
+    R3DDecoderJob flat = flatten(job);
+    return static_cast<DecodeStatus>(impl->api().decodeFrame(impl->handle(), track, frame, &flat));
+}
+
+} // namespace
+
+DecodeStatus Clip::DecodeVideoFrame(std::size_t frame, const VideoDecodeJob& job) const
+{
+    R3DSDKTest::LastJob seen = describe(R3DSDKTest::DecodeCall::DecodeVideoFrame, 0, frame, job);
+    seen.status = forward(m_impl.get(), R3DDECODER_ALL_TRACKS, frame, job);
+    r3dsdk_detail::recordJob(seen);
+    return seen.status;
+}
+
+DecodeStatus Clip::VideoTrackDecodeFrame(std::size_t videoTrack, std::size_t frame,
+                                         const VideoDecodeJob& job) const
+{
+    R3DSDKTest::LastJob seen =
+        describe(R3DSDKTest::DecodeCall::VideoTrackDecodeFrame, videoTrack, frame, job);
+    // A track number beyond any clip's tracks stays out of range, not negative.
+    auto track = static_cast<std::int64_t>(
+        std::min<std::size_t>(videoTrack, std::numeric_limits<std::int32_t>::max()));
+    seen.status = forward(m_impl.get(), track, frame, job);
+    r3dsdk_detail::recordJob(seen);
+    return seen.status;
+}
+
+} // namespace R3DSDK

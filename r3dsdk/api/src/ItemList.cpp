@@ -1,0 +1,37 @@
+#include "ItemList.h"
+
+#include <new>
+
+namespace r3dsdk_detail {
+
+const ItemRecord* ItemList::at(std::size_t index) const
+{
+    return index < m_items.size() ? &m_items[index] : nullptr;
+}
+
+const ItemRecord* ItemList::find(const std::string& key) const
+{
+    for (const ItemRecord& item : m_items)
+        if (item.key == key)
+            return &item;
+    return nullptr;
+}
+
+int ItemList::append(void* context, const R3DDecoderItem* item)
+{
+    // Called from the decoder module: nothing may be thrown back into it.
+    try {
+        ItemRecord record;
+        record.key = item->key ? item->key : "";
+        record.type = static_cast<R3DSDK::MetadataType>(item->type);
+        record.text = item->text ? item->text : "";
+        record.intValue = item->intValue;
+        record.floatValue = item->floatValue;
+        static_cast<ItemList*>(context)->m_items.push_back(std::move(record));
+        return 0;
+    } catch (const std::bad_alloc&) {
+        return 1;
+    }
+}
+
+} // namespace r3dsdk_detail

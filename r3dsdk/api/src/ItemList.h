@@ -1,0 +1,45 @@
+// Metadata items as the API library keeps them: copied out of the decoder
+// module, so that answering about them never needs the module.
+#pragma once
+
+#include <R3DSDK.h>
+#include <r3ddecoder/DecoderInterface.h>
+
+#include <string>
+#include <vector>
+
+namespace r3dsdk_detail {
+
+struct ItemRecord
+{
+    std::string key;
+    R3DSDK::MetadataType type = R3DSDK::MetadataTypeString;
+    std::string text;
+    int intValue = 0;
+    float floatValue = 0;
+};
+
+class ItemList
+{
+  public:
+    std::size_t size() const { return m_items.size(); }
+    void clear() { m_items.clear(); }
+    // The item at index, or null past the end.
+    const ItemRecord* at(std::size_t index) const;
+    // The first item with key, or null.
+    const ItemRecord* find(const std::string& key) const;
+
+    // An R3DDecoderItemSink that appends to the ItemList given as context.
+    static int append(void* context, const R3DDecoderItem* item);
+
+  private:
+    std::vector<ItemRecord> m_items;
+};
+
+} // namespace r3dsdk_detail
+
+namespace R3DSDK {
+class Metadata::Items : public r3dsdk_detail::ItemList
+{
+};
+} // namespace R3DSDK

@@ -1,0 +1,44 @@
+#include "ItemList.h"
+
+namespace R3DSDK {
+
+Metadata::Metadata() : m_items(std::make_unique<Items>())
+{}
+Metadata::~Metadata() = default;
+
+std::size_t Metadata::MetadataCount() const
+{
+    return m_items->size();
+}
+
+std::string Metadata::MetadataItemKey(std::size_t index) const
+{
+    const auto* item = m_items->at(index);
+    return item ? item->key : std::string();
+}
+
+MetadataType Metadata::MetadataItemType(std::size_t index) const
+{
+    const auto* item = m_items->at(index);
+    return item ? item->type : MetadataTypeString;
+}
+
+std::string Metadata::MetadataItemAsString(std::size_t index) const
+{
+    const auto* item = m_items->at(index);
+    return item ? item->text : std::string();
+}
+
+int Metadata::MetadataItemAsInt(std::size_t index) const
+{
+    const auto* item = m_items->at(index);
+    return item ? item->intValue : 0;
+}
+
+float Metadata::MetadataItemAsFloat(std::size_t index) const
+{
+    const auto* item = m_items->at(index);
+    return item ? item->floatValue : 0.0f;
+}
+
+} // namespace R3DSDK

@@ -1,0 +1,22 @@
+// What the settings classes hold when constructed.
+#include <R3DSDK.h>
+
+namespace R3DSDK {
+
+// The look the stand-in camera records unless told otherwise.
+ImageProcessingSettings::ImageProcessingSettings()
+    : GammaCurve(ImageGammaLog3G10), ColorSpace(ImageColorREDWideGamutRGB), ISO(800), Kelvin(5600),
+      Tint(0), ExposureCompensation(0), Saturation(1), Contrast(0)
+{}
+
+HdrProcessingSettings::HdrProcessingSettings()
+    : BlendAlgorithm(HDRx_MAGIC_MOTION), Bias(HdrProcessingLimits::BiasDefault)
+{}
+
+VideoDecodeJob::VideoDecodeJob()
+    : Mode(DECODE_FULL_RES_PREMIUM), PixelType(PixelType_16Bit_RGB_Interleaved),
+      OutputBuffer(nullptr), OutputBufferSize(0), BytesPerRow(0), ImageProcessing(nullptr),
+      HdrProcessing(nullptr)
+{}
+
+} // namespace R3DSDK

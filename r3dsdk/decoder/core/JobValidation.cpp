@@ -1,0 +1,69 @@
+#include "JobValidation.h"
+
+#include <r3dimaging/ColorSpaces.h>
+#include <r3dimaging/TransferCurves.h>
+
+#include <cmath>
+#include <limits>
+
+namespace r3dsdk_detail {
+
+namespace {
+
+constexpr std::size_t kAlignment = 16;
+
+bool within(float v, float lo, float hi)
+{
+    return v >= lo && v <= hi;
+}
+
+// A value inside the limits, or exactly the clip's own.
+bool acceptable(float v, float lo, float hi, float recorded)
+{
+    return std::isfinite(v) && (within(v, lo, hi) || v == recorded);
+}
+
+} // namespace
+
+R3DSDK::DecodeStatus checkOutputBuffer(const R3DDecoderJob& job, const PixelLayout& layout,
+                                       std::size_t width, std::size_t height)
+{
+    if (!job.buffer || reinterpret_cast<std::uintptr_t>(job.buffer) % kAlignment != 0)
+        return R3DSDK::DSOutputBufferInvalid;
+    if (job.bytesPerRow % kAlignment != 0 || job.bytesPerRow / layout.bytesPerPixel < width)
+        return R3DSDK::DSOutputBufferInvalid;
+    const std::size_t rows = height * layout.planes;
+    if (job.bytesPerRow != 0 && rows > std::numeric_limits<std::size_t>::max() / job.bytesPerRow)
+        return R3DSDK::DSOutputBufferInvalid;
+    if (job.bufferSize < rows * job.bytesPerRow)
+        return R3DSDK::DSOutputBufferInvalid;
+    return R3DSDK::DSDecodeOK;
+}
+
+R3DSDK::DecodeStatus checkImageProcessing(const R3DDecoderJob& job,
+                                          const RecordedSettings& recorded)
+{
+    if (!job.hasImageProcessing)
+        return R3DSDK::DSDecodeOK;
+    const bool ok = r3dimaging::isKnownCurve(job.gammaCurve) &&
+                    r3dimaging::isKnownColorSpace(job.colorSpace) &&
+                    ((job.iso >= 50 && job.iso <= 25600) || job.iso == recorded.iso) &&
+                    acceptable(job.kelvin, 1700, 10000, recorded.kelvin) &&
+                    acceptable(job.tint, -100, 100, recorded.tint) &&
+                    acceptable(job.exposure, -7, 7, recorded.exposure) &&
+                    acceptable(job.saturation, 0, 4, 1) && acceptable(job.contrast, -1, 1, 0);
+    return ok ? R3DSDK::DSDecodeOK : R3DSDK::DSInvalidParameter;
+}
+
+R3DSDK::DecodeStatus checkHdrProcessing(const R3DDecoderJob& job)
+{
+    if (!job.hasHdrProcessing)
+        return R3DSDK::DSDecodeOK;
+    const bool knownBlend = job.blendAlgorithm == R3DSDK::HDRx_SIMPLE_BLEND ||
+                            job.blendAlgorithm == R3DSDK::HDRx_MAGIC_MOTION;
+    const bool biasOk = within(job.bias, R3DSDK::HdrProcessingLimits::BiasMin,
+                               R3DSDK::HdrProcessingLimits::BiasMax);
+    return knownBlend && biasOk ? R3DSDK::DSDecodeOK : R3DSDK::DSInvalidParameter;
+}
+
+} // namespace r3dsdk_detail

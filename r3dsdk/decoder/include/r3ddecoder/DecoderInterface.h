@@ -1,0 +1,111 @@
+// The C interface between the API library and the decoder module
+// REDR3D-x64.so. The module exports one function, named by
+// R3DDECODER_ENTRY_NAME, that returns a table of functions; the API library
+// checks the table's version before it uses anything else in it.
+//
+// Only C types cross this boundary, so the two sides may be built apart, and
+// no exception crosses it: every function reports failure by its status.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define R3DDECODER_ENTRY_NAME "R3DDecoder_GetInterface"
+
+// Raised whenever a function is added, removed or changes meaning.
+enum
+{
+    R3DDECODER_INTERFACE_VERSION = 1
+};
+
+typedef struct R3DDecoderClip R3DDecoderClip;
+
+// One metadata item. The texts are owned by the module and valid only during
+// the call that hands the item over.
+typedef struct R3DDecoderItem
+{
+    const char* key;
+    int type;         // an R3DSDK::MetadataType value
+    const char* text; // the value as text
+    int intValue;     // the value read as an integer
+    float floatValue; // the value read as a float
+} R3DDecoderItem;
+
+// Receives items one by one; returns 0 to go on, anything else to stop.
+typedef int (*R3DDecoderItemSink)(void* context, const R3DDecoderItem* item);
+
+typedef struct R3DDecoderClipInfo
+{
+    uint32_t width;
+    uint32_t height;
+    uint32_t frameCount;
+    uint32_t trackCount;
+    float fps;
+    // The recorded look: the clip's default image processing.
+    uint32_t iso;
+    float kelvin;
+    float tint;
+    float exposure;
+    int32_t colorSpace;
+    int32_t gammaCurve;
+} R3DDecoderClipInfo;
+
+// A decode job with the optional settings flattened: has* says whether the
+// caller gave them at all.
+typedef struct R3DDecoderJob
+{
+    uint32_t mode;
+    uint32_t pixelType;
+    void* buffer;
+    size_t bufferSize;
+    size_t bytesPerRow;
+
+    int hasImageProcessing;
+    int32_t gammaCurve;
+    int32_t colorSpace;
+    uint64_t iso;
+    float kelvin;
+    float tint;
+    float exposure;
+    float saturation;
+    float contrast;
+
+    int hasHdrProcessing;
+    uint32_t blendAlgorithm;
+    float bias;
+} R3DDecoderJob;
+
+// Decodes the blend of all tracks (or the only track) instead of one.
+#define R3DDECODER_ALL_TRACKS ((int64_t)-1)
+
+typedef struct R3DDecoderInterface
+{
+    uint32_t version; // R3DDECODER_INTERFACE_VERSION
+    uint32_t size;    // sizeof(R3DDecoderInterface) of the module's build
+
+    // Returns an R3DSDK::LoadStatus; on success *clip is a new clip.
+    int (*openClip)(const char* path, R3DDecoderClip** clip);
+    void (*closeClip)(R3DDecoderClip* clip);
+    void (*clipInfo)(const R3DDecoderClip* clip, R3DDecoderClipInfo* info);
+    // Hands every clip item to sink; returns 0, or non-zero when sink stopped.
+    int (*clipItems)(const R3DDecoderClip* clip, void* context, R3DDecoderItemSink sink);
+    // Hands every item of frame to sink. Returns an R3DSDK::DecodeStatus:
+    // out of range for a frame the clip lacks, failed when the items cannot
+    // be read or sink stopped.
+    int (*frameItems)(const R3DDecoderClip* clip, size_t frame, void* context,
+                      R3DDecoderItemSink sink);
+    // Returns an R3DSDK::DecodeStatus. track is a track index or
+    // R3DDECODER_ALL_TRACKS.
+    int (*decodeFrame)(const R3DDecoderClip* clip, int64_t track, size_t frame,
+                       const R3DDecoderJob* job);
+} R3DDecoderInterface;
+
+typedef const R3DDecoderInterface* (*R3DDecoderEntry)(void);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,126 @@
+#include "DecoderClip.h"
+#include "FrameDecoder.h"
+
+#include <R3DSDK.h>
+
+#include <vector>
+
+namespace r3dsdk_detail {
+
+namespace {
+
+struct OpenStatusMapping
+{
+    r3dformat::OpenStatus open;
+    R3DSDK::LoadStatus load;
+};
+
+constexpr OpenStatusMapping kOpenStatuses[] = {
+    {r3dformat::OpenStatus::Ok, R3DSDK::LSClipLoaded},
+    {r3dformat::OpenStatus::FileNotFound, R3DSDK::LSFileNotFound},
+    {r3dformat::OpenStatus::CannotOpen, R3DSDK::LSCannotOpenFile},
+    {r3dformat::OpenStatus::NotAClip, R3DSDK::LSNotAnR3DFile},
+    {r3dformat::OpenStatus::Corrupt, R3DSDK::LSCorruptClip},
+    {r3dformat::OpenStatus::Unsupported, R3DSDK::LSUnsupportedClip},
+};
+
+R3DSDK::LoadStatus toLoadStatus(r3dformat::OpenStatus status)
+{
+    for (const OpenStatusMapping& m : kOpenStatuses)
+        if (m.open == status)
+            return m.load;
+    return R3DSDK::LSCorruptClip;
+}
+
+struct ItemTypeMapping
+{
+    r3dformat::ItemType item;
+    R3DSDK::MetadataType metadata;
+};
+
+constexpr ItemTypeMapping kItemTypes[] = {
+    {r3dformat::ItemType::Int, R3DSDK::MetadataTypeInt},
+    {r3dformat::ItemType::Float, R3DSDK::MetadataTypeFloat},
+    {r3dformat::ItemType::String, R3DSDK::MetadataTypeString},
+};
+
+R3DSDK::MetadataType toMetadataType(r3dformat::ItemType type)
+{
+    for (const ItemTypeMapping& m : kItemTypes)
+        if (m.item == type)
+            return m.metadata;
+    return R3DSDK::MetadataTypeString;
+}
+
+int handOver(const std::vector<r3dformat::Item>& items, void* context, R3DDecoderItemSink sink)
+{
+    for (const r3dformat::Item& item : items) {
+        const std::string text = item.asString();
+        const R3DDecoderItem view{item.key.c_str(), toMetadataType(item.type), text.c_str(),
+                                  item.asInt(), item.asFloat()};
+        if (sink(context, &view) != 0)
+            return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int DecoderClip::open(const char* path, std::unique_ptr<DecoderClip>& out)
+{
+    std::unique_ptr<r3dformat::ClipFile> file;
+    const r3dformat::OpenStatus status = r3dformat::ClipFile::open(path, file);
+    if (status != r3dformat::OpenStatus::Ok)
+        return toLoadStatus(status);
+    if (!file)
+        return R3DSDK::LSCorruptClip;
+    out = std::make_unique<DecoderClip>(std::move(file));
+    return R3DSDK::LSClipLoaded;
+}
+
+DecoderClip::DecoderClip(std::unique_ptr<r3dformat::ClipFile> file) : m_file(std::move(file))
+{}
+
+R3DDecoderClipInfo DecoderClip::info() const
+{
+    const r3dformat::Header& h = m_file->header();
+    R3DDecoderClipInfo info{};
+    info.width = h.width;
+    info.height = h.height;
+    info.frameCount = h.frameCount;
+    info.trackCount = h.trackCount;
+    info.fps = h.fps;
+    info.iso = h.look.iso;
+    info.kelvin = h.look.kelvin;
+    info.tint = h.look.tint;
+    info.exposure = h.look.exposure;
+    info.colorSpace = h.look.colorSpace;
+    info.gammaCurve = h.look.gammaCurve;
+    return info;
+}
+
+int DecoderClip::clipItems(void* context, R3DDecoderItemSink sink) const
+{
+    return handOver(m_file->clipItems(), context, sink);
+}
+
+int DecoderClip::frameItems(std::size_t frame, void* context, R3DDecoderItemSink sink) const
+{
+    std::vector<r3dformat::Item> items;
+    switch (m_file->frameItems(frame, items)) {
+    case r3dformat::FrameStatus::Ok:
+        break;
+    case r3dformat::FrameStatus::OutOfRange:
+        return R3DSDK::DSRequestOutOfRange;
+    case r3dformat::FrameStatus::Damaged:
+        return R3DSDK::DSDecodeFailed;
+    }
+    return handOver(items, context, sink) == 0 ? R3DSDK::DSDecodeOK : R3DSDK::DSDecodeFailed;
+}
+
+int DecoderClip::decodeFrame(std::int64_t track, std::size_t frame, const R3DDecoderJob& job) const
+{
+    return r3dsdk_detail::decodeFrame(*m_file, m_scratch, track, frame, job);
+}
+
+} // namespace r3dsdk_detail

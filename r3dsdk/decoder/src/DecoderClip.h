@@ -1,0 +1,33 @@
+// A clip as the decoder module holds it: the open container, its items in
+// the form the API library receives them, and the clip's decode memory.
+#pragma once
+
+#include "ScratchPool.h"
+
+#include <r3ddecoder/DecoderInterface.h>
+#include <r3dformat/Clip.h>
+
+#include <memory>
+#include <string>
+
+namespace r3dsdk_detail {
+
+class DecoderClip
+{
+  public:
+    explicit DecoderClip(std::unique_ptr<r3dformat::ClipFile> file);
+
+    // Returns an R3DSDK::LoadStatus.
+    static int open(const char* path, std::unique_ptr<DecoderClip>& out);
+
+    R3DDecoderClipInfo info() const;
+    int clipItems(void* context, R3DDecoderItemSink sink) const;
+    int frameItems(std::size_t frame, void* context, R3DDecoderItemSink sink) const;
+    int decodeFrame(std::int64_t track, std::size_t frame, const R3DDecoderJob& job) const;
+
+  private:
+    std::unique_ptr<r3dformat::ClipFile> m_file;
+    mutable ScratchPool m_scratch;
+};
+
+} // namespace r3dsdk_detail

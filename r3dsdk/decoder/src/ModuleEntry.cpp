@@ -1,0 +1,121 @@
+// The module's one exported function and the table behind it. Nothing
+// thrown in here may reach the API library: every entry catches everything
+// and answers with a status.
+#include "DecoderClip.h"
+
+#include <R3DSDK.h>
+
+#include <dlfcn.h>
+#include <tbb/task_arena.h>
+
+namespace r3dsdk_detail {
+namespace {
+
+DecoderClip* clipOf(R3DDecoderClip* handle)
+{
+    return reinterpret_cast<DecoderClip*>(handle);
+}
+const DecoderClip* clipOf(const R3DDecoderClip* handle)
+{
+    return reinterpret_cast<const DecoderClip*>(handle);
+}
+
+int openClip(const char* path, R3DDecoderClip** handle)
+{
+    if (!handle)
+        return R3DSDK::LSCannotOpenFile;
+    *handle = nullptr;
+    if (!path)
+        return R3DSDK::LSFileNotFound;
+    try {
+        std::unique_ptr<DecoderClip> clip;
+        const int status = DecoderClip::open(path, clip);
+        if (status == R3DSDK::LSClipLoaded)
+            *handle = reinterpret_cast<R3DDecoderClip*>(clip.release());
+        return status;
+    } catch (...) {
+        return R3DSDK::LSCannotOpenFile;
+    }
+}
+
+// Ownership of the clip came across the boundary with openClip and ends here.
+void closeClip(R3DDecoderClip* handle)
+{
+    std::unique_ptr<DecoderClip> clip(clipOf(handle));
+}
+
+void clipInfo(const R3DDecoderClip* handle, R3DDecoderClipInfo* info)
+{
+    if (handle && info)
+        *info = clipOf(handle)->info();
+}
+
+int clipItems(const R3DDecoderClip* handle, void* context, R3DDecoderItemSink sink)
+{
+    if (!handle || !sink)
+        return 1;
+    try {
+        return clipOf(handle)->clipItems(context, sink);
+    } catch (...) {
+        return 1;
+    }
+}
+
+int frameItems(const R3DDecoderClip* handle, std::size_t frame, void* context,
+               R3DDecoderItemSink sink)
+{
+    if (!handle || !sink)
+        return R3DSDK::DSNoClipOpen;
+    try {
+        return clipOf(handle)->frameItems(frame, context, sink);
+    } catch (...) {
+        return R3DSDK::DSDecodeFailed;
+    }
+}
+
+int decodeFrame(const R3DDecoderClip* handle, std::int64_t track, std::size_t frame,
+                const R3DDecoderJob* job)
+{
+    if (!handle)
+        return R3DSDK::DSNoClipOpen;
+    if (!job)
+        return R3DSDK::DSInvalidParameter;
+    try {
+        return clipOf(handle)->decodeFrame(track, frame, *job);
+    } catch (...) {
+        return R3DSDK::DSDecodeFailed;
+    }
+}
+
+// TBB's worker threads outlive any decode. Should this module be the last
+// user of the TBB library, unloading the module would unmap the library
+// under those threads; marking it never-unloaded keeps them safe.
+void pinThreadLibrary()
+{
+    Dl_info info{};
+    const auto concurrency = &tbb::detail::r1::max_concurrency;
+    if (dladdr(reinterpret_cast<void*>(concurrency), &info) && info.dli_fname)
+        dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
+const R3DDecoderInterface kInterface = {
+    R3DDECODER_INTERFACE_VERSION,
+    sizeof(R3DDecoderInterface),
+    openClip,
+    closeClip,
+    clipInfo,
+    clipItems,
+    frameItems,
+    decodeFrame,
+};
+
+} // namespace
+} // namespace r3dsdk_detail
+
+extern "C" __attribute__((visibility("default"))) const R3DDecoderInterface*
+R3DDecoder_GetInterface()
+{
+    static const bool pinned = (r3dsdk_detail::pinThreadLibrary(), true);
+    (void)pinned;
+    return &r3dsdk_detail::kInterface;
+}

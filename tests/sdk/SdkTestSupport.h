@@ -1,0 +1,83 @@
+// Shared pieces of the SDK tests: where the decoder module is, temporary
+// directories, fixture clips written once per test process, and output
+// buffers with the alignment the SDK demands.
+#pragma once
+
+#include <R3DSDK.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sdktest {
+
+// The directory the build puts REDR3D-x64.so in.
+inline std::string decoderDirectory()
+{
+    return R3D_DECODER_DIR;
+}
+
+// A fresh directory under the system's temporary directory, removed with
+// everything in it when the object goes.
+class ScratchDirectory
+{
+  public:
+    ScratchDirectory();
+    ~ScratchDirectory();
+    ScratchDirectory(const ScratchDirectory&) = delete;
+    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+
+    const std::string& path() const { return m_path; }
+    std::string file(const std::string& name) const { return m_path + "/" + name; }
+
+  private:
+    std::string m_path;
+};
+
+void writeText(const std::string& path, const std::string& text);
+
+// Memory aligned to 64 bytes, filled with a marker byte so that tests can
+// see what a decode did not write.
+class Buffer
+{
+  public:
+    explicit Buffer(std::size_t size, std::uint8_t fill = 0xA5);
+    std::uint8_t* data() const { return m_data.get(); }
+    std::size_t size() const { return m_size; }
+    std::vector<std::uint8_t> bytes() const { return {data(), data() + m_size}; }
+
+  private:
+    struct Free
+    {
+        void operator()(std::uint8_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<std::uint8_t, Free> m_data;
+    std::size_t m_size;
+};
+
+// Picture size a mode gives for a clip, and bytes of one packed pixel (per
+// plane for the planar type).
+std::size_t modeDivisor(R3DSDK::VideoDecodeMode mode);
+std::size_t bytesPerPixel(R3DSDK::VideoPixelType type);
+unsigned planeCount(R3DSDK::VideoPixelType type);
+
+inline constexpr R3DSDK::VideoDecodeMode kModes[] = {
+    R3DSDK::DECODE_FULL_RES_PREMIUM,  R3DSDK::DECODE_HALF_RES_PREMIUM,
+    R3DSDK::DECODE_HALF_RES_GOOD,     R3DSDK::DECODE_QUARTER_RES_GOOD,
+    R3DSDK::DECODE_EIGHT_RES_GOOD,    R3DSDK::DECODE_SIXTEENTH_RES_GOOD,
+    R3DSDK::DECODE_ROCKET_CUSTOM_RES,
+};
+
+inline constexpr R3DSDK::VideoPixelType kPixelTypes[] = {
+    R3DSDK::PixelType_16Bit_RGB_Planar,          R3DSDK::PixelType_16Bit_RGB_Interleaved,
+    R3DSDK::PixelType_8Bit_BGRA_Interleaved,     R3DSDK::PixelType_10Bit_DPX_MethodB,
+    R3DSDK::PixelType_12Bit_BGR_Interleaved,     R3DSDK::PixelType_8Bit_BGR_Interleaved,
+    R3DSDK::PixelType_HalfFloat_RGB_Interleaved, R3DSDK::PixelType_HalfFloat_RGB_ACES_Int,
+};
+
+std::string fourCc(std::uint32_t code);
+
+} // namespace sdktest
