@@ -1,4 +1,7 @@
 // The host's movie interface: what every movie reader and writer answers.
+// The base implementations describe a movie with nothing to give: no frames,
+// identifiers, attributes or sound, no conversions, no scan needed;
+// hasVideo and hasAudio follow m_info.
 #pragma once
 
 #include <ZanFB/FrameBuffer.h>

@@ -46,7 +46,8 @@ class ZAN_API MovieIO
     MovieIO& operator=(const MovieIO&) = delete;
     virtual ~MovieIO();
 
-    // Start-up, after the host has recorded the plug-in path.
+    // Start-up, after the host has recorded the plug-in path. The base
+    // implementations do nothing, describe nothing and make nothing.
     virtual void init();
     virtual std::string about() const;
     // A new reader or writer owned by the caller, or null.

@@ -25,7 +25,10 @@ class ZAN_API MoviePlugin
     // Opens the module at path, calls its create, records path as the
     // descriptor's plug-in path and calls init. Throws MoviePluginError,
     // naming the path and the loader's reason, when the module or one of its
-    // entry points cannot be found or create makes no descriptor.
+    // entry points cannot be found or create makes no descriptor. An
+    // exception thrown by create or init is turned into a MoviePluginError
+    // carrying its text (the descriptor is destroyed first), so that no
+    // exception object outlives the module its type may live in.
     explicit MoviePlugin(const std::string& path);
     MoviePlugin(const MoviePlugin&) = delete;
     MoviePlugin& operator=(const MoviePlugin&) = delete;
