@@ -5,6 +5,7 @@
 // each octave has the same number of uniform segments and no log is taken.
 #pragma once
 
+#include "Clamp.h"
 #include "Curves.h"
 
 #include <algorithm>
@@ -35,13 +36,13 @@ class CurveTable
         std::uint32_t bits;
         std::memcpy(&bits, &x, sizeof bits);
         const std::uint32_t sign = bits >> 31;
-        const std::uint32_t mag = std::clamp(bits & 0x7fffffffu, kLowBits, kHighBits);
+        const std::uint32_t mag = std::min(std::max(bits & 0x7fffffffu, kLowBits), kHighBits);
         const std::size_t knot = ((mag - kLowBits) >> kFractionBits) + sign * kKnotsPerSign;
         const float t = float(mag & ((1u << kFractionBits) - 1)) * (1.0f / (1u << kFractionBits));
         const float y = knot == m_jump.knot
                             ? m_jump(x)
                             : m_knots[knot] + t * (m_knots[knot + 1] - m_knots[knot]);
-        return std::clamp(y, 0.0f, 1.0f);
+        return clampBranchFree(y, 0.0f, 1.0f);
     }
 
   private:

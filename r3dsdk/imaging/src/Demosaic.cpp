@@ -4,6 +4,7 @@
 // channels share. The filters are 5x5, so each output row needs the mosaic
 // rows two above and two below; they are levelled into floats once each, in a
 // ring of five rows padded by two columns on both sides.
+#include "Clamp.h"
 #include "Levels.h"
 
 #include "r3dimaging/Demosaic.h"
@@ -127,7 +128,7 @@ void demosaicRows(const BayerView& bayer, const Levels& levels, std::size_t outW
     for (std::ptrdiff_t y = first - kPad; y < first + kPad; ++y) {
         rows.load(y);
     }
-    auto clip = [top](float v) { return std::min(std::max(v, 0.0f), top); };
+    auto clip = [top](float v) { return clampBranchFree(v, 0.0f, top); };
 
     for (std::size_t yy = y0; yy < y1; ++yy) {
         const auto y = std::ptrdiff_t(yy);

@@ -1,6 +1,7 @@
 // Raw code -> scene-linear value, shared by the reconstructions.
 #pragma once
 
+#include "Clamp.h"
 #include "r3dimaging/Demosaic.h"
 
 #include <algorithm>
@@ -20,7 +21,7 @@ class LevelMap
     float operator()(std::uint16_t code) const
     {
         const float c = float(code);
-        return c >= m_white ? m_top : std::min(std::max((c - m_black) * m_scale, 0.0f), m_top);
+        return c >= m_white ? m_top : clampBranchFree((c - m_black) * m_scale, 0.0f, m_top);
     }
     float top() const { return m_top; }
 

@@ -7,6 +7,7 @@
 #include "r3dimaging/TransferCurves.h"
 #include "r3dimaging/WhiteBalance.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace r3dimaging {
@@ -59,18 +60,23 @@ void Pipeline::apply(float* rgb, std::size_t pixels) const
     const float m0 = m_matrix[0], m1 = m_matrix[1], m2 = m_matrix[2];
     const float m3 = m_matrix[3], m4 = m_matrix[4], m5 = m_matrix[5];
     const float m6 = m_matrix[6], m7 = m_matrix[7], m8 = m_matrix[8];
-    for (std::size_t p = 0; p < pixels; ++p) {
-        float* px = rgb + 3 * p;
-        const float r = px[0], g = px[1], b = px[2];
-        px[0] = m0 * r + m1 * g + m2 * b;
-        px[1] = m3 * r + m4 * g + m5 * b;
-        px[2] = m6 * r + m7 * g + m8 * b;
-    }
-    if (m_encode) {
-        const CurveTable& curve = *m_curve;
-        const std::size_t n = pixels * 3;
-        for (std::size_t i = 0; i < n; ++i) {
-            rgb[i] = curve(rgb[i]);
+    // In chunks, so that the curve pass finds the matrix pass's output in cache.
+    constexpr std::size_t kChunk = 1024;
+    for (std::size_t start = 0; start < pixels; start += kChunk) {
+        const std::size_t count = std::min(kChunk, pixels - start);
+        float* chunk = rgb + 3 * start;
+        for (std::size_t p = 0; p < count; ++p) {
+            float* px = chunk + 3 * p;
+            const float r = px[0], g = px[1], b = px[2];
+            px[0] = m0 * r + m1 * g + m2 * b;
+            px[1] = m3 * r + m4 * g + m5 * b;
+            px[2] = m6 * r + m7 * g + m8 * b;
+        }
+        if (m_encode) {
+            const CurveTable& curve = *m_curve;
+            for (std::size_t i = 0; i < 3 * count; ++i) {
+                chunk[i] = curve(chunk[i]);
+            }
         }
     }
 }
