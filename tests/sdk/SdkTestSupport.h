@@ -4,6 +4,7 @@
 #pragma once
 
 #include <R3DSDK.h>
+#include <r3dclip/ClipSpec.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -79,5 +80,54 @@ inline constexpr R3DSDK::VideoPixelType kPixelTypes[] = {
 };
 
 std::string fourCc(std::uint32_t code);
+
+// The clips the decode tests share. Each is written on first use into one
+// temporary directory of the test process.
+enum class Fixture
+{
+    Chart,      // 256x136, lossless chart, 3 frames
+    OddChart,   // 255x135, lossy chart, 2 frames: odd sizes everywhere
+    Hdrx,       // 256x136, lossless chart, two tracks 3 stops apart, 2 frames
+    Damaged,    // 128x64, 3 frames, frame 1's coded data damaged
+    FrameItems, // 64x32, 3 frames with a fixed frame item, no frames needed
+};
+const r3dclip::ClipSpec& fixtureSpec(Fixture fixture);
+const std::string& fixturePath(Fixture fixture);
+// The fixture loaded through the SDK, which is started on first use and
+// stays up for the rest of the process.
+const R3DSDK::Clip& fixtureClip(Fixture fixture);
+// A file in the fixtures' directory.
+std::string scratchFile(const std::string& name);
+
+// One decode, described by what varies between tests.
+struct DecodeRequest
+{
+    R3DSDK::VideoDecodeMode mode = R3DSDK::DECODE_HALF_RES_GOOD;
+    R3DSDK::VideoPixelType pixelType = R3DSDK::PixelType_16Bit_RGB_Interleaved;
+    const R3DSDK::ImageProcessingSettings* imageProcessing = nullptr;
+    const R3DSDK::HdrProcessingSettings* hdrProcessing = nullptr;
+    int track = -1; // -1: DecodeVideoFrame, otherwise VideoTrackDecodeFrame
+    std::size_t frame = 0;
+    std::size_t extraRowBytes = 0; // padding beyond the packed row, before rounding to 16
+    std::uint8_t fill = 0xA5;
+};
+
+struct Decoded
+{
+    R3DSDK::DecodeStatus status = R3DSDK::DSDecodeOK;
+    std::size_t width = 0, height = 0, bytesPerRow = 0;
+    R3DSDK::VideoPixelType pixelType = R3DSDK::PixelType_16Bit_RGB_Interleaved;
+    std::shared_ptr<Buffer> buffer;
+
+    // The packed bytes of every row of every plane, padding left out.
+    std::vector<std::uint8_t> packed() const;
+    // Channel c (0 R, 1 G, 2 B) of pixel (x, y) as a number: integer codes
+    // scaled to [0, 1], half floats as they are.
+    float value(std::size_t x, std::size_t y, int c) const;
+    // The mean of value over the square of side 2r+1 around (x, y).
+    float mean(std::size_t x, std::size_t y, int c, int r = 1) const;
+};
+
+Decoded decode(const R3DSDK::Clip& clip, const DecodeRequest& request);
 
 } // namespace sdktest

@@ -1,0 +1,171 @@
+// Loading clips and reading what they carry: statuses for files that are
+// not good clips, clip and frame metadata, frames out of range and frames
+// whose coded data is damaged.
+#include "SdkTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+using namespace R3DSDK;
+using namespace sdktest;
+
+namespace {
+
+void copyPrefix(const std::string& from, const std::string& to, std::size_t bytes)
+{
+    std::ifstream in(from, std::ios::binary);
+    std::string data(bytes, '\0');
+    in.read(data.data(), std::streamsize(bytes));
+    writeText(to, data.substr(0, std::size_t(in.gcount())));
+}
+
+TEST(ClipLoading, FilesThatAreNotGoodClipsGiveTheirStatus)
+{
+    fixtureClip(Fixture::Chart); // starts the SDK
+    const std::string good = fixturePath(Fixture::Chart);
+    const auto size = std::filesystem::file_size(good);
+    copyPrefix(good, scratchFile("header-only.r3d"), 100);
+    copyPrefix(good, scratchFile("half.r3d"), size / 2);
+    copyPrefix(good, scratchFile("one-short.r3d"), size - 1);
+    writeText(scratchFile("text.r3d"), "this is a text file, not a clip\n");
+    writeText(scratchFile("empty.r3d"), "");
+    std::filesystem::create_directory(scratchFile("folder.r3d"));
+
+    const struct
+    {
+        std::string path;
+        LoadStatus expected;
+    } cases[] = {
+        {scratchFile("missing.r3d"), LSFileNotFound},
+        {"", LSFileNotFound},
+        {scratchFile("text.r3d"), LSNotAnR3DFile},
+        {scratchFile("empty.r3d"), LSNotAnR3DFile},
+        {scratchFile("header-only.r3d"), LSCorruptClip},
+        {scratchFile("half.r3d"), LSCorruptClip},
+        {scratchFile("one-short.r3d"), LSCorruptClip},
+        {scratchFile("folder.r3d"), LSCannotOpenFile},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        Clip clip(c.path.c_str());
+        EXPECT_EQ(clip.Status(), c.expected);
+        EXPECT_EQ(clip.Width(), 0u);
+        EXPECT_EQ(clip.MetadataCount(), 0u);
+        Buffer buffer(4096);
+        VideoDecodeJob job;
+        job.OutputBuffer = buffer.data();
+        job.OutputBufferSize = buffer.size();
+        job.BytesPerRow = 64;
+        EXPECT_EQ(clip.DecodeVideoFrame(0, job), DSNoClipOpen);
+    }
+
+    // A failed load leaves nothing behind; the same object loads a good clip.
+    Clip clip(scratchFile("half.r3d").c_str());
+    EXPECT_EQ(clip.LoadFrom(good.c_str()), LSClipLoaded);
+    EXPECT_EQ(clip.Width(), 256u);
+    EXPECT_EQ(clip.LoadFrom(scratchFile("text.r3d").c_str()), LSNotAnR3DFile);
+    EXPECT_EQ(clip.Width(), 0u);
+}
+
+TEST(ClipLoading, DescribesTheClip)
+{
+    const Clip& clip = fixtureClip(Fixture::OddChart);
+    const r3dclip::ClipSpec& spec = fixtureSpec(Fixture::OddChart);
+    EXPECT_EQ(clip.Status(), LSClipLoaded);
+    EXPECT_EQ(clip.Width(), std::size_t(spec.width));
+    EXPECT_EQ(clip.Height(), std::size_t(spec.height));
+    EXPECT_EQ(clip.VideoFrameCount(), std::size_t(spec.frames));
+    EXPECT_EQ(clip.VideoTrackCount(), 1u);
+    EXPECT_FLOAT_EQ(clip.VideoAudioFramerate(), spec.fps);
+}
+
+TEST(ClipMetadata, ClipItemsAreListedAndFoundByKey)
+{
+    const Clip& clip = fixtureClip(Fixture::FrameItems);
+    ASSERT_GE(clip.MetadataCount(), 30u);
+    bool sawSensor = false;
+    for (std::size_t i = 0; i < clip.MetadataCount(); ++i) {
+        EXPECT_FALSE(clip.MetadataItemKey(i).empty());
+        if (clip.MetadataItemKey(i) == RMD_SENSOR_NAME) {
+            sawSensor = true;
+            EXPECT_EQ(clip.MetadataItemAsString(i), "MONSTRO 8K VV");
+            EXPECT_EQ(clip.MetadataItemType(i), MetadataTypeString);
+        }
+    }
+    EXPECT_TRUE(sawSensor);
+
+    EXPECT_EQ(clip.MetadataItemAsString(RMD_SENSOR_NAME), "MONSTRO 8K VV");
+    EXPECT_EQ(clip.MetadataItemAsString("reel_name"), "B042"); // overridden by the writer
+    EXPECT_TRUE(clip.MetadataExists(RMD_HDR_MODE));
+    EXPECT_EQ(clip.MetadataItemAsInt(RMD_HDR_MODE), 0);
+    EXPECT_EQ(clip.MetadataItemAsString(RMD_ISO), "800");
+    EXPECT_EQ(clip.MetadataItemAsInt(RMD_ISO), 800);
+    EXPECT_FLOAT_EQ(clip.MetadataItemAsFloat(RMD_KELVIN), 5600.0f);
+
+    // Keys and indices the clip lacks.
+    EXPECT_FALSE(clip.MetadataExists("no_such_item"));
+    EXPECT_EQ(clip.MetadataItemAsString("no_such_item"), "");
+    EXPECT_EQ(clip.MetadataItemAsInt("no_such_item"), 0);
+    EXPECT_EQ(clip.MetadataItemKey(clip.MetadataCount()), "");
+    EXPECT_EQ(clip.MetadataItemAsString(clip.MetadataCount()), "");
+}
+
+TEST(ClipMetadata, FrameItemsBelongToTheirFrame)
+{
+    const Clip& clip = fixtureClip(Fixture::FrameItems);
+    const std::size_t last = clip.VideoFrameCount() - 1;
+    auto itemsOf = [&](std::size_t frame) {
+        Metadata set;
+        EXPECT_EQ(clip.GetFrameMetadata(set, frame), DSDecodeOK);
+        std::map<std::string, std::string> items;
+        for (std::size_t i = 0; i < set.MetadataCount(); ++i)
+            items[set.MetadataItemKey(i)] = set.MetadataItemAsString(i);
+        return items;
+    };
+    const auto first = itemsOf(0), second = itemsOf(1), end = itemsOf(last);
+    EXPECT_EQ(first.at("slate"), "take 7");
+    EXPECT_EQ(end.at("slate"), "take 7");
+    EXPECT_TRUE(first.count("timecode"));
+    EXPECT_NE(first.at("timecode"), second.at("timecode"));
+    EXPECT_EQ(end.at("frame_number"), std::to_string(last));
+
+    // Past the last frame: a status, and the set is left empty.
+    Metadata set;
+    ASSERT_EQ(clip.GetFrameMetadata(set, 0), DSDecodeOK);
+    ASSERT_GT(set.MetadataCount(), 0u);
+    EXPECT_EQ(clip.GetFrameMetadata(set, last + 1), DSRequestOutOfRange);
+    EXPECT_EQ(set.MetadataCount(), 0u);
+    EXPECT_EQ(set.MetadataItemKey(0), "");
+}
+
+TEST(ClipFrames, FramesOutOfRangeAndDamagedFramesAreRefused)
+{
+    const Clip& clip = fixtureClip(Fixture::Damaged);
+    ASSERT_EQ(clip.VideoFrameCount(), 3u);
+    for (VideoDecodeMode mode : kModes) {
+        SCOPED_TRACE(fourCc(mode));
+        DecodeRequest request;
+        request.mode = mode;
+        request.frame = 0;
+        EXPECT_EQ(decode(clip, request).status, DSDecodeOK);
+        request.frame = 1;
+        EXPECT_EQ(decode(clip, request).status, DSDecodeFailed);
+        request.track = 0;
+        EXPECT_EQ(decode(clip, request).status, DSDecodeFailed);
+        request.track = -1;
+        request.frame = 2;
+        EXPECT_EQ(decode(clip, request).status, DSDecodeOK);
+        request.frame = 3;
+        EXPECT_EQ(decode(clip, request).status, DSRequestOutOfRange);
+        request.frame = std::size_t(-1);
+        EXPECT_EQ(decode(clip, request).status, DSRequestOutOfRange);
+    }
+    // The damaged frame's items are still there.
+    Metadata set;
+    EXPECT_EQ(clip.GetFrameMetadata(set, 1), DSDecodeOK);
+}
+
+} // namespace

@@ -1,0 +1,196 @@
+// What a decode writes where: picture size per mode, rows at the caller's
+// stride with padding untouched, each pixel type's byte order, and the jobs
+// that are refused before anything is written.
+#include "SdkTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace R3DSDK;
+using namespace sdktest;
+
+namespace {
+
+TEST(DecodeLayout, EveryModeAndPixelTypeFillsExactlyItsPackedRows)
+{
+    const Clip& clip = fixtureClip(Fixture::OddChart);
+    ASSERT_EQ(clip.Width(), 255u);
+    ASSERT_EQ(clip.Height(), 135u);
+    for (VideoDecodeMode mode : kModes) {
+        for (VideoPixelType type : kPixelTypes) {
+            SCOPED_TRACE(fourCc(mode) + " " + fourCc(type));
+            // Two decodes into buffers filled differently: every packed byte
+            // must agree (all were written), every padding byte keep its fill.
+            DecodeRequest request;
+            request.mode = mode;
+            request.pixelType = type;
+            request.extraRowBytes = 20;
+            request.fill = 0x00;
+            const Decoded zeros = decode(clip, request);
+            request.fill = 0xFF;
+            const Decoded ones = decode(clip, request);
+            ASSERT_EQ(zeros.status, DSDecodeOK);
+            ASSERT_EQ(ones.status, DSDecodeOK);
+            EXPECT_EQ(zeros.width, 255u / modeDivisor(mode));
+            EXPECT_EQ(zeros.height, 135u / modeDivisor(mode));
+            EXPECT_EQ(zeros.packed(), ones.packed());
+
+            const std::size_t rowBytes = zeros.width * bytesPerPixel(type);
+            std::size_t touchedPadding = 0;
+            for (std::size_t r = 0; r < zeros.height * planeCount(type); ++r)
+                for (std::size_t b = rowBytes; b < zeros.bytesPerRow; ++b)
+                    touchedPadding += zeros.buffer->data()[r * zeros.bytesPerRow + b] != 0x00;
+            EXPECT_EQ(touchedPadding, 0u);
+        }
+    }
+}
+
+// Decodes the chart's most colourful patch in every pixel type and reads
+// its centre pixel through each type's documented byte layout: the values
+// must agree with the 16-bit interleaved decode, and fixed bytes (alpha,
+// DPX filler bits) hold what they should.
+TEST(DecodeLayout, EachPixelTypeStoresItsChannelsInTheNamedOrder)
+{
+    const Clip& clip = fixtureClip(Fixture::Chart);
+    ImageProcessingSettings look;
+    clip.GetDefaultImageProcessingSettings(look);
+    look.GammaCurve = ImageGammaSRGB;
+    look.ColorSpace = ImageColorREDWideGamutRGB;
+
+    // "orange": R, G and B well apart after the curve.
+    const auto patches = r3dclip::chartPatches(256, 136);
+    const auto orange = std::find_if(patches.begin(), patches.end(),
+                                     [](const r3dclip::Patch& p) { return p.name == "orange"; });
+    ASSERT_NE(orange, patches.end());
+    const std::size_t x = (orange->x0 + orange->x1) / 4, y = (orange->y0 + orange->y1) / 4;
+
+    DecodeRequest request;
+    request.imageProcessing = &look;
+    const Decoded reference = decode(clip, request);
+    ASSERT_EQ(reference.status, DSDecodeOK);
+    const float r = reference.value(x, y, 0), g = reference.value(x, y, 1),
+                b = reference.value(x, y, 2);
+    ASSERT_GT(r, g + 0.1f);
+    ASSERT_GT(g, b + 0.1f);
+
+    const struct
+    {
+        VideoPixelType type;
+        float tolerance; // one code of the type, plus the reference's rounding
+    } cases[] = {
+        {PixelType_16Bit_RGB_Planar, 0.0f},
+        {PixelType_8Bit_BGRA_Interleaved, 1.0f / 255},
+        {PixelType_8Bit_BGR_Interleaved, 1.0f / 255},
+        {PixelType_12Bit_BGR_Interleaved, 1.0f / 4095},
+        {PixelType_10Bit_DPX_MethodB, 1.0f / 1023},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(fourCc(c.type));
+        request.pixelType = c.type;
+        const Decoded d = decode(clip, request);
+        ASSERT_EQ(d.status, DSDecodeOK);
+        EXPECT_NEAR(d.value(x, y, 0), r, c.tolerance);
+        EXPECT_NEAR(d.value(x, y, 1), g, c.tolerance);
+        EXPECT_NEAR(d.value(x, y, 2), b, c.tolerance);
+        const std::uint8_t* pixel = d.buffer->data() + y * d.bytesPerRow;
+        if (c.type == PixelType_8Bit_BGRA_Interleaved) {
+            EXPECT_EQ(pixel[4 * x + 3], 255);
+        }
+        if (c.type == PixelType_10Bit_DPX_MethodB) {
+            EXPECT_EQ(pixel[4 * x] & 3, 0);
+        }
+    }
+
+    // The half-float types are scene-linear: the same order, before any curve.
+    request.pixelType = PixelType_HalfFloat_RGB_Interleaved;
+    const Decoded half = decode(clip, request);
+    ASSERT_EQ(half.status, DSDecodeOK);
+    EXPECT_NEAR(half.value(x, y, 0), orange->linear.r, 0.01f);
+    EXPECT_NEAR(half.value(x, y, 1), orange->linear.g, 0.01f);
+    EXPECT_NEAR(half.value(x, y, 2), orange->linear.b, 0.01f);
+}
+
+TEST(DecodeLayout, RefusesOutputBuffersThatCannotHoldThePicture)
+{
+    const Clip& clip = fixtureClip(Fixture::Chart);
+    for (VideoPixelType type : {PixelType_16Bit_RGB_Interleaved, PixelType_16Bit_RGB_Planar,
+                                PixelType_8Bit_BGR_Interleaved}) {
+        const std::size_t width = 128, height = 68; // half size
+        const std::size_t packed = width * bytesPerPixel(type);
+        const std::size_t stride = (packed + 15) / 16 * 16;
+        const std::size_t size = stride * height * planeCount(type);
+        Buffer memory(size + 64, 0x5A);
+        const struct
+        {
+            const char* what;
+            std::size_t offset, size, stride;
+            bool null;
+        } cases[] = {
+            {"null", 0, size, stride, true},
+            {"not 16-byte aligned", 8, size, stride, false},
+            {"row length not a multiple of 16", 0, size + 8 * height * 3, stride + 8, false},
+            {"row length below a packed row", 0, size, stride - 16, false},
+            {"row length zero", 0, size, 0, false},
+            {"one byte short", 0, size - 1, stride, false},
+            {"one plane's worth", 0, stride * height, stride, false},
+            {"rows times length overflows", 0, size,
+             std::numeric_limits<std::size_t>::max() / 32 * 16, false},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(fourCc(type) + ": " + c.what);
+            if (std::string(c.what) == "one plane's worth" && planeCount(type) == 1)
+                continue;
+            VideoDecodeJob job;
+            job.Mode = DECODE_HALF_RES_GOOD;
+            job.PixelType = type;
+            job.OutputBuffer = c.null ? nullptr : memory.data() + c.offset;
+            job.OutputBufferSize = c.size;
+            job.BytesPerRow = c.stride;
+            EXPECT_EQ(clip.DecodeVideoFrame(0, job), DSOutputBufferInvalid);
+            EXPECT_EQ(clip.VideoTrackDecodeFrame(0, 0, job), DSOutputBufferInvalid);
+        }
+        for (std::size_t i = 0; i < memory.size(); ++i)
+            ASSERT_EQ(memory.data()[i], 0x5A) << "byte " << i << " written by a refused job";
+    }
+}
+
+TEST(DecodeLayout, RefusesSettingsItDoesNotKnow)
+{
+    const Clip& clip = fixtureClip(Fixture::Chart);
+    ImageProcessingSettings defaults;
+    clip.GetDefaultImageProcessingSettings(defaults);
+    const auto with = [&](auto change) {
+        ImageProcessingSettings s = defaults;
+        change(s);
+        return s;
+    };
+    const ImageProcessingSettings badSettings[] = {
+        with([](auto& s) { s.GammaCurve = ImageGammaCurve(4); }),
+        with([](auto& s) { s.GammaCurve = ImageGammaCurve(-1); }),
+        with([](auto& s) { s.ColorSpace = ImageColorSpace(7); }),
+        with([](auto& s) { s.ColorSpace = ImageColorSpace(99); }),
+        with([](auto& s) { s.Kelvin = std::nanf(""); }),
+        with([](auto& s) { s.Kelvin = 100000; }),
+        with([](auto& s) { s.ExposureCompensation = INFINITY; }),
+        with([](auto& s) { s.Tint = 250; }),
+        with([](auto& s) { s.ISO = 0; }),
+    };
+    for (const ImageProcessingSettings& s : badSettings) {
+        SCOPED_TRACE("gamma " + std::to_string(s.GammaCurve) + " colour space " +
+                     std::to_string(s.ColorSpace) + " kelvin " + std::to_string(s.Kelvin));
+        DecodeRequest request;
+        request.imageProcessing = &s;
+        EXPECT_EQ(decode(clip, request).status, DSInvalidParameter);
+    }
+
+    DecodeRequest unknownMode;
+    unknownMode.mode = VideoDecodeMode(0x44585858);
+    EXPECT_EQ(decode(clip, unknownMode).status, DSInvalidParameter);
+    DecodeRequest unknownType;
+    unknownType.pixelType = VideoPixelType(0);
+    EXPECT_EQ(decode(clip, unknownType).status, DSInvalidParameter);
+}
+
+} // namespace
