@@ -1,0 +1,345 @@
+// zanread as a user runs it: the built program, the plug-in it loads with
+// the host's module loader, the stand-in SDK's decoder, and real clips made
+// by the clip writer.
+
+#include "ImageReadBack.h"
+#include "RunProgram.h"
+
+#include <R3DSDK.h>
+#include <r3dclip/ClipSpec.h>
+
+#include <OpenEXR/ImfHeader.h>
+#include <OpenEXR/ImfInputFile.h>
+#include <OpenEXR/ImfStandardAttributes.h>
+#include <OpenEXR/ImfStringAttribute.h>
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace zanread_test;
+using Json = nlohmann::json;
+
+const std::string kProgram = ZANREAD_PROGRAM;
+const std::string kPluginDir = ZANREAD_PLUGIN_DIR;
+
+// A clip of 256x136: quarter resolution (the reader's default) is 64x34,
+// eighth resolution 32x17.
+constexpr int kClipWidth = 256;
+constexpr int kClipHeight = 136;
+constexpr int kClipFrames = 6;
+
+class ZanreadProgram : public ::testing::Test
+{
+  protected:
+    static void SetUpTestSuite()
+    {
+        s_directory = new std::string(freshDirectory("clips"));
+        r3dclip::ClipSpec spec;
+        spec.width = kClipWidth;
+        spec.height = kClipHeight;
+        spec.frames = kClipFrames;
+        spec.fps = 23.976f;
+        r3dclip::writeClip(clip(), spec);
+        spec.frames = 4;
+        spec.corruptFrames = {2};
+        r3dclip::writeClip(damagedClip(), spec);
+    }
+
+    static void TearDownTestSuite()
+    {
+        delete s_directory;
+        s_directory = nullptr;
+    }
+
+    void SetUp() override
+    {
+        const bool built = fs::exists(fs::path(kPluginDir) / "roz_e3r.so") &&
+                           fs::exists(fs::path(kPluginDir) / "REDR3D-x64.so");
+        if (!built) {
+            if (ZANREAD_PLUGIN_EXPECTED) {
+                FAIL() << "the plug-in is part of this build but missing from " << kPluginDir;
+            }
+            GTEST_SKIP() << "the plug-in roz_e3r.so is not built in this tree yet";
+        }
+    }
+
+    static std::string clip() { return *s_directory + "/small.r3d"; }
+    static std::string damagedClip() { return *s_directory + "/damaged.r3d"; }
+
+    // zanread with --plugin-dir, so that no variable of the caller's
+    // environment chooses another plug-in or its settings.
+    static ProgramResult zanread(std::vector<std::string> arguments,
+                                 std::map<std::string, std::optional<std::string>> environment = {})
+    {
+        arguments.insert(arguments.begin(), {"--plugin-dir", kPluginDir});
+        environment.emplace("DOZUDI3Z_ARGS", std::nullopt);
+        environment.emplace("R3DSDKPATH", std::nullopt);
+        return runProgram(kProgram, arguments, environment);
+    }
+
+    static Json jsonOf(const ProgramResult& result)
+    {
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        return Json::parse(lastLine(result.out));
+    }
+
+    static std::string* s_directory;
+};
+
+std::string* ZanreadProgram::s_directory = nullptr;
+
+TEST_F(ZanreadProgram, FormatsDescribesTheDescriptor)
+{
+    const Json formats = jsonOf(zanread({"formats", "--json"}));
+    EXPECT_EQ(formats["name"], "DozudI3Z");
+    EXPECT_EQ(formats["version"], "v1");
+    EXPECT_EQ(formats["about"], "RED SDK 8.4");
+    const Json types =
+        Json::parse(R"([{"extension":"r3d","description":"RED Movie","capabilities":149}])");
+    EXPECT_EQ(formats["types"], types);
+}
+
+TEST_F(ZanreadProgram, InfoDescribesTheClipBySettings)
+{
+    const Json info = jsonOf(zanread({"info", clip(), "--json"}));
+    EXPECT_EQ(info["width"], kClipWidth / 4);
+    EXPECT_EQ(info["height"], kClipHeight / 4);
+    EXPECT_EQ(info["fullWidth"], kClipWidth / 4);
+    EXPECT_EQ(info["start"], 1);
+    EXPECT_EQ(info["end"], kClipFrames);
+    EXPECT_EQ(info["fps"], 23.976);
+    EXPECT_EQ(info["video"], true);
+    EXPECT_EQ(info["audio"], false);
+    EXPECT_EQ(info["numChannels"], 3);
+    EXPECT_EQ(info["dataType"], 4);
+    EXPECT_EQ(info["attributes"]["File"], clip());
+    EXPECT_EQ(info["attributes"]["RED/Decode/VideoPixelType"], "PixelType_HalfFloat_RGB_ACES_Int");
+    EXPECT_EQ(info["attributes"]["R3DSDK/Version"], "8.4");
+    EXPECT_EQ(info["primaries"], Json::parse("[0.32168,0.33767,0.7347,0.2653,0,1,0.0001,-0.077]"));
+    EXPECT_FALSE(info["primaryColorSpace"].get<std::string>().empty());
+    // The first attribute is the file, as the reader wrote them in order.
+    EXPECT_EQ(info["attributes"].begin().key(), "File");
+
+    const Json full =
+        jsonOf(zanread({"info", clip(), "--json"},
+                       {{"DOZUDI3Z_ARGS", "--videoDecodeMode DECODE_FULL_RES_PREMIUM"}}));
+    EXPECT_EQ(full["width"], kClipWidth);
+    EXPECT_EQ(full["height"], kClipHeight);
+    EXPECT_EQ(full["attributes"]["RED/Decode/VideoDecodeMode"], "DECODE_FULL_RES_PREMIUM");
+}
+
+TEST_F(ZanreadProgram, TextOutputKeepsNumbersClassicInAnyLocale)
+{
+    if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) {
+        GTEST_SKIP() << "no de_DE.UTF-8 locale on this machine (scripts/deps makes one)";
+    }
+    std::setlocale(LC_ALL, "C");
+    const ProgramResult result = zanread({"info", clip()}, {{"LC_ALL", "de_DE.UTF-8"}});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.out.find("fps: 23.976\n"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("width: 64\n"), std::string::npos) << result.out;
+}
+
+TEST_F(ZanreadProgram, FrameAppliesSettingsInOrderAndDescribesTheFrame)
+{
+    const Json frame = jsonOf(zanread({"frame", clip(), "99", "--json", "--set",
+                                       "VideoPixelType=PixelType_8Bit_BGRA_Interleaved", "--set",
+                                       "VideoPixelType=PixelType_16Bit_RGB_Planar", "--set",
+                                       "VideoDecodeMode=DECODE_HALF_RES_GOOD"}));
+    EXPECT_EQ(frame["frame"], 99);                                        // as requested
+    EXPECT_EQ(frame["identifier"].get<std::string>().rfind("6:", 0), 0u); // clamped to the last
+    EXPECT_EQ(frame["width"], kClipWidth / 2);
+    EXPECT_EQ(frame["height"], kClipHeight / 2);
+    EXPECT_EQ(frame["channels"], Json::parse(R"(["R","G","B"])"));
+    EXPECT_EQ(frame["dataType"], 2);
+    EXPECT_EQ(frame["planar"], true);
+    EXPECT_GE(frame["rowBytes"].get<int>(), kClipWidth / 2 * 2);
+    EXPECT_EQ(frame["attributes"]["RED/Decode/VideoPixelType"], "PixelType_16Bit_RGB_Planar");
+    EXPECT_EQ(frame["attributes"]["RED/Decode/VideoDecodeMode"], "DECODE_HALF_RES_GOOD");
+}
+
+TEST_F(ZanreadProgram, FailuresAreOneLineAndExitOne)
+{
+    const std::string missing = *s_directory + "/missing.r3d";
+    for (const std::vector<std::string>& command : {std::vector<std::string>{"info", missing},
+                                                    {"frame", missing, "1"},
+                                                    {"export", missing, missing + ".#.exr"}}) {
+        const ProgramResult result = zanread(command);
+        EXPECT_EQ(result.exitCode, 1) << command[0];
+        EXPECT_EQ(result.err, "RED: error loading " + missing + "\n") << command[0];
+    }
+
+    const ProgramResult damaged = zanread({"frame", damagedClip(), "3", "--json"});
+    EXPECT_EQ(damaged.exitCode, 1);
+    EXPECT_EQ(damaged.err, "RED: decode failed at frame 3, error code: 4\n");
+    EXPECT_EQ(zanread({"frame", damagedClip(), "2", "--json"}).exitCode, 0);
+
+    const ProgramResult wrongType =
+        zanread({"frame", clip(), "1", "--image", *s_directory + "/f.png"});
+    EXPECT_EQ(wrongType.exitCode, 1);
+    EXPECT_NE(wrongType.err.find("PNG cannot hold half-float samples"), std::string::npos)
+        << wrongType.err;
+
+    const ProgramResult usage = zanread({"frame", clip()});
+    EXPECT_EQ(usage.exitCode, 2);
+    EXPECT_NE(usage.err.find("usage:"), std::string::npos);
+
+    const ProgramResult noPlugin =
+        runProgram(kProgram, {"--plugin-dir", "/nonexistent", "formats"});
+    EXPECT_EQ(noPlugin.exitCode, 1);
+    EXPECT_NE(noPlugin.err.find("/nonexistent/roz_e3r.so"), std::string::npos) << noPlugin.err;
+}
+
+TEST_F(ZanreadProgram, APluginWithoutItsSdkIsReportedNotSilent)
+{
+    // The plug-in alone, away from the decoder module it starts the SDK with;
+    // lib/ beside it still gives it the host library.
+    const std::string root = freshDirectory("lonely");
+    fs::create_directories(root + "/plugins");
+    fs::copy_file(fs::path(kPluginDir) / "roz_e3r.so", root + "/plugins/roz_e3r.so");
+    fs::create_directory_symlink(fs::canonical(fs::path(kPluginDir) / ".." / "lib"), root + "/lib");
+    const ProgramResult result = runProgram(
+        kProgram, {"--plugin-dir", root + "/plugins", "formats"}, {{"R3DSDKPATH", std::nullopt}});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find("the plug-in handed out no reader (the R3D SDK did not start)"),
+              std::string::npos)
+        << result.err;
+}
+
+TEST_F(ZanreadProgram, ExportWritesExactlyTheFramesAskedForWithTheirHeaders)
+{
+    const std::string out = freshDirectory("export");
+    const ProgramResult result =
+        zanread({"export", clip(), out + "/shot.####.exr", "--frames", "2-4", "-j", "3"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(listDirectory(out),
+              (std::vector<std::string>{"shot.0002.exr", "shot.0003.exr", "shot.0004.exr"}));
+    EXPECT_NE(result.err.find("3 frames written to"), std::string::npos) << result.err;
+
+    Imf::InputFile file((out + "/shot.0003.exr").c_str());
+    const Imf::Header& header = file.header();
+    EXPECT_EQ(header.dataWindow().max.x + 1, kClipWidth / 4);
+    EXPECT_EQ(header.dataWindow().max.y + 1, kClipHeight / 4);
+    ASSERT_TRUE(Imf::hasChromaticities(header));
+    EXPECT_EQ(Imf::chromaticities(header).white, Imath::V2f(0.32168f, 0.33767f));
+    EXPECT_EQ(Imf::chromaticities(header).blue, Imath::V2f(0.0001f, -0.077f));
+    const auto text = [&](const char* name) {
+        const auto* attribute = header.findTypedAttribute<Imf::StringAttribute>(name);
+        return attribute ? attribute->value() : std::string("(missing)");
+    };
+    EXPECT_EQ(text("File"), clip());
+    EXPECT_EQ(text("RED/Decode/VideoDecodeMode"), "DECODE_QUARTER_RES_GOOD");
+    EXPECT_EQ(text("R3DSDK/Version"), "8.4");
+
+    const ProgramResult outside = zanread({"export", clip(), out + "/x.#.exr", "--frames", "5-9"});
+    EXPECT_EQ(outside.exitCode, 1);
+    EXPECT_NE(outside.err.find("whose frames are 1-6"), std::string::npos) << outside.err;
+}
+
+TEST_F(ZanreadProgram, ParallelExportWritesTheSameBytesAsOneReader)
+{
+    const std::string serial = freshDirectory("serial");
+    const std::string parallel = freshDirectory("parallel");
+    const std::vector<std::string> settings = {"--set",
+                                               "VideoPixelType=PixelType_12Bit_BGR_Interleaved",
+                                               "--set", "ImageGammaCurve=ImageGammaREDlogFilm"};
+    auto one = std::vector<std::string>{"export", clip(), serial + "/f.%02d.png", "-j", "1"};
+    auto many = std::vector<std::string>{"export", clip(), parallel + "/f.%02d.png", "-j", "4"};
+    one.insert(one.end(), settings.begin(), settings.end());
+    many.insert(many.end(), settings.begin(), settings.end());
+    ASSERT_EQ(zanread(one).exitCode, 0);
+    ASSERT_EQ(zanread(many).exitCode, 0);
+    const std::vector<std::string> names = listDirectory(serial);
+    ASSERT_EQ(names.size(), static_cast<std::size_t>(kClipFrames));
+    ASSERT_EQ(listDirectory(parallel), names);
+    for (const std::string& name : names) {
+        EXPECT_EQ(readBytes(serial + "/" + name), readBytes(parallel + "/" + name)) << name;
+    }
+    const ReadImage image = readPng(serial + "/f.01.png");
+    EXPECT_EQ(image.bitDepth, 16);
+    EXPECT_EQ(image.width, kClipWidth / 4);
+}
+
+TEST_F(ZanreadProgram, RawIsTheSdksOwnDecodeOfTheFrame)
+{
+    const std::string out = freshDirectory("raw");
+    const ProgramResult result =
+        zanread({"frame", clip(), "4", "--json", "--raw", out + "/frame.bin", "--set",
+                 "VideoDecodeMode=DECODE_HALF_RES_GOOD", "--set",
+                 "VideoPixelType=PixelType_16Bit_RGB_Interleaved", "--set",
+                 "ImageGammaCurve=ImageGammaRec709", "--set", "ImageColorSpace=ImageColorRec709"});
+    const Json frame = jsonOf(result);
+    const std::vector<unsigned char> raw = readBytes(out + "/frame.bin");
+    const std::size_t rowBytes = frame["rowBytes"].get<std::size_t>();
+    const int width = frame["width"], height = frame["height"];
+    ASSERT_EQ(raw.size(), rowBytes * height);
+
+    ASSERT_EQ(R3DSDK::InitializeSdk(kPluginDir.c_str(), 0), R3DSDK::ISInitializeOK);
+    {
+        R3DSDK::Clip sdkClip(clip().c_str());
+        ASSERT_EQ(sdkClip.Status(), R3DSDK::LSClipLoaded);
+        R3DSDK::ImageProcessingSettings settings;
+        sdkClip.GetDefaultImageProcessingSettings(settings);
+        settings.GammaCurve = R3DSDK::ImageGammaRec709;
+        settings.ColorSpace = R3DSDK::ImageColorRec709;
+        alignas(64) static unsigned char buffer[1 << 20];
+        ASSERT_LE(raw.size(), sizeof buffer);
+        std::memset(buffer, 0, sizeof buffer);
+        R3DSDK::VideoDecodeJob job;
+        job.Mode = R3DSDK::DECODE_HALF_RES_GOOD;
+        job.PixelType = R3DSDK::PixelType_16Bit_RGB_Interleaved;
+        job.OutputBuffer = buffer;
+        job.OutputBufferSize = raw.size();
+        job.BytesPerRow = rowBytes;
+        job.ImageProcessing = &settings;
+        ASSERT_EQ(sdkClip.DecodeVideoFrame(3, job), R3DSDK::DSDecodeOK);
+        const std::size_t payload = static_cast<std::size_t>(width) * 3 * 2;
+        for (int y = 0; y < height; ++y) {
+            ASSERT_EQ(std::memcmp(raw.data() + y * rowBytes, buffer + y * rowBytes, payload), 0)
+                << "row " << y;
+        }
+    }
+    R3DSDK::FinalizeSdk();
+}
+
+TEST_F(ZanreadProgram, SheetIsAPngOfTheDocumentedSize)
+{
+    const std::string out = freshDirectory("sheet");
+    const ProgramResult result =
+        zanread({"sheet", clip(), out + "/sheet.png", "--tile-width", "64"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    // Six frames of 32x17 (eighth resolution) as tiles 64x34 under labels
+    // of 13 pixels, four columns, two rows, 8 pixels apart.
+    const ReadImage sheet = readPng(out + "/sheet.png");
+    EXPECT_EQ(sheet.width, 4 * 64 + 5 * 8);
+    EXPECT_EQ(sheet.height, 2 * (34 + 13) + 3 * 8);
+    EXPECT_EQ(sheet.channels, 3);
+    EXPECT_EQ(sheet.bitDepth, 8);
+    EXPECT_EQ(listDirectory(out), std::vector<std::string>{"sheet.png"});
+    // The chart is not black: the tiles hold a picture.
+    std::uint64_t sum = 0;
+    for (int y = 8; y < 8 + 34; ++y) {
+        for (int x = 8; x < 8 + 64; ++x) {
+            sum += sheet.samples[(y * sheet.width + x) * 3 + 1];
+        }
+    }
+    EXPECT_GT(sum / (64 * 34), 20u);
+
+    const ProgramResult three =
+        zanread({"sheet", clip(), out + "/three.png", "--frames", "2-4", "--count", "2", "--set",
+                 "VideoDecodeMode=DECODE_QUARTER_RES_GOOD"});
+    ASSERT_EQ(three.exitCode, 0) << three.err;
+    const ReadImage small = readPng(out + "/three.png");
+    EXPECT_EQ(small.width, 2 * 320 + 3 * 8); // two tiles, default width
+}
+
+} // namespace

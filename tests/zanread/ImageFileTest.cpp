@@ -1,0 +1,267 @@
+// Image files written from frame buffers shaped as the reader shapes them,
+// read back with the same libraries.
+
+#include "ImageFile.h"
+#include "ImageReadBack.h"
+
+#include <ZanFB/FrameBuffer.h>
+
+#include <OpenEXR/ImfChannelList.h>
+#include <OpenEXR/ImfFrameBuffer.h>
+#include <OpenEXR/ImfInputFile.h>
+#include <OpenEXR/ImfStandardAttributes.h>
+#include <OpenEXR/ImfStringAttribute.h>
+
+#include <Imath/half.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+namespace {
+
+using FB = ZanFB::FrameBuffer;
+using namespace zanread_test;
+
+// An odd width, so that every layout's rows are padded.
+constexpr int kWidth = 5;
+constexpr int kHeight = 3;
+
+// A distinct value for each channel (0 R, 1 G, 2 B, 3 A) of each pixel,
+// below 2^bits.
+unsigned sampleValue(int channel, int x, int y, int bits)
+{
+    const unsigned v = static_cast<unsigned>(x * 37 + y * 101 + channel * 53 + 7);
+    return (v * 2654435761u >> 7) & ((1u << bits) - 1);
+}
+
+template <class T> void store(unsigned char* at, T value)
+{
+    std::memcpy(at, &value, sizeof value);
+}
+
+struct Layout
+{
+    const char* name;
+    std::vector<std::string> channels; // memory order
+    FB::DataType type;
+    bool planar;
+    int bits;              // of the stored values
+    const char* pixelType; // the decode's pixel-type attribute
+};
+
+const Layout kIntegerLayouts[] = {
+    {"BGRA 8-bit", {"B", "G", "R", "A"}, FB::UCHAR, false, 8, "PixelType_8Bit_BGRA_Interleaved"},
+    {"BGR 8-bit", {"B", "G", "R"}, FB::UCHAR, false, 8, "PixelType_8Bit_BGR_Interleaved"},
+    {"BGR 12-bit", {"B", "G", "R"}, FB::USHORT, false, 12, "PixelType_12Bit_BGR_Interleaved"},
+    {"RGB 16-bit", {"R", "G", "B"}, FB::USHORT, false, 16, "PixelType_16Bit_RGB_Interleaved"},
+    {"RGB 16-bit planar", {"R", "G", "B"}, FB::USHORT, true, 16, "PixelType_16Bit_RGB_Planar"},
+    {"DPX 10-bit", {"RGB"}, FB::PACKED_10BIT, false, 10, "PixelType_10Bit_DPX_MethodB"},
+};
+
+int channelIndex(const std::string& name)
+{
+    return name == "R" ? 0 : name == "G" ? 1 : name == "B" ? 2 : 3;
+}
+
+std::unique_ptr<FB> makeFrame(const Layout& layout)
+{
+    auto frame = std::make_unique<FB>();
+    if (layout.planar) {
+        frame->restructurePlanar(kWidth, kHeight, {1, 1, 1}, {1, 1, 1}, layout.channels,
+                                 layout.type, FB::TOPLEFT, 1);
+    } else {
+        frame->restructure(kWidth, kHeight, 0, static_cast<int>(layout.channels.size()),
+                           layout.type, nullptr, &layout.channels, FB::TOPLEFT, true, 0, 0, nullptr,
+                           true);
+    }
+    std::memset(frame->pixels(), 0xab, frame->pixelBytes()); // padding must not be read
+    const std::size_t sampleBytes = FB::bytesPerSample(layout.type);
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            if (layout.type == FB::PACKED_10BIT) {
+                const std::uint32_t word = sampleValue(0, x, y, 10) << 22 |
+                                           sampleValue(1, x, y, 10) << 12 |
+                                           sampleValue(2, x, y, 10) << 2;
+                store(frame->pixels() + y * frame->rowBytes() + x * 4, word);
+                continue;
+            }
+            for (std::size_t c = 0; c < layout.channels.size(); ++c) {
+                const unsigned value =
+                    sampleValue(channelIndex(layout.channels[c]), x, y, layout.bits);
+                unsigned char* at = layout.planar
+                                        ? frame->plane(static_cast<int>(c)) +
+                                              y * frame->rowBytes() + x * sampleBytes
+                                        : frame->pixels() + y * frame->rowBytes() +
+                                              (x * layout.channels.size() + c) * sampleBytes;
+                if (layout.type == FB::UCHAR) {
+                    *at = static_cast<unsigned char>(value);
+                } else {
+                    store(at, static_cast<std::uint16_t>(value));
+                }
+            }
+        }
+    }
+    frame->attribute<std::string>("RED/Decode/VideoPixelType") = layout.pixelType;
+    frame->attribute<std::string>("File") = "clip.r3d";
+    return frame;
+}
+
+// The sample a file should hold: 8-bit values as they are, others widened
+// to 16 bits by repeating their top bits.
+unsigned expectedSample(const Layout& layout, int channel, int x, int y)
+{
+    const unsigned v = sampleValue(channel, x, y, layout.bits);
+    switch (layout.bits) {
+    case 8:
+        return v;
+    case 10:
+        return v << 6 | v >> 4;
+    case 12:
+        return v << 4 | v >> 8;
+    default:
+        return v;
+    }
+}
+
+TEST(ImageFile, IntegerLayoutsComeOutAsRgbInPngAndTiff)
+{
+    const std::string directory = freshDirectory("integer-layouts");
+    const struct
+    {
+        const char* extension;
+        ReadImage (*read)(const std::string&);
+    } formats[] = {{".png", readPng}, {".tif", readTiff}};
+
+    for (const Layout& layout : kIntegerLayouts) {
+        const auto frame = makeFrame(layout);
+        const bool alpha = layout.channels.size() == 4;
+        for (const auto& format : formats) {
+            SCOPED_TRACE(std::string(layout.name) + " as " + format.extension);
+            const std::string path = directory + "/frame" + format.extension;
+            zanread::writeImage(*frame, path);
+            const ReadImage image = format.read(path);
+            ASSERT_EQ(image.width, kWidth);
+            ASSERT_EQ(image.height, kHeight);
+            ASSERT_EQ(image.channels, alpha ? 4 : 3);
+            ASSERT_EQ(image.bitDepth, layout.bits == 8 ? 8 : 16);
+            for (int y = 0; y < kHeight; ++y) {
+                for (int x = 0; x < kWidth; ++x) {
+                    for (int c = 0; c < image.channels; ++c) {
+                        ASSERT_EQ(image.samples[(y * kWidth + x) * image.channels + c],
+                                  expectedSample(layout, c, x, y))
+                            << "channel " << c << " at " << x << "," << y;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(listDirectory(directory), (std::vector<std::string>{"frame.png", "frame.tif"}));
+}
+
+TEST(ImageFile, PngCarriesTheFrameAttributesAsText)
+{
+    const std::string directory = freshDirectory("png-text");
+    const auto frame = makeFrame(kIntegerLayouts[3]);
+    zanread::writeImage(*frame, directory + "/frame.png");
+    const ReadImage image = readPng(directory + "/frame.png");
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"RED/Decode/VideoPixelType", "PixelType_16Bit_RGB_Interleaved"}, {"File", "clip.r3d"}};
+    EXPECT_EQ(image.text, expected);
+}
+
+TEST(ImageFile, ExrHoldsHalfPixelsChromaticitiesAndAttributes)
+{
+    const std::string directory = freshDirectory("exr");
+    FB frame;
+    const std::vector<std::string> names = {"R", "G", "B"};
+    frame.restructure(kWidth, kHeight, 0, 3, FB::HALF, nullptr, &names, FB::TOPLEFT, true, 0, 0,
+                      nullptr, true);
+    ASSERT_GT(frame.rowBytes(), static_cast<std::size_t>(kWidth) * 6) << "rows should be padded";
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            for (int c = 0; c < 3; ++c) {
+                const Imath::half value(0.25f * x + 1.5f * y - 0.5f * c);
+                store(frame.pixels() + y * frame.rowBytes() + (x * 3 + c) * 2, value.bits());
+            }
+        }
+    }
+    frame.setPrimaries(0.32168f, 0.33767f, 0.7347f, 0.2653f, 0.0f, 1.0f, 0.0001f, -0.077f);
+    frame.attribute<std::string>("File") = "shots/a.r3d";
+    frame.attribute<std::string>("RED/Decode/VideoDecodeMode") = "DECODE_QUARTER_RES_GOOD";
+    frame.attribute<std::string>("channels") = "not the channel list"; // a name EXR reserves
+
+    const std::string path = directory + "/frame.exr";
+    zanread::writeImage(frame, path);
+
+    Imf::InputFile file(path.c_str());
+    const Imf::Header& header = file.header();
+    ASSERT_TRUE(Imf::hasChromaticities(header));
+    const Imf::Chromaticities& c = Imf::chromaticities(header);
+    EXPECT_EQ(c.white, Imath::V2f(0.32168f, 0.33767f));
+    EXPECT_EQ(c.red, Imath::V2f(0.7347f, 0.2653f));
+    EXPECT_EQ(c.green, Imath::V2f(0.0f, 1.0f));
+    EXPECT_EQ(c.blue, Imath::V2f(0.0001f, -0.077f));
+    const auto* file_ = header.findTypedAttribute<Imf::StringAttribute>("File");
+    ASSERT_NE(file_, nullptr);
+    EXPECT_EQ(file_->value(), "shots/a.r3d");
+    const auto* mode =
+        header.findTypedAttribute<Imf::StringAttribute>("RED/Decode/VideoDecodeMode");
+    ASSERT_NE(mode, nullptr);
+    EXPECT_EQ(mode->value(), "DECODE_QUARTER_RES_GOOD");
+    EXPECT_NE(header.channels().findChannel("R"), nullptr);
+
+    std::vector<Imath::half> pixels(kWidth * kHeight * 3);
+    Imf::FrameBuffer slices;
+    for (int ch = 0; ch < 3; ++ch) {
+        slices.insert(names[ch],
+                      Imf::Slice(Imf::HALF, reinterpret_cast<char*>(&pixels[ch]), 6, 6 * kWidth));
+    }
+    file.setFrameBuffer(slices);
+    file.readPixels(0, kHeight - 1);
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            for (int ch = 0; ch < 3; ++ch) {
+                EXPECT_EQ(static_cast<float>(pixels[(y * kWidth + x) * 3 + ch]),
+                          0.25f * x + 1.5f * y - 0.5f * ch);
+            }
+        }
+    }
+}
+
+TEST(ImageFile, FormatsThatCannotHoldTheSamplesAreRefusedAndLeaveNoFile)
+{
+    const std::string directory = freshDirectory("refused");
+    FB half;
+    half.restructure(4, 2, 0, 3, FB::HALF, nullptr, nullptr, FB::TOPLEFT, true, 0, 0, nullptr,
+                     true);
+    const auto eightBit = makeFrame(kIntegerLayouts[0]);
+    const auto sixteenBit = makeFrame(kIntegerLayouts[3]);
+    const struct
+    {
+        const FB* frame;
+        const char* file;
+        const char* message;
+    } cases[] = {
+        {&half, "a.png", "PNG cannot hold half-float samples"},
+        {&half, "a.tiff", "TIFF cannot hold half-float samples"},
+        {eightBit.get(), "a.exr", "OpenEXR cannot hold 8-bit samples"},
+        {sixteenBit.get(), "a.EXR", "OpenEXR cannot hold 16-bit samples"},
+        {sixteenBit.get(), "a.jpg", "unknown image file extension"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = directory + "/" + c.file;
+        try {
+            zanread::writeImage(*c.frame, path);
+            ADD_FAILURE() << c.file << " was written";
+        } catch (const std::runtime_error& error) {
+            EXPECT_NE(std::string(error.what()).find("cannot write " + path), std::string::npos)
+                << error.what();
+            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+        }
+    }
+    EXPECT_TRUE(listDirectory(directory).empty());
+}
+
+} // namespace

@@ -1,0 +1,121 @@
+#include "ImageReadBack.h"
+
+#include <png.h>
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <stdexcept>
+
+#include <unistd.h>
+
+namespace zanread_test {
+
+ReadImage readPng(const std::string& path)
+{
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
+                                                         std::fclose);
+    if (!file) {
+        throw std::runtime_error("cannot open " + path);
+    }
+    // The low-level API, to see the stored bit depth and text chunks.
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        throw std::runtime_error("libpng could not read " + path);
+    }
+    png_init_io(png, file.get());
+    png_read_info(png, info);
+    ReadImage out;
+    out.width = static_cast<int>(png_get_image_width(png, info));
+    out.height = static_cast<int>(png_get_image_height(png, info));
+    out.channels = png_get_channels(png, info);
+    out.bitDepth = png_get_bit_depth(png, info);
+    const std::size_t rowBytes = png_get_rowbytes(png, info);
+    std::vector<unsigned char> row(rowBytes);
+    for (int y = 0; y < out.height; ++y) {
+        png_read_row(png, row.data(), nullptr);
+        const std::size_t samples = static_cast<std::size_t>(out.width) * out.channels;
+        for (std::size_t i = 0; i < samples; ++i) {
+            out.samples.push_back(
+                out.bitDepth == 16 ? static_cast<std::uint16_t>((row[2 * i] << 8) | row[2 * i + 1])
+                                   : row[i]);
+        }
+    }
+    png_read_end(png, info);
+    png_textp text = nullptr;
+    const int count = png_get_text(png, info, &text, nullptr);
+    for (int i = 0; i < count; ++i) {
+        out.text.emplace_back(text[i].key, text[i].text);
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    return out;
+}
+
+ReadImage readTiff(const std::string& path)
+{
+    std::unique_ptr<TIFF, void (*)(TIFF*)> tiff(TIFFOpen(path.c_str(), "r"), TIFFClose);
+    if (!tiff) {
+        throw std::runtime_error("cannot open " + path);
+    }
+    uint32_t width = 0, height = 0;
+    uint16_t channels = 0, bits = 0;
+    TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height);
+    TIFFGetField(tiff.get(), TIFFTAG_SAMPLESPERPIXEL, &channels);
+    TIFFGetField(tiff.get(), TIFFTAG_BITSPERSAMPLE, &bits);
+    ReadImage out;
+    out.width = static_cast<int>(width);
+    out.height = static_cast<int>(height);
+    out.channels = channels;
+    out.bitDepth = bits;
+    std::vector<unsigned char> row(static_cast<std::size_t>(TIFFScanlineSize(tiff.get())));
+    for (uint32_t y = 0; y < height; ++y) {
+        if (TIFFReadScanline(tiff.get(), row.data(), y, 0) < 0) {
+            throw std::runtime_error("cannot read a row of " + path);
+        }
+        const std::size_t samples = static_cast<std::size_t>(width) * channels;
+        for (std::size_t i = 0; i < samples; ++i) {
+            if (bits == 16) {
+                std::uint16_t v;
+                std::copy_n(&row[2 * i], 2, reinterpret_cast<unsigned char*>(&v));
+                out.samples.push_back(v);
+            } else {
+                out.samples.push_back(row[i]);
+            }
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> listDirectory(const std::string& directory)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string freshDirectory(const std::string& name)
+{
+    const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                       ("zanread-test-" + std::to_string(::getpid())) / name;
+    std::filesystem::remove_all(path);
+    std::filesystem::create_directories(path);
+    return path.string();
+}
+
+std::vector<unsigned char> readBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+} // namespace zanread_test

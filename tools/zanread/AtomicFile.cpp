@@ -1,0 +1,71 @@
+#include "AtomicFile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <stdexcept>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zanread {
+namespace {
+
+std::runtime_error systemError(const std::string& what, const std::string& path, int error)
+{
+    return std::runtime_error("cannot " + what + " " + path + ": " + std::strerror(error));
+}
+
+// mkstemp makes files readable by the owner alone; a finished file should
+// get what open(2) would have given it. The umask can only be read by
+// setting it, so that is done once, before any thread writes.
+mode_t newFileMode()
+{
+    static const mode_t mode = [] {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        return static_cast<mode_t>(0666 & ~mask);
+    }();
+    return mode;
+}
+
+} // namespace
+
+AtomicFile::AtomicFile(std::string finalPath) : m_finalPath(std::move(finalPath))
+{
+    newFileMode();
+    const std::filesystem::path target(m_finalPath);
+    const std::filesystem::path directory = target.parent_path();
+    std::string pattern = (directory / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) {
+        throw systemError("create a file beside", m_finalPath, errno);
+    }
+    ::close(fd);
+    m_temporaryPath = name.data();
+}
+
+AtomicFile::~AtomicFile()
+{
+    if (!m_committed) {
+        std::remove(m_temporaryPath.c_str());
+    }
+}
+
+void AtomicFile::commit()
+{
+    if (::chmod(m_temporaryPath.c_str(), newFileMode()) != 0) {
+        throw systemError("set the permissions of", m_temporaryPath, errno);
+    }
+    if (std::rename(m_temporaryPath.c_str(), m_finalPath.c_str()) != 0) {
+        throw systemError("rename " + m_temporaryPath + " to", m_finalPath, errno);
+    }
+    m_committed = true;
+}
+
+} // namespace zanread

@@ -1,0 +1,34 @@
+// A file written under a temporary name beside its final name and renamed
+// into place by commit(), so that the final name never shows a half-written
+// file: a failed or interrupted write leaves nothing under it.
+#pragma once
+
+#include <string>
+
+namespace zanread {
+
+class AtomicFile
+{
+  public:
+    // Makes the temporary file (hidden, in the final file's directory, which
+    // must exist). Throws std::runtime_error naming the path and the reason.
+    explicit AtomicFile(std::string finalPath);
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+    // Removes the temporary file unless commit() succeeded.
+    ~AtomicFile();
+
+    // Where to write the contents.
+    const std::string& temporaryPath() const noexcept { return m_temporaryPath; }
+    const std::string& finalPath() const noexcept { return m_finalPath; }
+
+    // Gives the file the usual permissions and renames it to the final name.
+    void commit();
+
+  private:
+    std::string m_finalPath;
+    std::string m_temporaryPath;
+    bool m_committed = false;
+};
+
+} // namespace zanread

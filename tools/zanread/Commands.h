@@ -1,0 +1,27 @@
+// The commands, each run on a started plug-in. They write their report to
+// out and return the exit status; failures are thrown.
+#pragma once
+
+#include "CommandLine.h"
+#include "Description.h"
+#include "PluginHost.h"
+
+#include <ostream>
+
+namespace zanread {
+
+int runFormats(const Invocation& invocation, const PluginSession& plugin, std::ostream& out);
+int runInfo(const Invocation& invocation, const PluginSession& plugin, std::ostream& out);
+int runFrame(const Invocation& invocation, const PluginSession& plugin, std::ostream& out);
+int runExport(const Invocation& invocation, const PluginSession& plugin, std::ostream& out);
+int runSheet(const Invocation& invocation, const PluginSession& plugin, std::ostream& out);
+
+// The frames a command works on: the range asked for, which must lie in the
+// clip's frames, or all of them. Throws std::runtime_error otherwise.
+FrameRange framesToRead(const Invocation& invocation, const ZanMovie::MovieInfo& info,
+                        const std::string& clip);
+
+// Writes a JSON object as the last line of out, or as text lines.
+void report(std::ostream& out, const Invocation& invocation, const Json& json);
+
+} // namespace zanread

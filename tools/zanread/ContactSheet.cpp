@@ -1,0 +1,176 @@
+#include "ContactSheet.h"
+
+#include "AtomicFile.h"
+#include "DigitFont.h"
+#include "DisplayTransform.h"
+#include "FramePixels.h"
+#include "PngFile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+
+namespace zanread {
+namespace {
+
+constexpr std::uint8_t kGround[3] = {24, 24, 24};
+constexpr std::uint8_t kLabel[3] = {220, 220, 220};
+
+// Source pixels [begin, end) that output pixel i of n covers, never empty.
+struct Span
+{
+    int begin;
+    int end;
+};
+
+std::vector<Span> spans(int source, int output)
+{
+    std::vector<Span> result(static_cast<std::size_t>(output));
+    for (int i = 0; i < output; ++i) {
+        const int begin = static_cast<int>(static_cast<long long>(i) * source / output);
+        const int end = static_cast<int>(static_cast<long long>(i + 1) * source / output);
+        result[static_cast<std::size_t>(i)] = {begin, std::max(end, begin + 1)};
+    }
+    return result;
+}
+
+} // namespace
+
+Tile makeTile(const ZanFB::FrameBuffer& frame, int width)
+{
+    if (width <= 0) {
+        throw std::invalid_argument("tile width must be positive");
+    }
+    const FramePixels pixels(frame);
+    const DisplayTransform display = DisplayTransform::forFrame(frame);
+    const int height = std::max(1, static_cast<int>(std::lround(static_cast<double>(width) *
+                                                                pixels.height() / pixels.width())));
+
+    Tile tile;
+    tile.width = width;
+    tile.height = height;
+    tile.rgb.resize(static_cast<std::size_t>(width) * height * 3);
+
+    const std::vector<Span> columns = spans(pixels.width(), width);
+    const std::vector<Span> rows = spans(pixels.height(), height);
+    std::vector<float> row(static_cast<std::size_t>(pixels.width()) * 3);
+    std::vector<double> sum(static_cast<std::size_t>(width) * 3);
+    for (int ty = 0; ty < height; ++ty) {
+        std::fill(sum.begin(), sum.end(), 0.0);
+        const Span rowSpan = rows[static_cast<std::size_t>(ty)];
+        for (int y = rowSpan.begin; y < rowSpan.end; ++y) {
+            pixels.rowFloat(y, row.data());
+            display.toLinearRec709(row.data(), static_cast<std::size_t>(pixels.width()));
+            for (int tx = 0; tx < width; ++tx) {
+                const Span span = columns[static_cast<std::size_t>(tx)];
+                for (int x = span.begin; x < span.end; ++x) {
+                    for (int c = 0; c < 3; ++c) {
+                        sum[static_cast<std::size_t>(tx) * 3 + c] +=
+                            row[static_cast<std::size_t>(x) * 3 + c];
+                    }
+                }
+            }
+        }
+        std::uint8_t* out = tile.rgb.data() + static_cast<std::size_t>(ty) * width * 3;
+        for (int tx = 0; tx < width; ++tx) {
+            const Span span = columns[static_cast<std::size_t>(tx)];
+            const double count =
+                static_cast<double>(span.end - span.begin) * (rowSpan.end - rowSpan.begin);
+            for (int c = 0; c < 3; ++c) {
+                out[tx * 3 + c] = DisplayTransform::displayCode(
+                    static_cast<float>(sum[static_cast<std::size_t>(tx) * 3 + c] / count));
+            }
+        }
+    }
+    return tile;
+}
+
+SheetLayout SheetLayout::make(int tiles, int columns, int tileWidth, int tileHeight)
+{
+    if (tiles <= 0 || columns <= 0 || tileWidth <= 0 || tileHeight <= 0) {
+        throw std::invalid_argument("a contact sheet needs tiles, columns and a tile size");
+    }
+    SheetLayout layout;
+    layout.columns = std::min(columns, tiles);
+    layout.rows = (tiles + layout.columns - 1) / layout.columns;
+    layout.tileWidth = tileWidth;
+    layout.tileHeight = tileHeight;
+    layout.fontScale = std::max(1, tileWidth / 160);
+    layout.labelHeight = kGlyphHeight * layout.fontScale + 6;
+    layout.width = layout.columns * tileWidth + (layout.columns + 1) * kMargin;
+    layout.height = layout.rows * (tileHeight + layout.labelHeight) + (layout.rows + 1) * kMargin;
+    return layout;
+}
+
+int SheetLayout::tileX(int index) const
+{
+    return kMargin + (index % columns) * (tileWidth + kMargin);
+}
+
+int SheetLayout::tileY(int index) const
+{
+    return kMargin + (index / columns) * (tileHeight + labelHeight + kMargin);
+}
+
+Sheet composeSheet(const std::vector<Tile>& tiles, const std::vector<int>& frameNumbers,
+                   int columns, int tileWidth)
+{
+    if (tiles.empty() || tiles.size() != frameNumbers.size()) {
+        throw std::invalid_argument("composeSheet needs one frame number per tile");
+    }
+    int tileHeight = 1;
+    for (const Tile& tile : tiles) {
+        tileHeight = std::max(tileHeight, tile.height);
+    }
+    Sheet sheet;
+    sheet.layout =
+        SheetLayout::make(static_cast<int>(tiles.size()), columns, tileWidth, tileHeight);
+    const SheetLayout& layout = sheet.layout;
+    sheet.rgb.resize(static_cast<std::size_t>(layout.width) * layout.height * 3);
+    for (std::size_t i = 0; i < sheet.rgb.size(); i += 3) {
+        std::memcpy(&sheet.rgb[i], kGround, 3);
+    }
+
+    for (std::size_t i = 0; i < tiles.size(); ++i) {
+        const Tile& tile = tiles[i];
+        const int x0 = layout.tileX(static_cast<int>(i));
+        const int y0 = layout.tileY(static_cast<int>(i));
+        const int w = std::min(tile.width, layout.tileWidth);
+        for (int y = 0; y < tile.height; ++y) {
+            std::memcpy(&sheet.rgb[(static_cast<std::size_t>(y0 + y) * layout.width + x0) * 3],
+                        &tile.rgb[static_cast<std::size_t>(y) * tile.width * 3],
+                        static_cast<std::size_t>(w) * 3);
+        }
+        const std::string label = std::to_string(frameNumbers[i]);
+        const int labelX = x0 + (layout.tileWidth - textWidth(label, layout.fontScale)) / 2;
+        const int labelY = y0 + layout.tileHeight + 3;
+        drawText(sheet.rgb.data(), layout.width, layout.height, labelX, labelY, label,
+                 layout.fontScale, kLabel);
+    }
+    return sheet;
+}
+
+void writeSheetPng(const Sheet& sheet, const std::string& path)
+{
+    PngImage image;
+    image.width = sheet.layout.width;
+    image.height = sheet.layout.height;
+    image.channels = 3;
+    image.bitDepth = 8;
+    image.srgb = true;
+    image.fillRow = [&](int y, void* row) {
+        std::memcpy(row, &sheet.rgb[static_cast<std::size_t>(y) * image.width * 3],
+                    static_cast<std::size_t>(image.width) * 3);
+    };
+    image.text.emplace_back("Software", "zanread");
+    AtomicFile file(path);
+    try {
+        writePngFile(file.temporaryPath(), image);
+    } catch (const std::exception& error) {
+        throw std::runtime_error("cannot write " + path + ": " + error.what());
+    }
+    file.commit();
+}
+
+} // namespace zanread

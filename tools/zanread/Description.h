@@ -1,0 +1,33 @@
+// What zanread reports, as JSON objects with the keys other tools read; the
+// text output is drawn from the same objects.
+#pragma once
+
+#include <ZanFB/FrameBuffer.h>
+#include <ZanMovie/MovieIO.h>
+#include <ZanMovie/MovieInfo.h>
+
+#include <nlohmann/json.hpp>
+
+#include <ostream>
+
+namespace zanread {
+
+using Json = nlohmann::ordered_json;
+
+// The descriptor: name, version, about, types.
+Json describeFormats(const ZanMovie::MovieIO& io);
+// A movie description: its fields, then the proxy's attributes and colour.
+Json describeMovie(const ZanMovie::MovieInfo& info);
+// A decoded frame: the frame number as requested, then the frame buffer's
+// identifier, shape, attributes and colour description.
+Json describeFrame(int requestedFrame, const ZanFB::FrameBuffer& frame);
+
+// A float as the double nearest its shortest decimal text, so that 23.976f
+// reads 23.976 and not 23.9759998...
+double floatAsDouble(float value);
+
+// One "key: value" line per member, objects as indented "name = value"
+// lines, arrays on one line. Independent of the process's locale.
+void printText(std::ostream& out, const Json& object);
+
+} // namespace zanread

@@ -1,0 +1,26 @@
+// A tiny bitmap font, 5x7 pixels a glyph, for the frame numbers of a
+// contact sheet: digits and the minus sign.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace zanread {
+
+constexpr int kGlyphWidth = 5;
+constexpr int kGlyphHeight = 7;
+// Pixels between glyphs, before scaling.
+constexpr int kGlyphSpacing = 1;
+
+// Width in pixels of text drawn at scale.
+int textWidth(const std::string& text, int scale);
+
+// Draws text into an 8-bit RGB raster with its top-left corner at (x, y),
+// each font pixel a scale x scale square of colour; characters without a
+// glyph are skipped (their space kept), pixels outside the raster are not
+// drawn.
+void drawText(std::uint8_t* rgb, int width, int height, int x, int y, const std::string& text,
+              int scale, const std::uint8_t colour[3]);
+
+} // namespace zanread

@@ -1,0 +1,46 @@
+#include "Commands.h"
+#include "ImageFile.h"
+#include "OutputPattern.h"
+#include "ParallelFrames.h"
+#include "Progress.h"
+
+#include <filesystem>
+#include <iostream>
+
+#include <unistd.h>
+
+namespace zanread {
+
+int runExport(const Invocation& invocation, const PluginSession& plugin, std::ostream& out)
+{
+    const std::string& clip = invocation.arguments[0];
+    const OutputPattern pattern(invocation.arguments[1]);
+    imageFormatOf(pattern.text()); // refuse an unknown extension before decoding
+
+    std::unique_ptr<ZanMovie::MovieReader> first = plugin.openReader(clip, invocation.settings);
+    const FrameRange range = framesToRead(invocation, first->info(), clip);
+    std::vector<int> frames;
+    for (int frame = range.first; frame <= range.last; ++frame) {
+        frames.push_back(frame);
+    }
+
+    Progress progress(std::cerr, ::isatty(STDERR_FILENO) != 0, range.count(),
+                      "written to " + pattern.text());
+    decodeFrames(
+        frames, invocation.jobs > 0 ? invocation.jobs : defaultJobs(), std::move(first),
+        [&] { return plugin.openReader(clip, invocation.settings); },
+        [&](std::size_t, int frame, const ZanFB::FrameBuffer& decoded) {
+            const std::string path = pattern.pathFor(frame);
+            const std::filesystem::path directory = std::filesystem::path(path).parent_path();
+            if (!directory.empty()) {
+                std::filesystem::create_directories(directory);
+            }
+            writeImage(decoded, path);
+            progress.frameDone();
+        });
+    progress.finish();
+    out.flush();
+    return 0;
+}
+
+} // namespace zanread

@@ -1,0 +1,68 @@
+#include "ImageWriters.h"
+
+#include <OpenEXR/ImfChannelList.h>
+#include <OpenEXR/ImfFrameBuffer.h>
+#include <OpenEXR/ImfHeader.h>
+#include <OpenEXR/ImfOutputFile.h>
+#include <OpenEXR/ImfStandardAttributes.h>
+#include <OpenEXR/ImfStringAttribute.h>
+
+#include <cstddef>
+
+namespace zanread {
+
+void writeExrImage(const ZanFB::FrameBuffer& frame, const std::string& path)
+{
+    using FB = ZanFB::FrameBuffer;
+    const int width = frame.width();
+    const int height = frame.height();
+    const Imf::PixelType type = frame.dataType() == FB::HALF ? Imf::HALF : Imf::FLOAT;
+    const std::size_t sampleBytes = FB::bytesPerSample(frame.dataType());
+
+    Imf::Header header(width, height);
+    header.compression() = Imf::ZIP_COMPRESSION;
+    const std::vector<float>& p = frame.primaries();
+    if (p.size() == 8) {
+        Imf::addChromaticities(header,
+                               Imf::Chromaticities(Imath::V2f(p[2], p[3]), Imath::V2f(p[4], p[5]),
+                                                   Imath::V2f(p[6], p[7]), Imath::V2f(p[0], p[1])));
+    }
+    // Frame attributes become string attributes under their own names. A
+    // name that the header already uses for one of the file's own typed
+    // attributes ("channels", "chromaticities", ...) is left out, since
+    // replacing it would break the file.
+    for (const auto& attribute : frame.attributes()) {
+        if (attribute->name().empty() || header.find(attribute->name()) != header.end()) {
+            continue;
+        }
+        header.insert(attribute->name(), Imf::StringAttribute(attribute->valueAsString()));
+    }
+
+    // Slices point straight into the frame buffer, padded rows and all; a
+    // frame stored bottom row first is walked backwards.
+    const std::ptrdiff_t rowBytes = static_cast<std::ptrdiff_t>(frame.rowBytes());
+    const bool bottomUp = frame.orientation() == FB::BOTTOMLEFT;
+    const std::ptrdiff_t yStride = bottomUp ? -rowBytes : rowBytes;
+    const std::ptrdiff_t firstRow = bottomUp ? (height - 1) * rowBytes : 0;
+
+    Imf::FrameBuffer slices;
+    for (int c = 0; c < frame.numChannels(); ++c) {
+        const std::string& name = frame.channelName(c);
+        header.channels().insert(name, Imf::Channel(type));
+        const unsigned char* base =
+            frame.isPlanar() ? frame.plane(c) : frame.pixels() + c * sampleBytes;
+        const std::size_t xStride =
+            frame.isPlanar() ? sampleBytes
+                             : sampleBytes * static_cast<std::size_t>(frame.numChannels());
+        slices.insert(name,
+                      Imf::Slice(type,
+                                 const_cast<char*>(reinterpret_cast<const char*>(base + firstRow)),
+                                 xStride, static_cast<std::size_t>(yStride)));
+    }
+
+    Imf::OutputFile file(path.c_str(), header);
+    file.setFrameBuffer(slices);
+    file.writePixels(height);
+}
+
+} // namespace zanread

@@ -1,0 +1,61 @@
+#include "AtomicFile.h"
+#include "Commands.h"
+#include "Description.h"
+#include "FrameDecoder.h"
+#include "ImageFile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+
+namespace zanread {
+namespace {
+
+// The frame buffer's pixel memory exactly as the decoder wrote it, row
+// padding included.
+void writeRaw(const ZanFB::FrameBuffer& frame, const std::string& path)
+{
+    AtomicFile file(path);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(
+        std::fopen(file.temporaryPath().c_str(), "wb"), std::fclose);
+    const auto fail = [&] {
+        throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
+    };
+    if (!out) {
+        fail();
+    }
+    if (frame.pixelBytes() > 0 &&
+        std::fwrite(frame.pixels(), 1, frame.pixelBytes(), out.get()) != frame.pixelBytes()) {
+        fail();
+    }
+    if (std::fclose(out.release()) != 0) {
+        fail();
+    }
+    file.commit();
+}
+
+} // namespace
+
+int runFrame(const Invocation& invocation, const PluginSession& plugin, std::ostream& out)
+{
+    const std::string& clip = invocation.arguments[0];
+    const int frame = parseInteger(invocation.arguments[1], "FRAME");
+    if (!invocation.imagePath.empty()) {
+        imageFormatOf(invocation.imagePath); // refuse an unknown extension before decoding
+    }
+
+    FrameDecoder decoder(plugin.openReader(clip, invocation.settings));
+    const ZanFB::FrameBuffer& decoded = decoder.decode(frame);
+    if (!invocation.rawPath.empty()) {
+        writeRaw(decoded, invocation.rawPath);
+    }
+    if (!invocation.imagePath.empty()) {
+        writeImage(decoded, invocation.imagePath);
+    }
+    report(out, invocation, describeFrame(frame, decoded));
+    return 0;
+}
+
+} // namespace zanread

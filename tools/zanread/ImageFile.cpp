@@ -1,0 +1,125 @@
+#include "ImageFile.h"
+
+#include "AtomicFile.h"
+#include "ImageWriters.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <stdexcept>
+
+namespace zanread {
+namespace {
+
+using FB = ZanFB::FrameBuffer;
+
+struct FormatEntry
+{
+    ImageFormat format;
+    const char* name;
+    std::initializer_list<const char*> extensions;
+    std::initializer_list<FB::DataType> dataTypes;
+    const char* suggestion; // for samples this format cannot hold
+    void (*write)(const FB&, const std::string&);
+};
+
+const FormatEntry kFormats[] = {
+    {ImageFormat::Exr,
+     "OpenEXR",
+     {".exr"},
+     {FB::HALF, FB::FLOAT},
+     "write .png or .tif",
+     writeExrImage},
+    {ImageFormat::Png,
+     "PNG",
+     {".png"},
+     {FB::UCHAR, FB::USHORT, FB::PACKED_10BIT},
+     "write .exr",
+     writePngImage},
+    {ImageFormat::Tiff,
+     "TIFF",
+     {".tif", ".tiff"},
+     {FB::UCHAR, FB::USHORT, FB::PACKED_10BIT},
+     "write .exr",
+     writeTiffImage},
+};
+
+const FormatEntry& entryOf(ImageFormat format)
+{
+    for (const FormatEntry& entry : kFormats) {
+        if (entry.format == format) {
+            return entry;
+        }
+    }
+    throw std::logic_error("image format without an entry");
+}
+
+} // namespace
+
+ImageFormat imageFormatOf(const std::string& path)
+{
+    std::string extension = std::filesystem::path(path).extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (const FormatEntry& entry : kFormats) {
+        for (const char* known : entry.extensions) {
+            if (extension == known) {
+                return entry.format;
+            }
+        }
+    }
+    throw std::runtime_error("cannot write " + path +
+                             ": unknown image file extension (use .exr, .png, .tif or .tiff)");
+}
+
+const char* imageFormatName(ImageFormat format)
+{
+    return entryOf(format).name;
+}
+
+std::string dataTypeName(FB::DataType type)
+{
+    switch (type) {
+    case FB::UCHAR:
+        return "8-bit";
+    case FB::USHORT:
+        return "16-bit";
+    case FB::UINT:
+        return "32-bit integer";
+    case FB::HALF:
+        return "half-float";
+    case FB::FLOAT:
+        return "float";
+    case FB::DOUBLE:
+        return "double";
+    case FB::PACKED_10BIT:
+        return "packed 10-bit";
+    }
+    return "data type " + std::to_string(static_cast<int>(type));
+}
+
+void checkFormatHolds(ImageFormat format, const FB& frame, const std::string& path)
+{
+    const FormatEntry& entry = entryOf(format);
+    const auto& types = entry.dataTypes;
+    if (std::find(types.begin(), types.end(), frame.dataType()) == types.end()) {
+        throw std::runtime_error("cannot write " + path + ": " + entry.name + " cannot hold " +
+                                 dataTypeName(frame.dataType()) + " samples (" + entry.suggestion +
+                                 ")");
+    }
+}
+
+void writeImage(const FB& frame, const std::string& path)
+{
+    const ImageFormat format = imageFormatOf(path);
+    checkFormatHolds(format, frame, path);
+    AtomicFile file(path);
+    try {
+        entryOf(format).write(frame, file.temporaryPath());
+    } catch (const std::exception& error) {
+        throw std::runtime_error("cannot write " + path + ": " + error.what());
+    }
+    file.commit();
+}
+
+} // namespace zanread

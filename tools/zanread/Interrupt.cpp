@@ -1,0 +1,36 @@
+#include "Interrupt.h"
+
+#include <atomic>
+#include <csignal>
+
+namespace zanread {
+namespace {
+
+std::atomic<bool> g_interrupted{false};
+
+extern "C" void onSignal(int)
+{
+    g_interrupted.store(true);
+}
+
+} // namespace
+
+void catchInterrupts()
+{
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+}
+
+bool interruptRequested() noexcept
+{
+    return g_interrupted.load();
+}
+
+void checkInterrupt()
+{
+    if (interruptRequested()) {
+        throw Interrupted();
+    }
+}
+
+} // namespace zanread

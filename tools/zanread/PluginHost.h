@@ -1,0 +1,51 @@
+// The plug-in as zanread loads it: found, loaded with the host's module
+// loader and started, and checked for readers before any command runs.
+#pragma once
+
+#include <ZanMovie/Movie.h>
+#include <ZanMovie/MovieIO.h>
+#include <ZanMovie/MoviePlugin.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zanread {
+
+// Reader string attributes to set, in order, before a clip is opened.
+using Settings = std::vector<std::pair<std::string, std::string>>;
+
+inline constexpr const char* kPluginFileName = "roz_e3r.so";
+
+// The directory the zanread program lies in, from /proc/self/exe.
+std::string executableDirectory();
+
+// Where the plug-in is looked for: the directory given on the command line,
+// else the first directory of $ZAN_PLUGIN_PATH (a ':'-separated list) that
+// holds the plug-in, else its first entry, else the "plugins" directory
+// beside the program's own directory (../plugins, in the build tree as in
+// an installation).
+std::string pluginDirectory(const std::string& commandLineDirectory);
+
+class PluginSession
+{
+  public:
+    // Loads and starts the plug-in, then asks it for a reader: a plug-in
+    // whose SDK did not start hands out none and fails silently otherwise,
+    // so that is an error here (std::runtime_error).
+    explicit PluginSession(const std::string& directory);
+
+    const ZanMovie::MovieIO& io() const noexcept { return m_plugin.io(); }
+
+    // A new, unopened reader. Readers must be destroyed before the session.
+    std::unique_ptr<ZanMovie::MovieReader> newReader() const;
+    // A new reader with settings applied in order, opened on clip.
+    std::unique_ptr<ZanMovie::MovieReader> openReader(const std::string& clip,
+                                                      const Settings& settings) const;
+
+  private:
+    ZanMovie::MoviePlugin m_plugin;
+};
+
+} // namespace zanread

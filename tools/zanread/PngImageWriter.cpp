@@ -1,0 +1,30 @@
+#include "ImageWriters.h"
+
+#include "FramePixels.h"
+#include "PngFile.h"
+
+namespace zanread {
+
+void writePngImage(const ZanFB::FrameBuffer& frame, const std::string& path)
+{
+    const FramePixels pixels(frame);
+    PngImage image;
+    image.width = pixels.width();
+    image.height = pixels.height();
+    image.channels = pixels.channels();
+    if (pixels.significantBits() == 8) {
+        image.bitDepth = 8;
+        image.fillRow = [&](int y, void* row) { pixels.row8(y, static_cast<std::uint8_t*>(row)); };
+    } else {
+        image.bitDepth = 16;
+        image.fillRow = [&](int y, void* row) {
+            pixels.row16(y, static_cast<std::uint16_t*>(row));
+        };
+    }
+    for (const auto& attribute : frame.attributes()) {
+        image.text.emplace_back(attribute->name(), attribute->valueAsString());
+    }
+    writePngFile(path, image);
+}
+
+} // namespace zanread

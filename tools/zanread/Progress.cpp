@@ -1,0 +1,117 @@
+#include "Progress.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iomanip>
+#include <locale>
+#include <sstream>
+
+namespace zanread {
+namespace {
+
+std::ostringstream classicStream()
+{
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    return out;
+}
+
+} // namespace
+
+std::string formatDuration(double seconds)
+{
+    long total = std::lround(std::max(0.0, seconds));
+    const long hours = total / 3600;
+    const long minutes = (total / 60) % 60;
+    const long secs = total % 60;
+    std::ostringstream out = classicStream();
+    out << std::setfill('0');
+    if (hours > 0) {
+        out << hours << ':' << std::setw(2) << minutes;
+    } else {
+        out << minutes;
+    }
+    out << ':' << std::setw(2) << secs;
+    return out.str();
+}
+
+std::string progressBar(int done, int total, double seconds, int width)
+{
+    const double fraction = total > 0 ? static_cast<double>(done) / total : 1.0;
+    const int filled = static_cast<int>(fraction * width);
+    std::ostringstream out = classicStream();
+    out << '[' << std::string(static_cast<std::size_t>(filled), '#')
+        << std::string(static_cast<std::size_t>(width - filled), '-') << "] " << done << '/'
+        << total << " frames";
+    if (done > 0 && seconds > 0) {
+        const double fps = done / seconds;
+        out << "  " << std::fixed << std::setprecision(1) << fps << " fps";
+        if (done < total) {
+            out << "  " << formatDuration((total - done) / fps) << " left";
+        } else {
+            out << "  " << formatDuration(seconds);
+        }
+    }
+    return out.str();
+}
+
+std::string progressSummary(int done, const std::string& what, double seconds)
+{
+    std::ostringstream out = classicStream();
+    out << done << (done == 1 ? " frame " : " frames ") << what << " in " << std::fixed
+        << std::setprecision(1) << seconds << " s";
+    if (seconds > 0) {
+        out << " (" << done / seconds << " fps)";
+    }
+    return out.str();
+}
+
+Progress::Progress(std::ostream& out, bool terminal, int total, std::string what)
+    : m_out(out), m_terminal(terminal), m_total(total), m_what(std::move(what)),
+      m_start(Clock::now()), m_lastDraw(m_start)
+{
+    if (m_terminal) {
+        m_out << '\r' << progressBar(0, m_total, 0, 30) << std::flush;
+    }
+}
+
+Progress::~Progress()
+{
+    if (m_terminal && !m_finished) {
+        m_out << '\n' << std::flush;
+    }
+}
+
+double Progress::elapsed() const
+{
+    return std::chrono::duration<double>(Clock::now() - m_start).count();
+}
+
+void Progress::frameDone()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    ++m_done;
+    if (!m_terminal) {
+        return;
+    }
+    const Clock::time_point now = Clock::now();
+    if (m_done < m_total && now - m_lastDraw < std::chrono::milliseconds(100)) {
+        return;
+    }
+    m_lastDraw = now;
+    // \x1b[K clears what a longer earlier line left behind.
+    m_out << '\r' << progressBar(m_done, m_total, elapsed(), 30) << "\x1b[K" << std::flush;
+}
+
+void Progress::finish()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_finished = true;
+    if (m_terminal) {
+        m_out << '\r' << progressBar(m_done, m_total, elapsed(), 30) << "\x1b[K\n" << std::flush;
+    } else {
+        m_out << progressSummary(m_done, m_what, elapsed()) << '\n' << std::flush;
+    }
+}
+
+} // namespace zanread
