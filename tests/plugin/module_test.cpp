@@ -217,6 +217,11 @@ const ArgsCase argsCases[] = {
     {"tab_is_not_a_separator", "--hdrBias\t1", {}, true},
 };
 
+void PrintTo(const ArgsCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class StartUp : public ::testing::TestWithParam<ArgsCase>
 {
 };

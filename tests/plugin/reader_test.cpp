@@ -507,6 +507,11 @@ const RoutingCase routingCases[] = {
     {"one_track_ignores_blend_settings", false, "HDRx_SIMPLE_BLEND", "1", -1, false},
 };
 
+void PrintTo(const RoutingCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class Routing : public ::testing::TestWithParam<RoutingCase>
 {
 };
