@@ -135,6 +135,7 @@ TEST(Pipeline, UnknownOrNonsenseSettingsAreInvalidAndTouchNothing)
         make(R3DSDK::ImageColorRec709, R3DSDK::ImageGammaRec709, Output::Encoded, 0.5f, 0),
         make(R3DSDK::ImageColorRec709, R3DSDK::ImageGammaRec709, Output::Encoded, 0.5f, 800,
              std::numeric_limits<float>::infinity()),
+        make(R3DSDK::ImageColorRec709, R3DSDK::ImageGammaRec709, Output::Encoded, 500.0f),
     };
     const std::vector<float> in = {0.3f, 0.2f, 0.1f};
     for (const Pipeline& p : bad) {

@@ -42,6 +42,11 @@ Pipeline::Pipeline(const RecordedLook& recorded, std::uint32_t iso, float kelvin
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j) {
             m_matrix[3 * i + j] = float(total.m[i][j]);
+            // Settings far outside any camera's range (a tint of millions,
+            // exposure of hundreds of stops) leave nothing sensible to apply.
+            if (!std::isfinite(m_matrix[3 * i + j])) {
+                return;
+            }
         }
     }
 
