@@ -113,7 +113,7 @@ const auto* const cleanUp = ::testing::AddGlobalTestEnvironment(new CleanUp);
 // A started descriptor with the given settings, as init leaves it.
 struct Descriptor
 {
-    explicit Descriptor(const std::map<std::string, std::string>& settings = {})
+    explicit Descriptor(std::initializer_list<std::pair<const char*, const char*>> settings = {})
     {
         for (const auto& [key, value] : settings) {
             io.setStringAttribute(key, value);
@@ -169,12 +169,13 @@ std::string attribute(const FrameBuffer& fb, const std::string& name)
 struct AlignedBuffer
 {
     explicit AlignedBuffer(std::size_t size)
-        : bytes(static_cast<unsigned char*>(std::aligned_alloc(64, (size + 63) / 64 * 64))),
+        : bytes(static_cast<unsigned char*>(std::aligned_alloc(64, (size + 63) / 64 * 64)),
+                &std::free),
           size(size)
     {
         std::memset(bytes.get(), 0, size);
     }
-    std::unique_ptr<unsigned char, decltype(&std::free)> bytes{nullptr, &std::free};
+    std::unique_ptr<unsigned char, decltype(&std::free)> bytes;
     std::size_t size;
 };
 
@@ -346,8 +347,7 @@ TEST(Open, DragonS35DecodesInDragonColor2UnlessAColorSpaceWasChosen)
         EXPECT_EQ(reader->movieInfo().proxy.primaryColorSpace(), ZanFB::ColorSpace::DragonColor2());
         FrameBuffers fbs;
         decode(*reader, 1, fbs);
-        EXPECT_EQ(R3DSDK::Test::lastJob().imageProcessing.ColorSpace,
-                  R3DSDK::ImageColorDRAGONcolor2);
+        EXPECT_EQ(R3DSDKTest::lastJob().imageProcessing.ColorSpace, R3DSDK::ImageColorDRAGONcolor2);
     }
     {
         Descriptor d({{"VideoPixelType", "PixelType_16Bit_RGB_Interleaved"},
@@ -387,7 +387,7 @@ TEST(Decode, FrameNumbersAreClampedIntoTheMovie)
     for (const Case c : {Case{0, 1}, Case{-5, 1}, Case{1000, last}, Case{4, 4}, Case{1, 1}}) {
         FrameBuffers fbs;
         decode(*reader, c.requested, fbs);
-        const R3DSDK::Test::LastJob job = R3DSDK::Test::lastJob();
+        const R3DSDKTest::LastJob job = R3DSDKTest::lastJob();
         EXPECT_EQ(job.frame, static_cast<std::size_t>(c.frame - 1)) << c.requested;
         EXPECT_EQ(fbs.front().identifier(), std::to_string(c.frame) + ":" + clips().plain);
         R3DSDK::Metadata items;
@@ -472,7 +472,7 @@ TEST(Decode, EveryPixelTypeIsShapedForWhatTheSdkWrites)
         EXPECT_EQ(fb.isPlanar(), c.planar) << c.pixelType;
         EXPECT_EQ(fb.orientation(), FrameBuffer::TOPLEFT);
 
-        const R3DSDK::Test::LastJob job = R3DSDK::Test::lastJob();
+        const R3DSDKTest::LastJob job = R3DSDKTest::lastJob();
         EXPECT_EQ(job.outputBuffer, fb.pixels());
         EXPECT_EQ(job.outputBufferSize, fb.pixelBytes());
         EXPECT_EQ(job.bytesPerRow, fb.rowBytes());
@@ -527,9 +527,9 @@ TEST_P(Routing, DecodesWhatTheBlendSettingsAskFor)
     FrameBuffers fbs;
     decode(*reader, 2, fbs);
 
-    const R3DSDK::Test::LastJob job = R3DSDK::Test::lastJob();
-    EXPECT_EQ(job.call, c.track < 0 ? R3DSDK::Test::DecodeCall::DecodeVideoFrame
-                                    : R3DSDK::Test::DecodeCall::VideoTrackDecodeFrame);
+    const R3DSDKTest::LastJob job = R3DSDKTest::lastJob();
+    EXPECT_EQ(job.call, c.track < 0 ? R3DSDKTest::DecodeCall::DecodeVideoFrame
+                                    : R3DSDKTest::DecodeCall::VideoTrackDecodeFrame);
     if (c.track >= 0) {
         EXPECT_EQ(job.track, static_cast<std::size_t>(c.track));
     }
@@ -725,7 +725,8 @@ TEST(ColorDescription, FollowsPixelTypeAndColorSpace)
         auto reader = d.opened(clips().plain);
         FrameBuffers fbs;
         decode(*reader, 1, fbs);
-        for (const FrameBuffer* fb : {&reader->movieInfo().proxy, &fbs.front()}) {
+        for (const FrameBuffer* fb :
+             {&reader->movieInfo().proxy, static_cast<const FrameBuffer*>(&fbs.front())}) {
             EXPECT_EQ(fb->primaryColorSpace(), c.primaryName ? c.primaryName() : std::string())
                 << c.pixelType << " " << c.colorSpace;
             EXPECT_EQ(fb->primaries(), c.primaries) << c.pixelType << " " << c.colorSpace;
