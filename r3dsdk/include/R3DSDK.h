@@ -127,17 +127,55 @@ void FinalizeSdk();
 const char* GetSdkVersion();
 
 // ---------------------------------------------------------------------------
-// Metadata keys of the clip.
+// Metadata keys: one constant per item the clips carry.
 
+// Clip items (Clip::MetadataItem*).
 inline constexpr char RMD_CAMERA_MODEL[] = "camera_model";
 inline constexpr char RMD_CAMERA_SERIAL[] = "camera_serial";
+inline constexpr char RMD_CAMERA_FIRMWARE[] = "camera_firmware";
+inline constexpr char RMD_CAMERA_ID[] = "camera_id";
 inline constexpr char RMD_SENSOR_NAME[] = "sensor_name";
 inline constexpr char RMD_ISO[] = "iso";
 inline constexpr char RMD_KELVIN[] = "kelvin";
 inline constexpr char RMD_TINT[] = "tint";
 inline constexpr char RMD_EXPOSURE_COMPENSATION[] = "exposure_compensation";
+inline constexpr char RMD_SHUTTER_ANGLE[] = "shutter_angle";
+inline constexpr char RMD_SHUTTER_SPEED[] = "shutter_speed";
+inline constexpr char RMD_RECORD_FRAMERATE[] = "record_framerate";
+inline constexpr char RMD_PROJECT_FRAMERATE[] = "project_framerate";
+inline constexpr char RMD_LENS_MAKE[] = "lens_make";
+inline constexpr char RMD_LENS_MODEL[] = "lens_model";
+inline constexpr char RMD_FOCAL_LENGTH[] = "focal_length";
+inline constexpr char RMD_APERTURE[] = "aperture";
+inline constexpr char RMD_FOCUS_DISTANCE[] = "focus_distance";
 inline constexpr char RMD_HDR_MODE[] = "hdr_mode";
 inline constexpr char RMD_HDR_STOPS[] = "hdr_stops";
+inline constexpr char RMD_REEL_NAME[] = "reel_name";
+inline constexpr char RMD_CLIP_NAME[] = "clip_name";
+inline constexpr char RMD_DATE[] = "date";
+inline constexpr char RMD_TIME[] = "time";
+inline constexpr char RMD_TIMEZONE[] = "timezone";
+inline constexpr char RMD_CAMERA_OPERATOR[] = "camera_operator";
+inline constexpr char RMD_PROJECT_NAME[] = "project_name";
+inline constexpr char RMD_WHITE_LEVEL[] = "white_level";
+inline constexpr char RMD_BLACK_LEVEL[] = "black_level";
+inline constexpr char RMD_WHITE_LINEAR[] = "white_linear";
+inline constexpr char RMD_COLORSPACE_RECORDED[] = "colorspace_recorded";
+inline constexpr char RMD_GAMMA_RECORDED[] = "gamma_recorded";
+inline constexpr char RMD_SENSOR_WIDTH[] = "sensor_width";
+inline constexpr char RMD_SENSOR_HEIGHT[] = "sensor_height";
+inline constexpr char RMD_FRAME_COUNT[] = "frame_count";
+inline constexpr char RMD_VIDEO_TRACKS[] = "video_tracks";
+inline constexpr char RMD_BAYER_PATTERN[] = "bayer_pattern";
+inline constexpr char RMD_CODEC[] = "codec";
+inline constexpr char RMD_QUALITY[] = "quality";
+inline constexpr char RMD_COMPRESSION_RATIO[] = "compression_ratio";
+inline constexpr char RMD_MEDIA_SERIAL[] = "media_serial";
+inline constexpr char RMD_TEST_PATTERN[] = "test_pattern";
+// Frame items (GetFrameMetadata).
+inline constexpr char RMD_TIMECODE[] = "timecode";
+inline constexpr char RMD_FRAME_NUMBER[] = "frame_number";
+inline constexpr char RMD_EXPOSURE_TIME_US[] = "exposure_time_us";
 
 enum MetadataType : int
 {
