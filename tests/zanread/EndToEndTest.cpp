@@ -199,6 +199,20 @@ TEST_F(ZanreadProgram, FailuresAreOneLineAndExitOne)
     EXPECT_NE(noPlugin.err.find("/nonexistent/roz_e3r.so"), std::string::npos) << noPlugin.err;
 }
 
+TEST_F(ZanreadProgram, FindsThePluginFromTheEnvironmentOrBesideTheProgram)
+{
+    const std::map<std::string, std::optional<std::string>> clean = {
+        {"ZAN_PLUGIN_PATH", std::nullopt}, {"DOZUDI3Z_ARGS", std::nullopt}};
+    EXPECT_EQ(runProgram(kProgram, {"formats"}, clean).exitCode, 0); // ../plugins
+    const ProgramResult listed =
+        runProgram(kProgram, {"formats"}, {{"ZAN_PLUGIN_PATH", "/nowhere:" + kPluginDir}});
+    EXPECT_EQ(listed.exitCode, 0) << listed.err;
+    const ProgramResult wrong =
+        runProgram(kProgram, {"formats"}, {{"ZAN_PLUGIN_PATH", "/nowhere"}});
+    EXPECT_EQ(wrong.exitCode, 1);
+    EXPECT_NE(wrong.err.find("/nowhere/roz_e3r.so"), std::string::npos) << wrong.err;
+}
+
 TEST_F(ZanreadProgram, APluginWithoutItsSdkIsReportedNotSilent)
 {
     // The plug-in alone, away from the decoder module it starts the SDK with;

@@ -1,5 +1,6 @@
 #include "Commands.h"
 #include "ImageFile.h"
+#include "Interrupt.h"
 #include "OutputPattern.h"
 #include "ParallelFrames.h"
 #include "Progress.h"
@@ -13,6 +14,7 @@ namespace zanread {
 
 int runExport(const Invocation& invocation, const PluginSession& plugin, std::ostream& out)
 {
+    catchInterrupts();
     const std::string& clip = invocation.arguments[0];
     const OutputPattern pattern(invocation.arguments[1]);
     imageFormatOf(pattern.text()); // refuse an unknown extension before decoding

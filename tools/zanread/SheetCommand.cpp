@@ -1,5 +1,6 @@
 #include "Commands.h"
 #include "ContactSheet.h"
+#include "Interrupt.h"
 #include "ParallelFrames.h"
 
 #include <algorithm>
@@ -38,6 +39,7 @@ bool endsWithPng(std::string path)
 
 int runSheet(const Invocation& invocation, const PluginSession& plugin, std::ostream& out)
 {
+    catchInterrupts();
     const std::string& clip = invocation.arguments[0];
     const std::string& path = invocation.arguments[1];
     if (!endsWithPng(path)) {

@@ -60,7 +60,6 @@ int main(int argc, char** argv)
         return 0;
     }
 
-    catchInterrupts();
     try {
         return run(invocation);
     } catch (const Interrupted&) {
