@@ -18,16 +18,23 @@ void fillGeometry(Header& header)
     header.planeWidth = ceilHalf(header.width);
     header.planeHeight = ceilHalf(header.height);
     const std::uint32_t m = layout::kBandRowsMultiple;
-    if (header.planeHeight < m) {
+    if (header.planeHeight < 2 * m) {
         header.bandRows = std::max<std::uint32_t>(header.planeHeight, 1);
     } else {
-        // About eight bands a frame (so they code and decode in parallel),
-        // at most 128 rows each.
-        header.bandRows = std::clamp<std::uint32_t>(header.planeHeight / 8 / m * m, m, 128);
+        // About eight bands a frame (so that they code and decode in
+        // parallel), 64 to 128 rows each: bands taller than 2^levels are
+        // the ones OpenJPH codes irreversibly (see the encoder).
+        header.bandRows = std::clamp<std::uint32_t>(header.planeHeight / 8 / m * m, 2 * m, 128);
     }
     header.bandCount =
         header.planeHeight == 0 ? 0 : (header.planeHeight + header.bandRows - 1) / header.bandRows;
-    header.levels = layout::kMaxLevels;
+    // OpenJPH 0.9.0 reconstructs a reversible codestream wrongly when both
+    // of its sides are at most 2^(levels-1): keeping 2^(levels-1) below the
+    // plane width avoids that for every band, however short.
+    header.levels = 0;
+    while (header.levels < layout::kMaxLevels && (1u << header.levels) < header.planeWidth) {
+        ++header.levels;
+    }
 }
 
 const char* geometryProblem(const Header& h)

@@ -28,6 +28,10 @@ std::vector<std::uint8_t> encodeCodestream(const BandSource& band, const CodingO
         throw std::runtime_error("cannot code an empty band");
     }
     silenceOpenJph();
+    // OpenJPH 0.9.0's irreversible path shifts the level of a codestream no
+    // taller than 2^levels (a short last band, a tiny clip): such bands are
+    // coded reversibly, which costs a few bytes and nothing else.
+    const bool reversible = options.lossless || band.rows <= (std::size_t(1) << options.levels);
     try {
         ojph::codestream cs;
         ojph::param_siz siz = cs.access_siz();
@@ -44,8 +48,8 @@ std::vector<std::uint8_t> encodeCodestream(const BandSource& band, const CodingO
         cod.set_block_dims(64, 64);
         cod.set_progression_order("RPCL");
         cod.set_color_transform(false);
-        cod.set_reversible(options.lossless);
-        if (!options.lossless) {
+        cod.set_reversible(reversible);
+        if (!reversible) {
             cs.access_qcd().set_irrev_quant(quantisationStep(options.quality));
         }
         cs.set_planar(true);

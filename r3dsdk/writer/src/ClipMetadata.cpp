@@ -11,6 +11,7 @@ using r3dformat::Item;
 
 namespace {
 constexpr float kShutterAngle = 180.0f;
+constexpr const char* kPatternNames[] = {"chart", "ramp", "noise"}; // by Pattern
 
 double exposureSeconds(float fps)
 {
@@ -82,6 +83,7 @@ std::vector<Item> clipItems(const ClipSpec& spec, const r3dformat::Header& h,
         Item::makeInt("quality", spec.lossless ? 100 : spec.quality),
         Item::makeString("compression_ratio", "-"), // set once the frames are coded
         Item::makeString("media_serial", "RZM-2TB-0091"),
+        Item::makeString("test_pattern", kPatternNames[int(spec.pattern)]),
     };
     for (const auto& [key, value] : spec.meta) {
         Item item = typedItem(key, value);

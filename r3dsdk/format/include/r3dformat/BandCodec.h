@@ -27,7 +27,9 @@ struct CodingOptions
 // quality gives: each 6 points of quality halve it.
 float quantisationStep(int quality);
 
-// Codes one band. Throws std::runtime_error when the codec refuses.
+// Codes one band. Bands no taller than 2^levels rows are coded reversibly
+// whatever the options say. Throws std::runtime_error when the codec
+// refuses.
 std::vector<std::uint8_t> encodeCodestream(const BandSource& band, const CodingOptions& options);
 
 enum class Decoder

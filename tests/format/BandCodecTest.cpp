@@ -1,0 +1,267 @@
+#include "Fixtures.h"
+
+#include "r3dformat/BandCodec.h"
+
+#include <algorithm>
+
+using namespace fixtures;
+using r3dformat::ClipFile;
+using r3dformat::Decoder;
+using r3dformat::FrameStatus;
+using r3dformat::Header;
+
+namespace {
+
+// RGGB: plane p's offset in the quad and the channel it records.
+constexpr int kDx[4] = {0, 1, 0, 1}, kDy[4] = {0, 0, 1, 1}, kChannel[4] = {0, 1, 1, 2};
+
+float channel(const r3dclip::Rgb& c, int ch)
+{
+    return ch == 0 ? c.r : ch == 1 ? c.g : c.b;
+}
+
+// What plane p holds at plane position (i, j): the photosite's code, with
+// sites past an odd right or bottom edge repeating the last real one.
+std::uint16_t expectedSample(const r3dclip::ClipSpec& spec, int p, int i, int j, int frame,
+                             int track, float exposure = 0)
+{
+    int x = 2 * i + kDx[p], y = 2 * j + kDy[p];
+    x -= x >= spec.width ? 2 : 0;
+    y -= y >= spec.height ? 2 : 0;
+    const float scene = channel(r3dclip::chartScene(spec, x, y, frame), kChannel[p]);
+    return expectedCode(scene, exposure, track == 1 ? spec.hdrStops : 0);
+}
+
+// Every sample of every band, at full size: mosaic order, odd edges, the
+// sensor model and the HDRx track gain, all exact through lossless coding.
+TEST(BandCodec, LosslessClipHoldsTheSensorCodesExactly)
+{
+    r3dclip::ClipSpec spec = smallSpec(97, 141, 2);
+    spec.lossless = true;
+    spec.hdrx = true;
+    spec.meta = {{"exposure_compensation", "0.5"}};
+    auto clip = openClip(makeClip("lossless.r3d", spec));
+    ASSERT_TRUE(clip);
+    const Header& h = clip->header();
+    ASSERT_EQ(h.bandCount, 2u); // 71 plane rows: bands of 64 and 7
+    for (int t = 0; t < 2; ++t) {
+        for (int f = 0; f < 2; ++f) {
+            for (std::uint32_t b = 0; b < h.bandCount; ++b) {
+                Band band = bandFor(h, b, 0);
+                ASSERT_EQ(clip->decodeBand(t, f, b, 0, band.planes), FrameStatus::Ok);
+                int wrong = 0;
+                for (int p = 0; p < 4; ++p) {
+                    for (std::size_t j = 0; j < band.rows; ++j) {
+                        for (std::size_t i = 0; i < band.width; ++i) {
+                            const int row = int(b * h.bandRows + j);
+                            wrong += band.at(p, i, j) !=
+                                     expectedSample(spec, p, int(i), row, f, t, 0.5f);
+                        }
+                    }
+                }
+                EXPECT_EQ(wrong, 0) << "track " << t << " frame " << f << " band " << b;
+            }
+        }
+    }
+}
+
+TEST(BandCodec, HighlightClipsTrackZeroOnly)
+{
+    r3dclip::ClipSpec spec = smallSpec(128, 68, 1);
+    spec.hdrx = true;
+    spec.lossless = true;
+    auto clip = openClip(makeClip("highlight.r3d", spec));
+    ASSERT_TRUE(clip);
+    const r3dclip::Rect r = r3dclip::chartHighlight(spec.width, spec.height);
+    const int i = (r.x0 + r.x1) / 4, j = (r.y0 + r.y1) / 4; // the R site nearest the centre
+    const Header& h = clip->header();
+    const std::uint32_t b = std::uint32_t(j) / h.bandRows;
+    for (int t = 0; t < 2; ++t) {
+        Band band = bandFor(h, b, 0);
+        ASSERT_EQ(clip->decodeBand(t, 0, b, 0, band.planes), FrameStatus::Ok);
+        const std::uint16_t code = band.at(0, std::size_t(i), j - b * h.bandRows);
+        if (t == 0) {
+            EXPECT_EQ(code, h.whiteLevel);
+        } else {
+            EXPECT_LT(code, h.whiteLevel);
+            EXPECT_GT(code, h.whiteLevel / 4);
+        }
+    }
+}
+
+TEST(BandCodec, LossyClipStaysCloseToTheSensorCodes)
+{
+    r3dclip::ClipSpec spec = smallSpec(160, 272, 1); // bands of 64 rows: coded irreversibly
+    auto clip = openClip(makeClip("lossy.r3d", spec));
+    ASSERT_TRUE(clip);
+    const Header& h = clip->header();
+    double worst = 0;
+    for (std::uint32_t b = 0; b < h.bandCount; ++b) {
+        Band band = bandFor(h, b, 0);
+        ASSERT_EQ(clip->decodeBand(0, 0, b, 0, band.planes), FrameStatus::Ok);
+        for (int p = 0; p < 4; ++p) {
+            for (std::size_t j = 0; j < band.rows; ++j) {
+                for (std::size_t i = 0; i < band.width; ++i) {
+                    const int want = expectedSample(spec, p, int(i), int(b * h.bandRows + j), 0, 0);
+                    const double err = std::abs(band.at(p, i, j) - want) / (want + 256.0);
+                    worst = std::max(worst, err);
+                }
+            }
+        }
+    }
+    // Quality 90: within 2 % of the code (plus a little in the blacks),
+    // even at the chart's sharpest edges.
+    EXPECT_LT(worst, 0.02);
+}
+
+TEST(BandCodec, ChartPatchesScaleWithThePicture)
+{
+    for (auto [w, hgt] : {std::pair{64, 34}, {256, 136}, {4096, 2160}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(hgt));
+        r3dclip::ClipSpec spec = smallSpec(w, hgt, 2);
+        const auto patches = r3dclip::chartPatches(w, hgt);
+        ASSERT_EQ(patches.size(), 24u);
+        for (std::size_t a = 0; a < patches.size(); ++a) {
+            const auto& p = patches[a];
+            EXPECT_GE(p.x1 - p.x0, std::max(4, w / 40)) << p.name;
+            EXPECT_GE(p.y1 - p.y0, std::max(3, hgt / 40)) << p.name;
+            EXPECT_TRUE(p.x0 >= 0 && p.y0 >= 0 && p.x1 <= w && p.y1 <= hgt) << p.name;
+            const auto c = r3dclip::chartScene(spec, (p.x0 + p.x1) / 2, (p.y0 + p.y1) / 2, 0);
+            EXPECT_EQ(c.r, p.linear.r) << p.name;
+            EXPECT_EQ(c.b, p.linear.b) << p.name;
+            for (std::size_t o = a + 1; o < patches.size(); ++o) {
+                const auto& q = patches[o];
+                EXPECT_TRUE(p.x1 <= q.x0 || q.x1 <= p.x0 || p.y1 <= q.y0 || q.y1 <= p.y0)
+                    << p.name << " overlaps " << q.name;
+            }
+        }
+        const r3dclip::Rect hi = r3dclip::chartHighlight(w, hgt);
+        const float v = r3dclip::chartScene(spec, (hi.x0 + hi.x1) / 2, (hi.y0 + hi.y1) / 2, 0).g;
+        EXPECT_GT(v, 16.0f);
+        EXPECT_LT(v, 16.0f * 8.0f);
+        const r3dclip::Rect bar0 = r3dclip::chartMovingBar(w, hgt, 0);
+        const r3dclip::Rect bar1 = r3dclip::chartMovingBar(w, hgt, 1);
+        EXPECT_NE(bar0.x0, bar1.x0);
+        EXPECT_NE(r3dclip::chartScene(spec, bar0.x0, bar0.y0, 0).g,
+                  r3dclip::chartScene(spec, bar0.x0, bar0.y0, 1).g);
+    }
+}
+
+// Each band decodes at every reduction into exactly ceil(size / 2^r), and
+// the reduced bands stack into the reduced plane.
+TEST(BandCodec, ReducedDecodesHaveTheDocumentedSizes)
+{
+    for (auto [w, hgt] : {std::pair{97, 71}, {66, 66}, {64, 34}, {3, 2}, {130, 262}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(hgt));
+        auto clip = openClip(makeClip("reduced.r3d", smallSpec(w, hgt, 1)));
+        ASSERT_TRUE(clip);
+        const Header& h = clip->header();
+        for (int r = 0; r <= int(h.levels); ++r) {
+            std::size_t rows = 0;
+            for (std::uint32_t b = 0; b < h.bandCount; ++b) {
+                EXPECT_EQ(rows, (b * h.bandRows) >> r);
+                Band band = bandFor(h, b, r);
+                EXPECT_EQ(clip->decodeBand(0, 0, b, r, band.planes), FrameStatus::Ok)
+                    << "reduce " << r << " band " << b;
+                rows += band.rows;
+            }
+            EXPECT_EQ(rows, ClipFile::reducedSize(h.planeHeight, r)) << "reduce " << r;
+        }
+    }
+}
+
+// A reduced decode keeps a flat patch's level: it skips wavelet levels, it
+// does not sample or darken.
+TEST(BandCodec, ReducedDecodeKeepsPatchLevels)
+{
+    r3dclip::ClipSpec spec = smallSpec(512, 272, 1);
+    spec.lossless = true;
+    auto clip = openClip(makeClip("reduced-levels.r3d", spec));
+    ASSERT_TRUE(clip);
+    const Header& h = clip->header();
+    for (const auto& patch : r3dclip::chartPatches(spec.width, spec.height)) {
+        const int i = (patch.x0 + patch.x1) / 4, j = (patch.y0 + patch.y1) / 4;
+        const std::uint16_t full = expectedSample(spec, 3, i, j, 0, 0);
+        for (int r = 1; r <= 2; ++r) {
+            const std::uint32_t b = std::uint32_t(j) / h.bandRows;
+            Band band = bandFor(h, b, r);
+            ASSERT_EQ(clip->decodeBand(0, 0, b, r, band.planes), FrameStatus::Ok);
+            const std::uint16_t got = band.at(3, std::size_t(i >> r), (j - b * h.bandRows) >> r);
+            EXPECT_NEAR(got, full, 2 + full * 0.01) << patch.name << " reduce " << r;
+        }
+    }
+}
+
+// OpenJPEG decodes what OpenJPH wrote to the same samples: exactly for
+// reversible coding, within a code or two for irreversible.
+TEST(BandCodec, BothDecodersAgree)
+{
+    for (bool lossless : {true, false}) {
+        r3dclip::ClipSpec spec = smallSpec(97, 71, 1);
+        spec.lossless = lossless;
+        spec.pattern = r3dclip::Pattern::Noise;
+        auto clip = openClip(makeClip("decoders.r3d", spec));
+        ASSERT_TRUE(clip);
+        const Header& h = clip->header();
+        for (std::uint32_t b = 0; b < h.bandCount; ++b) {
+            std::vector<std::uint8_t> bytes;
+            ASSERT_EQ(clip->readBand(0, 0, b, bytes), FrameStatus::Ok);
+            for (int r = 0; r <= 3; ++r) {
+                Band a = bandFor(h, b, r), o = bandFor(h, b, r);
+                ASSERT_TRUE(r3dformat::decodeCodestream(Decoder::OpenJph, bytes.data(),
+                                                        bytes.size(), h.planeWidth, h.rowsOfBand(b),
+                                                        r, a.planes));
+                ASSERT_TRUE(r3dformat::decodeCodestream(Decoder::OpenJpeg, bytes.data(),
+                                                        bytes.size(), h.planeWidth, h.rowsOfBand(b),
+                                                        r, o.planes));
+                int worst = 0;
+                for (std::size_t k = 0; k < a.samples.size(); ++k) {
+                    worst = std::max(worst, std::abs(int(a.samples[k]) - int(o.samples[k])));
+                }
+                EXPECT_LE(worst, lossless ? 0 : 2)
+                    << (lossless ? "lossless" : "lossy") << " band " << b << " reduce " << r;
+            }
+        }
+    }
+}
+
+TEST(BandCodec, RefusesRequestsOutsideTheClip)
+{
+    auto clip = openClip(makeClip("requests.r3d", smallSpec(64, 70, 2)));
+    ASSERT_TRUE(clip);
+    const Header& h = clip->header();
+    Band band = bandFor(h, 0, 0);
+    Band small(band.width - 1, band.rows);
+    r3dformat::BandPlanes missing = band.planes;
+    missing.plane[2] = nullptr;
+    struct
+    {
+        std::size_t track, frame, band;
+        int reduce;
+        const r3dformat::BandPlanes* out;
+    } cases[] = {
+        {1, 0, 0, 0, &band.planes},
+        {0, 2, 0, 0, &band.planes},
+        {0, 0, h.bandCount, 0, &band.planes},
+        {0, 0, 0, int(h.levels) + 1, &band.planes},
+        {0, 0, 0, -1, &band.planes},
+        {0, 0, 0, 0, &small.planes},
+        {0, 0, 0, 0, &missing},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(clip->decodeBand(c.track, c.frame, c.band, c.reduce, *c.out),
+                  FrameStatus::OutOfRange)
+            << c.track << " " << c.frame << " " << c.band << " " << c.reduce;
+    }
+    // A codestream of another size is refused, not written past the buffer.
+    std::vector<std::uint8_t> bytes;
+    ASSERT_EQ(clip->readBand(0, 0, 0, bytes), FrameStatus::Ok);
+    for (Decoder d : {Decoder::OpenJph, Decoder::OpenJpeg}) {
+        EXPECT_FALSE(r3dformat::decodeCodestream(d, bytes.data(), bytes.size(), h.planeWidth + 2,
+                                                 h.rowsOfBand(0), 0, band.planes));
+        EXPECT_FALSE(r3dformat::decodeCodestream(d, bytes.data(), bytes.size(), h.planeWidth,
+                                                 h.rowsOfBand(0), 6, band.planes));
+    }
+}
+
+} // namespace

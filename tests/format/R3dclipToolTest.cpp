@@ -1,0 +1,204 @@
+// The r3dclip program, run as other tools and checks run it.
+#include "Fixtures.h"
+
+#include <nlohmann/json.hpp>
+
+#include <sys/wait.h>
+
+using namespace fixtures;
+using nlohmann::json;
+
+namespace {
+
+struct ProgramRun
+{
+    int exitCode;
+    std::string out, err;
+};
+
+std::string quote(const std::string& word)
+{
+    std::string q = "'";
+    for (char c : word) {
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return q + "'";
+}
+
+ProgramRun r3dclip(const std::vector<std::string>& args)
+{
+    const std::string out = pathFor("stdout.txt"), err = pathFor("stderr.txt");
+    std::string command = quote(R3DCLIP_PROGRAM);
+    for (const auto& a : args) {
+        command += " " + quote(a);
+    }
+    command += " >" + quote(out) + " 2>" + quote(err);
+    const int status = std::system(command.c_str());
+    const auto text = [](const std::string& path) {
+        const auto bytes = readFile(path);
+        return std::string(bytes.begin(), bytes.end());
+    };
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text(out), text(err)};
+}
+
+json dump(const std::string& path)
+{
+    const ProgramRun run = r3dclip({"dump", path, "--json"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    return json::parse(run.out);
+}
+
+json item(const json& items, const std::string& key)
+{
+    for (const auto& i : items) {
+        if (i["key"] == key) {
+            return i;
+        }
+    }
+    ADD_FAILURE() << "no item " << key;
+    return json();
+}
+
+TEST(R3dclipTool, EveryMakeOptionShowsInTheDump)
+{
+    const std::string path = pathFor("options.r3d");
+    const ProgramRun run = r3dclip({"make",
+                                    path,
+                                    "--width",
+                                    "80",
+                                    "--height",
+                                    "50",
+                                    "--frames",
+                                    "5",
+                                    "--fps",
+                                    "30",
+                                    "--hdrx",
+                                    "--hdr-stops",
+                                    "2",
+                                    "--sensor",
+                                    "GEMINI 5K S35",
+                                    "--meta",
+                                    "reel_name=B007",
+                                    "--meta",
+                                    "shot=12",
+                                    "--meta",
+                                    "note=lit with =",
+                                    "--frame-meta",
+                                    "take=3",
+                                    "--pattern",
+                                    "ramp",
+                                    "--corrupt-frame",
+                                    "2",
+                                    "--corrupt-frame=4",
+                                    "--quality",
+                                    "70"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const json doc = dump(path);
+    const json& h = doc["header"];
+    EXPECT_EQ(h["width"], 80);
+    EXPECT_EQ(h["height"], 50);
+    EXPECT_EQ(h["frame_count"], 5);
+    EXPECT_EQ(h["fps"], 30.0);
+    EXPECT_EQ(h["track_count"], 2);
+    EXPECT_EQ(h["hdr_stops"], 2.0);
+    const json& items = doc["clip_items"];
+    EXPECT_EQ(item(items, "sensor_name")["value"], "GEMINI 5K S35");
+    EXPECT_EQ(item(items, "hdr_mode")["value"], 2);
+    EXPECT_EQ(item(items, "hdr_stops")["value"], 2.0);
+    EXPECT_EQ(item(items, "record_framerate")["value"], 30.0);
+    EXPECT_EQ(item(items, "reel_name")["value"], "B007");
+    EXPECT_EQ(item(items, "shot")["type"], "int");
+    EXPECT_EQ(item(items, "note")["value"], "lit with =");
+    EXPECT_EQ(item(items, "test_pattern")["value"], "ramp");
+    EXPECT_EQ(item(items, "quality")["value"], 70);
+    EXPECT_EQ(item(items, "codec")["value"], "HTJ2K");
+    ASSERT_EQ(doc["frames"].size(), 5u);
+    for (const json& frame : doc["frames"]) {
+        const int f = frame["index"];
+        EXPECT_EQ(item(frame["items"], "take")["value"], 3);
+        EXPECT_EQ(item(frame["items"], "frame_number")["value"], f);
+        ASSERT_EQ(frame["tracks"].size(), 2u);
+        for (const json& track : frame["tracks"]) {
+            for (const json& band : track["bands"]) {
+                EXPECT_EQ(band["status"], f == 2 || f == 4 ? "damaged frame data" : "ok")
+                    << "frame " << f;
+            }
+        }
+    }
+
+    ASSERT_EQ(r3dclip({"make", path, "--width", "40", "--height", "40", "--frames", "0",
+                       "--lossless", "--pattern", "noise"})
+                  .exitCode,
+              0);
+    const json lossless = dump(path);
+    EXPECT_EQ(lossless["header"]["frame_count"], 0);
+    EXPECT_TRUE(lossless["frames"].empty());
+    EXPECT_EQ(item(lossless["clip_items"], "codec")["value"], "HTJ2K lossless");
+    EXPECT_EQ(item(lossless["clip_items"], "test_pattern")["value"], "noise");
+    EXPECT_EQ(item(lossless["clip_items"], "hdr_mode")["value"], 0);
+}
+
+TEST(R3dclipTool, DefaultsAreTheDocumentedClip)
+{
+    const std::string path = pathFor("defaults.r3d");
+    ASSERT_EQ(r3dclip({"make", path}).exitCode, 0);
+    const json doc = dump(path);
+    EXPECT_EQ(doc["header"]["width"], 2048);
+    EXPECT_EQ(doc["header"]["height"], 1080);
+    EXPECT_EQ(doc["header"]["frame_count"], 24);
+    EXPECT_EQ(doc["header"]["fps"], 24.0);
+    EXPECT_EQ(doc["header"]["track_count"], 1);
+    EXPECT_EQ(item(doc["clip_items"], "sensor_name")["value"], "MONSTRO 8K VV");
+    EXPECT_EQ(item(doc["clip_items"], "test_pattern")["value"], "chart");
+    EXPECT_EQ(item(doc["clip_items"], "codec")["value"], "HTJ2K");
+    EXPECT_EQ(item(doc["clip_items"], "quality")["value"], 90);
+    EXPECT_GE(doc["clip_items"].size(), 30u);
+
+    const ProgramRun text = r3dclip({"dump", path});
+    EXPECT_EQ(text.exitCode, 0);
+    EXPECT_NE(text.out.find("sensor_name (string) = MONSTRO 8K VV"), std::string::npos);
+    EXPECT_NE(text.out.find("frame 23 timecode=00:00:00:23"), std::string::npos);
+}
+
+TEST(R3dclipTool, BadUsageAndFailuresExitDifferently)
+{
+    const std::string out = pathFor("usage.r3d");
+    const std::vector<std::vector<std::string>> usage = {
+        {},
+        {"make"},
+        {"frobnicate", out},
+        {"make", out, "--width"},
+        {"make", out, "--width", "wide"},
+        {"make", out, "--fps", "24fps"},
+        {"make", out, "--bogus"},
+        {"make", out, "--hdrx=1"},
+        {"make", out, "--lossless", "--quality", "50"},
+        {"make", out, "--pattern", "stripes"},
+        {"make", out, "--meta", "novalue"},
+        {"make", out, "--meta", "=x"},
+        {"dump", out, "--xml"},
+    };
+    for (const auto& args : usage) {
+        const ProgramRun run = r3dclip(args);
+        EXPECT_EQ(run.exitCode, 2) << ::testing::PrintToString(args);
+        EXPECT_NE(run.err.find("usage: r3dclip make"), std::string::npos);
+    }
+    const std::vector<std::vector<std::string>> failures = {
+        {"dump", pathFor("nothing-here.r3d")},
+        {"make", out, "--width", "0"},
+        {"make", out, "--width", "20000"},
+        {"make", out, "--frames", "3", "--corrupt-frame", "3"},
+        {"make", out, "--quality", "0"},
+        {"make", out, "--hdrx", "--hdr-stops", "-1"},
+        {"make", pathFor("no/such/folder/x.r3d"), "--width", "16", "--height", "16"},
+    };
+    for (const auto& args : failures) {
+        const ProgramRun run = r3dclip(args);
+        EXPECT_EQ(run.exitCode, 1) << ::testing::PrintToString(args);
+        EXPECT_NE(run.err.find("r3dclip: "), std::string::npos);
+        EXPECT_EQ(run.err.find("usage:"), std::string::npos) << run.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+} // namespace
