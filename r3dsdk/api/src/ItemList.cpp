@@ -1,7 +1,5 @@
 #include "ItemList.h"
 
-#include <new>
-
 namespace r3dsdk_detail {
 
 const ItemRecord* ItemList::at(std::size_t index) const
@@ -29,7 +27,7 @@ int ItemList::append(void* context, const R3DDecoderItem* item)
         record.floatValue = item->floatValue;
         static_cast<ItemList*>(context)->m_items.push_back(std::move(record));
         return 0;
-    } catch (const std::bad_alloc&) {
+    } catch (...) {
         return 1;
     }
 }
