@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <locale>
 #include <map>
 #include <memory>
 #include <string>
@@ -630,6 +631,39 @@ TEST(Identifiers, AreFrameColonPathAndAgreeWithDecodedFrames)
     std::vector<std::string> doubledIds;
     d.opened(doubled)->identifiersAtFrame(request, doubledIds);
     EXPECT_EQ(doubledIds.front(), "5:" + doubled);
+}
+
+// Hosts adopt the user's locale; a locale that groups digits must not make
+// the identifier the host asks for differ from the one on the decoded frame.
+TEST(Identifiers, DoNotFollowTheHostsLocale)
+{
+    std::locale german;
+    try {
+        german = std::locale("de_DE.UTF-8");
+    } catch (const std::runtime_error&) {
+        GTEST_SKIP() << "no de_DE.UTF-8 locale is installed";
+    }
+    r3dclip::ClipSpec many;
+    many.width = 32;
+    many.height = 16;
+    many.frames = 1200;
+    many.lossless = true;
+    const std::string path = (clips().dir / "many.r3d").string();
+    r3dclip::writeClip(path, many);
+
+    Descriptor d;
+    auto reader = d.opened(path);
+    const std::locale previous = std::locale::global(german);
+    std::vector<std::string> ids;
+    ReadRequest request;
+    request.frame = 1100;
+    reader->identifiersAtFrame(request, ids);
+    FrameBuffers fbs;
+    decode(*reader, 1100, fbs);
+    std::locale::global(previous);
+
+    EXPECT_EQ(ids.front(), "1100:" + path);
+    EXPECT_EQ(fbs.front().identifier(), ids.front());
 }
 
 // ---------------------------------------------------------------------------
