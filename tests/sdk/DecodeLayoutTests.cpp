@@ -15,36 +15,37 @@ namespace {
 
 TEST(DecodeLayout, EveryModeAndPixelTypeFillsExactlyItsPackedRows)
 {
-    const Clip& clip = fixtureClip(Fixture::OddChart);
-    ASSERT_EQ(clip.Width(), 255u);
-    ASSERT_EQ(clip.Height(), 135u);
-    for (VideoDecodeMode mode : kModes) {
-        for (VideoPixelType type : kPixelTypes) {
-            SCOPED_TRACE(fourCc(mode) + " " + fourCc(type));
-            // Two decodes into buffers filled differently: every packed byte
-            // must agree (all were written), every padding byte keep its fill.
-            DecodeRequest request;
-            request.mode = mode;
-            request.pixelType = type;
-            request.extraRowBytes = 20;
-            request.fill = 0x00;
-            const Decoded zeros = decode(clip, request);
-            request.fill = 0xFF;
-            const Decoded ones = decode(clip, request);
-            ASSERT_EQ(zeros.status, DSDecodeOK);
-            ASSERT_EQ(ones.status, DSDecodeOK);
-            EXPECT_EQ(zeros.width, 255u / modeDivisor(mode));
-            EXPECT_EQ(zeros.height, 135u / modeDivisor(mode));
-            EXPECT_EQ(zeros.packed(), ones.packed());
+    for (Fixture fixture : {Fixture::OddChart, Fixture::Tiny})
+        for (VideoDecodeMode mode : kModes)
+            for (VideoPixelType type : kPixelTypes) {
+                const Clip& clip = fixtureClip(fixture);
+                const std::size_t clipWidth = std::size_t(fixtureSpec(fixture).width);
+                const std::size_t clipHeight = std::size_t(fixtureSpec(fixture).height);
+                SCOPED_TRACE(std::to_string(clipWidth) + "x" + std::to_string(clipHeight) + " " +
+                             fourCc(mode) + " " + fourCc(type));
+                // Two decodes into buffers filled differently: every packed byte
+                // must agree (all were written), every padding byte keep its fill.
+                DecodeRequest request;
+                request.mode = mode;
+                request.pixelType = type;
+                request.extraRowBytes = 20;
+                request.fill = 0x00;
+                const Decoded zeros = decode(clip, request);
+                request.fill = 0xFF;
+                const Decoded ones = decode(clip, request);
+                ASSERT_EQ(zeros.status, DSDecodeOK);
+                ASSERT_EQ(ones.status, DSDecodeOK);
+                EXPECT_EQ(zeros.width, clipWidth / modeDivisor(mode));
+                EXPECT_EQ(zeros.height, clipHeight / modeDivisor(mode));
+                EXPECT_EQ(zeros.packed(), ones.packed());
 
-            const std::size_t rowBytes = zeros.width * bytesPerPixel(type);
-            std::size_t touchedPadding = 0;
-            for (std::size_t r = 0; r < zeros.height * planeCount(type); ++r)
-                for (std::size_t b = rowBytes; b < zeros.bytesPerRow; ++b)
-                    touchedPadding += zeros.buffer->data()[r * zeros.bytesPerRow + b] != 0x00;
-            EXPECT_EQ(touchedPadding, 0u);
-        }
-    }
+                const std::size_t rowBytes = zeros.width * bytesPerPixel(type);
+                std::size_t touchedPadding = 0;
+                for (std::size_t r = 0; r < zeros.height * planeCount(type); ++r)
+                    for (std::size_t b = rowBytes; b < zeros.bytesPerRow; ++b)
+                        touchedPadding += zeros.buffer->data()[r * zeros.bytesPerRow + b] != 0x00;
+                EXPECT_EQ(touchedPadding, 0u);
+            }
 }
 
 // Decodes the chart's most colourful patch in every pixel type and reads

@@ -136,6 +136,12 @@ r3dclip::ClipSpec makeSpec(Fixture fixture)
         spec.frameMeta = {{"slate", "take 7"}};
         spec.meta = {{"reel_name", "B042"}};
         break;
+    case Fixture::Tiny:
+        spec.width = 18;
+        spec.height = 10;
+        spec.frames = 1;
+        spec.lossless = false;
+        break;
     }
     return spec;
 }
@@ -153,6 +159,8 @@ const char* fileName(Fixture fixture)
         return "damaged.r3d";
     case Fixture::FrameItems:
         return "items.r3d";
+    case Fixture::Tiny:
+        return "tiny.r3d";
     }
     return "clip.r3d";
 }

@@ -89,7 +89,8 @@ enum class Fixture
     OddChart,   // 255x135, lossy chart, 2 frames: odd sizes everywhere
     Hdrx,       // 256x136, lossless chart, two tracks 3 stops apart, 2 frames
     Damaged,    // 128x64, 3 frames, frame 1's coded data damaged
-    FrameItems, // 64x32, 3 frames with a fixed frame item, no frames needed
+    FrameItems, // 64x32, 3 frames, a fixed frame item and an overridden clip item
+    Tiny,       // 18x10, lossy: fewer wavelet levels, sizes that round to 0
 };
 const r3dclip::ClipSpec& fixtureSpec(Fixture fixture);
 const std::string& fixturePath(Fixture fixture);
