@@ -356,4 +356,52 @@ TEST_F(ZanreadProgram, SheetIsAPngOfTheDocumentedSize)
     EXPECT_EQ(small.width, 2 * 320 + 3 * 8); // two tiles, default width
 }
 
+TEST_F(ZanreadProgram, SheetShowsTheSamePictureWhateverTheDecodesColourDescription)
+{
+    // The display conversion follows each frame's own description: the same
+    // scene decoded to other curves, gamuts and layouts must look alike.
+    const std::string out = freshDirectory("sheet-colour");
+    // Integer decodes clamp what lies outside their gamut, so they use the
+    // sensor's own wide gamut here.
+    const std::vector<std::vector<std::string>> decodes = {
+        {}, // the default: scene-linear ACES half floats
+        {"VideoPixelType=PixelType_16Bit_RGB_Interleaved", "ImageGammaCurve=ImageGammaLog3G10",
+         "ImageColorSpace=ImageColorREDWideGamutRGB"},
+        {"VideoPixelType=PixelType_16Bit_RGB_Planar", "ImageGammaCurve=ImageGammaREDlogFilm",
+         "ImageColorSpace=ImageColorREDWideGamutRGB"},
+        {"VideoPixelType=PixelType_10Bit_DPX_MethodB", "ImageGammaCurve=ImageGammaLog3G12",
+         "ImageColorSpace=ImageColorREDWideGamutRGB"},
+        // Half floats are scene-linear although the label names REDlog.
+        {"VideoPixelType=PixelType_HalfFloat_RGB_Interleaved", "ImageGammaCurve=ImageGammaREDlog",
+         "ImageColorSpace=ImageColorRec2020"},
+    };
+    std::vector<ReadImage> sheets;
+    for (std::size_t i = 0; i < decodes.size(); ++i) {
+        std::vector<std::string> command = {
+            "sheet",   clip(),  out + "/" + std::to_string(i) + ".png",
+            "--count", "1",     "--tile-width",
+            "64",      "--set", "VideoDecodeMode=DECODE_QUARTER_RES_GOOD"};
+        for (const std::string& setting : decodes[i]) {
+            command.insert(command.end(), {"--set", setting});
+        }
+        const ProgramResult result = zanread(command);
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        sheets.push_back(readPng(out + "/" + std::to_string(i) + ".png"));
+    }
+    // Integer decodes also clamp the small negative values that coding
+    // leaves at sharp edges, so single pixels may differ a little there.
+    for (std::size_t i = 1; i < sheets.size(); ++i) {
+        ASSERT_EQ(sheets[i].samples.size(), sheets[0].samples.size());
+        int worst = 0;
+        double total = 0;
+        for (std::size_t s = 0; s < sheets[0].samples.size(); ++s) {
+            const int difference = std::abs(int(sheets[i].samples[s]) - int(sheets[0].samples[s]));
+            worst = std::max(worst, difference);
+            total += difference;
+        }
+        EXPECT_LE(worst, 8) << decodes[i][0];
+        EXPECT_LT(total / sheets[0].samples.size(), 0.5) << decodes[i][0];
+    }
+}
+
 } // namespace

@@ -17,8 +17,9 @@ extern "C" void onSignal(int)
 
 void catchInterrupts()
 {
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGTERM, onSignal);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        std::signal(signal, onSignal);
+    }
 }
 
 bool interruptRequested() noexcept

@@ -13,7 +13,7 @@ class Interrupted : public std::runtime_error
     Interrupted() : std::runtime_error("interrupted") {}
 };
 
-// Installs the handler for SIGINT and SIGTERM.
+// Installs the handler for SIGINT, SIGTERM and SIGHUP.
 void catchInterrupts();
 bool interruptRequested() noexcept;
 // Throws Interrupted when a signal came.
