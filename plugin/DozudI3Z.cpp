@@ -31,6 +31,39 @@ const unsigned int r3dCapabilities = 149;
 
 const char decodeSettingsVariable[] = "DOZUDI3Z_ARGS";
 
+// Reads the variable's text as a command line of long options, one per
+// setting. The texts are assigned only once the whole line has parsed, so a
+// line with any error gives none of them.
+void parseDecodeSettings(const std::string& text,
+                         std::array<std::string, decodeSettings.size()>& optionTexts)
+{
+    namespace po = boost::program_options;
+
+    std::vector<std::string> words;
+    boost::algorithm::split(words, text, boost::algorithm::is_any_of(" "),
+                            boost::algorithm::token_compress_on);
+
+    // The parser skips the first entry as the program's name.
+    std::vector<const char*> arguments;
+    arguments.reserve(words.size() + 1);
+    arguments.push_back("");
+    for (const std::string& word : words) {
+        arguments.push_back(word.c_str());
+    }
+
+    po::options_description options("");
+    for (std::size_t i = 0; i < decodeSettings.size(); ++i) {
+        options.add_options()(decodeSettings[i].option,
+                              po::value<std::string>(&optionTexts[i])->default_value(""), "");
+    }
+
+    po::variables_map values;
+    po::store(
+        po::parse_command_line(static_cast<int>(arguments.size()), arguments.data(), options, 0),
+        values);
+    po::notify(values);
+}
+
 std::string sdkVersionText()
 {
     std::ostringstream text;
@@ -242,37 +275,12 @@ DozudI3ZIO::~DozudI3ZIO()
 
 void DozudI3ZIO::init()
 {
-    namespace po = boost::program_options;
-
     std::array<std::string, decodeSettings.size()> optionTexts;
 
     if (const char* variable = std::getenv(decodeSettingsVariable)) {
         const std::string text = variable;
         try {
-            std::vector<std::string> words;
-            boost::algorithm::split(words, text, boost::algorithm::is_any_of(" "),
-                                    boost::algorithm::token_compress_on);
-
-            // The parser skips the first entry as the program's name.
-            std::vector<const char*> arguments;
-            arguments.reserve(words.size() + 1);
-            arguments.push_back("");
-            for (const std::string& word : words) {
-                arguments.push_back(word.c_str());
-            }
-
-            po::options_description options("");
-            for (std::size_t i = 0; i < decodeSettings.size(); ++i) {
-                options.add_options()(decodeSettings[i].option,
-                                      po::value<std::string>(&optionTexts[i])->default_value(""),
-                                      "");
-            }
-
-            po::variables_map values;
-            po::store(po::parse_command_line(static_cast<int>(arguments.size()), arguments.data(),
-                                             options, 0),
-                      values);
-            po::notify(values);
+            parseDecodeSettings(text, optionTexts);
         } catch (const std::exception& error) {
             reportLine(std::string("ERROR: ") + decodeSettingsVariable + ": " + error.what());
             reportLine(std::string("ERROR: ") + decodeSettingsVariable + " = \"" + text + "\"");
