@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -347,6 +348,27 @@ TEST_F(ZanreadProgram, SheetIsAPngOfTheDocumentedSize)
         }
     }
     EXPECT_GT(sum / (64 * 34), 20u);
+
+    // At half resolution a 128-pixel tile shows the frame pixel for pixel:
+    // the chart's grey patches must come out as the sRGB encoding of their
+    // scene values (all below the tone map's knee).
+    const ProgramResult exact =
+        zanread({"sheet", clip(), out + "/exact.png", "--count", "1", "--tile-width", "128",
+                 "--set", "VideoDecodeMode=DECODE_HALF_RES_GOOD"});
+    ASSERT_EQ(exact.exitCode, 0) << exact.err;
+    const ReadImage one = readPng(out + "/exact.png");
+    int checked = 0;
+    for (const r3dclip::Patch& patch : r3dclip::chartPatches(kClipWidth, kClipHeight)) {
+        if (patch.linear.r != patch.linear.g || patch.linear.g != patch.linear.b) {
+            continue;
+        }
+        const int x = 8 + (patch.x0 + patch.x1) / 4;
+        const int y = 8 + (patch.y0 + patch.y1) / 4;
+        const double srgb = 1.055 * std::pow(patch.linear.g, 1 / 2.4) - 0.055;
+        EXPECT_NEAR(one.samples[(y * one.width + x) * 3 + 1], 255 * srgb, 3) << patch.name;
+        ++checked;
+    }
+    EXPECT_GE(checked, 3);
 
     const ProgramResult three =
         zanread({"sheet", clip(), out + "/three.png", "--frames", "2-4", "--count", "2", "--set",
