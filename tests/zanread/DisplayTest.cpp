@@ -194,6 +194,8 @@ TEST(ContactSheet, LaysTilesOutInAGridWithNumbersUnderThem)
     EXPECT_EQ(litIn(layout.tileX(5), labelY), 0);
     EXPECT_EQ(zanread::textWidth("24", 1), 11);
 
+    EXPECT_THROW(zanread::SheetLayout::make(10000, 4, 8192, 4320), std::runtime_error);
+
     // One tile wider than the columns asked for shrinks the grid.
     const zanread::Sheet single = zanread::composeSheet({tiles[0]}, {1}, 4, 20);
     EXPECT_EQ(single.layout.width, 20 + 2 * 8);

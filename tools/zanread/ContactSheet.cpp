@@ -16,6 +16,8 @@ namespace {
 
 constexpr std::uint8_t kGround[3] = {24, 24, 24};
 constexpr std::uint8_t kLabel[3] = {220, 220, 220};
+// 3 bytes a pixel: a sheet stays below 768 MiB of memory.
+constexpr long long kMaximumPixels = 256LL << 20;
 
 // Source pixels [begin, end) that output pixel i of n covers, never empty.
 struct Span
@@ -99,7 +101,15 @@ SheetLayout SheetLayout::make(int tiles, int columns, int tileWidth, int tileHei
     layout.fontScale = std::max(1, tileWidth / 160);
     layout.labelHeight = kGlyphHeight * layout.fontScale + 6;
     layout.width = layout.columns * tileWidth + (layout.columns + 1) * kMargin;
-    layout.height = layout.rows * (tileHeight + layout.labelHeight) + (layout.rows + 1) * kMargin;
+    const long long height =
+        static_cast<long long>(layout.rows) * (tileHeight + layout.labelHeight) +
+        static_cast<long long>(layout.rows + 1) * kMargin;
+    if (static_cast<long long>(layout.width) * height > kMaximumPixels) {
+        throw std::runtime_error("a contact sheet of " + std::to_string(layout.width) + "x" +
+                                 std::to_string(height) +
+                                 " pixels is too large; ask for fewer or smaller tiles");
+    }
+    layout.height = static_cast<int>(height);
     return layout;
 }
 

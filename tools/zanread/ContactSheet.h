@@ -5,7 +5,8 @@
 // under it a label strip of 7 * scale + 6 pixels (scale = max(1,
 // tileWidth / 160)) holds the frame number; tiles and strips are separated
 // from each other and from the edge by 8 pixels. With N tiles and C
-// columns the sheet is min(C, N) columns by ceil(N / C) rows.
+// columns the sheet is min(C, N) columns by ceil(N / C) rows; a sheet of
+// more than 256 Mpixels is refused.
 #pragma once
 
 #include <ZanFB/FrameBuffer.h>

@@ -4,6 +4,7 @@
 #include "ParallelFrames.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <stdexcept>
 
@@ -50,6 +51,15 @@ int runSheet(const Invocation& invocation, const PluginSession& plugin, std::ost
     std::unique_ptr<ZanMovie::MovieReader> first = plugin.openReader(clip, settings);
     const FrameRange range = framesToRead(invocation, first->info(), clip);
     const std::vector<int> frames = evenlySpacedFrames(range, invocation.count);
+
+    // Refuse a sheet too large to hold before decoding anything for it.
+    const ZanMovie::MovieInfo& info = first->info();
+    if (info.width > 0 && info.height > 0) {
+        const double aspect = static_cast<double>(info.height) / info.width;
+        SheetLayout::make(
+            static_cast<int>(frames.size()), invocation.columns, invocation.tileWidth,
+            std::max(1, static_cast<int>(std::lround(invocation.tileWidth * aspect))));
+    }
 
     std::vector<Tile> tiles(frames.size());
     decodeFrames(
