@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <random>
+#include <sys/stat.h>
 
 using namespace fixtures;
 using r3dformat::ClipFile;
@@ -245,6 +246,10 @@ TEST_F(DamagedClip, FilesThatAreNotThereOrNotFiles)
     EXPECT_EQ(ClipFile::open(pathFor("missing.r3d"), clip), OpenStatus::FileNotFound);
     EXPECT_EQ(ClipFile::open(pathFor("missing/x.r3d"), clip), OpenStatus::FileNotFound);
     EXPECT_EQ(ClipFile::open(scratchDir().string(), clip), OpenStatus::CannotOpen);
+    // A FIFO with no writer would block a plain open for ever.
+    const std::string fifo = pathFor("fifo.r3d");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(ClipFile::open(fifo, clip), OpenStatus::CannotOpen);
     writeFile(pathFor("text.r3d"), {'h', 'e', 'l', 'l', 'o', '\n'});
     EXPECT_EQ(ClipFile::open(pathFor("text.r3d"), clip), OpenStatus::NotAClip);
     EXPECT_EQ(clip, nullptr);

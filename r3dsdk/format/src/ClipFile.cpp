@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,14 +47,6 @@ struct FrameItemEntry
     std::uint32_t size, count;
 };
 
-// Unbounded per-call allocation is what decodeBand must avoid: each thread
-// keeps one buffer that grows to the largest band it has read.
-std::vector<std::uint8_t>& bandScratch()
-{
-    thread_local std::vector<std::uint8_t> scratch;
-    return scratch;
-}
-
 } // namespace
 
 struct ClipFile::Impl
@@ -64,6 +57,46 @@ struct ClipFile::Impl
     Sections sections;
     std::vector<Item> clipItems;
 
+    // Per-call allocation is what decodeBand must avoid: each decode borrows
+    // a buffer that has grown to the largest band read so far. The buffers
+    // belong to the clip, not to threads: thread-local objects with
+    // destructors would keep the decoder module mapped after it is closed,
+    // for as long as the threads that decoded live.
+    class ScratchLease
+    {
+      public:
+        explicit ScratchLease(const Impl& impl) : m_impl(impl)
+        {
+            std::lock_guard<std::mutex> lock(m_impl.scratchMutex);
+            if (!m_impl.freeScratch.empty()) {
+                m_buffer = std::move(m_impl.freeScratch.back());
+                m_impl.freeScratch.pop_back();
+            }
+        }
+        ~ScratchLease()
+        {
+            std::lock_guard<std::mutex> lock(m_impl.scratchMutex);
+            if (m_impl.freeScratch.size() < kKeptScratch) {
+                m_impl.freeScratch.push_back(std::move(m_buffer));
+            }
+        }
+        ScratchLease(const ScratchLease&) = delete;
+        ScratchLease& operator=(const ScratchLease&) = delete;
+        std::vector<std::uint8_t>& buffer() { return m_buffer; }
+
+      private:
+        const Impl& m_impl;
+        std::vector<std::uint8_t> m_buffer;
+    };
+    // Enough for the decodes of one clip that run at once in practice; more
+    // are freed when they are given back.
+    static constexpr std::size_t kKeptScratch = 16;
+    mutable std::mutex scratchMutex;
+    mutable std::vector<std::vector<std::uint8_t>> freeScratch;
+
+    // Room for every buffer kept is reserved here, so giving one back
+    // never allocates.
+    Impl() { freeScratch.reserve(kKeptScratch); }
     ~Impl()
     {
         if (fd >= 0) {
@@ -196,7 +229,9 @@ OpenStatus ClipFile::open(const std::string& path, std::unique_ptr<ClipFile>& ou
 {
     out.reset();
     auto impl = std::make_unique<Impl>();
-    impl->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a FIFO or device named as a clip cannot stall
+    // the open; it is refused below as not a regular file.
+    impl->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (impl->fd < 0) {
         return errno == ENOENT || errno == ENOTDIR ? OpenStatus::FileNotFound
                                                    : OpenStatus::CannotOpen;
@@ -329,7 +364,8 @@ FrameStatus ClipFile::decodeBand(std::size_t track, std::size_t frame, std::size
     if (!impl_->bandEntry(track, frame, band, e)) {
         return FrameStatus::Damaged;
     }
-    std::vector<std::uint8_t>& scratch = bandScratch();
+    Impl::ScratchLease lease(*impl_);
+    std::vector<std::uint8_t>& scratch = lease.buffer();
     if (scratch.size() < e.size) {
         scratch.resize(e.size);
     }
