@@ -151,7 +151,7 @@ struct ClipFile::Impl
                inside(e.offset - sections.frameItemsOffset, e.size, sections.frameItemsSize);
     }
 
-    OpenStatus checkHeader() const
+    OpenStatus checkHeader()
     {
         const Header& h = header;
         if (h.trackCount == 0 || h.width == 0 || h.height == 0) {
@@ -189,7 +189,7 @@ struct ClipFile::Impl
     // Every entry of both tables is checked once here, so that a clip that
     // opens has all of its frames where the index says. Entries are read
     // one at a time: nothing is sized from the counts.
-    OpenStatus checkTables() const
+    OpenStatus checkTables()
     {
         const Sections& s = sections;
         const std::uint64_t frames = header.frameCount;
@@ -261,8 +261,10 @@ OpenStatus ClipFile::open(const std::string& path, std::unique_ptr<ClipFile>& ou
         return OpenStatus::Corrupt;
     }
     decodeHeader(raw, impl->header, impl->sections);
-    for (OpenStatus status : {impl->checkHeader(), impl->readClipItems(), impl->checkTables()}) {
-        if (status != OpenStatus::Ok) {
+    // In order: each check relies on the ones before it.
+    using Check = OpenStatus (Impl::*)();
+    for (Check check : {&Impl::checkHeader, &Impl::readClipItems, &Impl::checkTables}) {
+        if (const OpenStatus status = (impl.get()->*check)(); status != OpenStatus::Ok) {
             return status;
         }
     }
