@@ -1,0 +1,385 @@
+// Damaged clip files, each made from a real clip, opened and decoded by the
+// reader as a host would: every one ends in the reader's own exception with
+// its documented message, and a sound clip opens normally right after.
+#include "Support.h"
+
+#include "DozudI3Z.h"
+
+#include <ZanFB/IOException.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using namespace reliability;
+using ZanMovie::DozudI3Z;
+using ZanMovie::DozudI3ZIO;
+using ZanMovie::MovieInfo;
+using ReadRequest = ZanMovie::Movie::ReadRequest;
+using Bytes = std::vector<unsigned char>;
+
+namespace {
+
+enum class Outcome
+{
+    LoadFails,   // open throws "RED: error loading <path>"
+    DecodeFails, // one frame throws "RED: decode failed at frame F, error code: S"
+    Decodes,     // opens and every frame decodes
+};
+
+struct HostileCase
+{
+    std::string name;
+    std::function<void(Bytes&)> damage;
+    Outcome outcome;
+    int failingFrame = 0; // host frame number, for DecodeFails
+    int status = 0;       // SDK status, for DecodeFails
+};
+
+class HostileClips : public ::testing::Test
+{
+  protected:
+    static void SetUpTestSuite()
+    {
+        r3dclip::ClipSpec spec = smallSpec(2);
+        spec.hdrx = true;
+        good_ = new std::string(makeClip("good.r3d", spec));
+        bytes_ = new Bytes(readBytes(*good_));
+    }
+    static void TearDownTestSuite()
+    {
+        delete good_;
+        delete bytes_;
+    }
+
+    HostileClips()
+    {
+        m_io.setPluginPath(ROZ_PLUGIN_MODULE);
+        ::unsetenv("DOZUDI3Z_ARGS");
+        m_io.init();
+    }
+
+    std::unique_ptr<DozudI3Z> reader() const
+    {
+        std::unique_ptr<DozudI3Z> made(static_cast<DozudI3Z*>(m_io.movieReader()));
+        if (!made) {
+            throw std::runtime_error("the SDK did not start");
+        }
+        return made;
+    }
+
+    // Opens path and decodes every frame; the message of the first
+    // exception, or the empty text.
+    std::string openAndDecode(const std::string& path, int& framesDecoded) const
+    {
+        framesDecoded = 0;
+        auto movie = reader();
+        try {
+            movie->open(path, MovieInfo(), ReadRequest());
+            for (int frame = movie->movieInfo().start; frame <= movie->movieInfo().end; ++frame) {
+                FrameBuffers fbs;
+                ReadRequest request;
+                request.frame = frame;
+                movie->imagesAtFrame(request, fbs.list);
+                ++framesDecoded;
+            }
+        } catch (const ZanFB::IOException& error) {
+            return error.message();
+        }
+        return {};
+    }
+
+    void expectSoundClipStillReads() const
+    {
+        int frames = 0;
+        EXPECT_EQ(openAndDecode(*good_, frames), "");
+        EXPECT_EQ(frames, 2);
+    }
+
+    static const Bytes& good() { return *bytes_; }
+
+    static std::string* good_;
+    static Bytes* bytes_;
+    DozudI3ZIO m_io;
+};
+std::string* HostileClips::good_ = nullptr;
+Bytes* HostileClips::bytes_ = nullptr;
+
+std::function<void(Bytes&)> truncateTo(std::size_t size)
+{
+    return [size](Bytes& b) { b.resize(std::min(size, b.size())); };
+}
+template <typename T> std::function<void(Bytes&)> setField(std::size_t at, T value)
+{
+    return [at, value](Bytes& b) { storeField<T>(b, at, value); };
+}
+
+// Offset of the band index entry of (track, frame, band).
+std::size_t bandEntryAt(const Bytes& b, std::size_t track, std::size_t frame, std::size_t band)
+{
+    const std::size_t frames = loadField<std::uint32_t>(b, kFrameCountAt);
+    const std::size_t bands = loadField<std::uint32_t>(b, kBandCountAt);
+    return sectionsOf(b).bandIndex + ((track * frames + frame) * bands + band) * kEntryBytes;
+}
+
+// Replaces the clip items with one item, appended at the end of the file,
+// whose key claims `keyBytes` bytes and is followed by `payload` bytes.
+std::function<void(Bytes&)> oversizedItem(std::uint16_t keyBytes, std::uint8_t type,
+                                          std::size_t payload)
+{
+    return [=](Bytes& b) {
+        const std::uint64_t at = b.size();
+        b.push_back(std::uint8_t(keyBytes & 0xff));
+        b.push_back(std::uint8_t(keyBytes >> 8));
+        b.push_back(type);
+        b.push_back(0);
+        b.insert(b.end(), payload, 'k');
+        storeField<std::uint32_t>(b, kClipItemCountAt, 1);
+        storeField<std::uint64_t>(b, kClipItemsOffsetAt, at);
+        storeField<std::uint64_t>(b, kClipItemsSizeAt, b.size() - at);
+    };
+}
+
+std::vector<HostileCase> hostileCases(const Bytes& good)
+{
+    const Sections s = sectionsOf(good);
+    const std::uint64_t past = good.size() + 1;
+    std::vector<HostileCase> cases;
+    const auto add = [&](std::string name, std::function<void(Bytes&)> damage,
+                         Outcome outcome = Outcome::LoadFails, int frame = 0, int status = 0) {
+        cases.push_back({std::move(name), std::move(damage), outcome, frame, status});
+    };
+
+    // Truncated at and just past every section boundary, then at random
+    // points (fixed seed, so a failure names a reproducible cut).
+    const std::size_t header = kHeaderSize;
+    const std::vector<std::size_t> cuts = {0,
+                                           7,
+                                           8,
+                                           12,
+                                           header - 1,
+                                           header,
+                                           header + 1,
+                                           s.clipItems,
+                                           s.clipItems + 1,
+                                           s.frameItems,
+                                           s.frameItems + 1,
+                                           s.bandIndex,
+                                           s.bandIndex + 1,
+                                           s.end - kEntryBytes,
+                                           s.end - 1};
+    for (std::size_t cut : cuts) {
+        add("truncated at " + std::to_string(cut), truncateTo(cut));
+    }
+    std::mt19937 random(20240611);
+    for (int i = 0; i < 12; ++i) {
+        const std::size_t cut = std::uniform_int_distribution<std::size_t>(1, s.end - 1)(random);
+        add("truncated at random " + std::to_string(cut), truncateTo(cut));
+    }
+
+    add("wrong magic", [](Bytes& b) { b[0] = 'X'; });
+    add("magic of another format", [](Bytes& b) { std::memcpy(b.data(), "\x89PNG\r\n\x1a\n", 8); });
+    add("version 2", setField<std::uint32_t>(kVersionAt, 2));
+    add("header size 0", setField<std::uint32_t>(kHeaderBytesAt, 0));
+    add("width 0", setField<std::uint32_t>(kWidthAt, 0));
+    add("width 100000", setField<std::uint32_t>(kWidthAt, 100000));
+    add("height 100000", setField<std::uint32_t>(kHeightAt, 100000));
+    add("three tracks", setField<std::uint32_t>(kTrackCountAt, 3));
+    add("one band too many", [](Bytes& b) {
+        storeField<std::uint32_t>(b, kBandCountAt, loadField<std::uint32_t>(b, kBandCountAt) + 1);
+    });
+    add("frame count past the index", setField<std::uint32_t>(kFrameCountAt, 3));
+    add("frame count 100000", setField<std::uint32_t>(kFrameCountAt, 100000));
+    add("frame count 2^32-1", setField<std::uint32_t>(kFrameCountAt, 0xffffffffu));
+    add("clip item count 100000", setField<std::uint32_t>(kClipItemCountAt, 100000));
+    add("clip item count one too many", [](Bytes& b) {
+        storeField<std::uint32_t>(b, kClipItemCountAt,
+                                  loadField<std::uint32_t>(b, kClipItemCountAt) + 1);
+    });
+    add("clip items past the end", setField<std::uint64_t>(kClipItemsOffsetAt, past));
+    add("clip items size 0", setField<std::uint64_t>(kClipItemsSizeAt, 0));
+    add("clip items size 2^64-1", setField<std::uint64_t>(kClipItemsSizeAt, ~0ull));
+    add("frame items past the end", setField<std::uint64_t>(kFrameItemsOffsetAt, past));
+    add("frame items size 0", setField<std::uint64_t>(kFrameItemsSizeAt, 0));
+    add("band index past the end", setField<std::uint64_t>(kBandIndexOffsetAt, past));
+    add("band index offset wraps", setField<std::uint64_t>(kBandIndexOffsetAt, ~0ull - 8));
+    add("band index size 0", setField<std::uint64_t>(kBandIndexSizeAt, 0));
+    add("band stored past the end",
+        [](Bytes& b) { storeField<std::uint64_t>(b, bandEntryAt(b, 1, 1, 1), b.size()); });
+    add("band size 0",
+        [](Bytes& b) { storeField<std::uint32_t>(b, bandEntryAt(b, 0, 1, 0) + 8, 0); });
+    add("band size 100000",
+        [](Bytes& b) { storeField<std::uint32_t>(b, bandEntryAt(b, 0, 1, 0) + 8, 100000); });
+    add("band inside the header",
+        [](Bytes& b) { storeField<std::uint64_t>(b, bandEntryAt(b, 0, 0, 0), 0); });
+    add("frame item entry past the end", [](Bytes& b) {
+        storeField<std::uint64_t>(b, sectionsOf(b).frameItems + kEntryBytes, b.size());
+    });
+    add("metadata key of a megabyte", oversizedItem(0xffff, 2, 1u << 20));
+    add("metadata string of a megabyte", oversizedItem(4, 2, (1u << 20) + 8));
+    add("metadata item of an unknown type", oversizedItem(4, 9, 12));
+
+    // Damage the index does not show: the frame decodes up to the band
+    // whose checksum fails.
+    add(
+        "band checksum wrong", [](Bytes& b) { b[bandEntryAt(b, 0, 1, 1) + 12] ^= 0x5a; },
+        Outcome::DecodeFails, 2, 4);
+    add(
+        "coded byte flipped",
+        [](Bytes& b) {
+            const std::size_t at = loadField<std::uint64_t>(b, bandEntryAt(b, 1, 0, 0));
+            b[at + 40] ^= 0x01;
+        },
+        Outcome::DecodeFails, 1, 4);
+    // A frame whose band points back into the band index: a loop in the
+    // frame index is read as damaged data, never followed.
+    add(
+        "band pointing into the index",
+        [](Bytes& b) {
+            const std::size_t entry = bandEntryAt(b, 0, 1, 0);
+            storeField<std::uint64_t>(b, entry, sectionsOf(b).bandIndex);
+            storeField<std::uint32_t>(b, entry + 8, std::uint32_t(kEntryBytes));
+        },
+        Outcome::DecodeFails, 2, 4);
+    // Frame 2's bands are frame 1's, checksums and all: the index loops
+    // back, and both frames decode to the same picture.
+    add(
+        "frame 2 reusing frame 1",
+        [](Bytes& b) {
+            for (std::size_t track = 0; track < 2; ++track) {
+                for (std::size_t band = 0; band < loadField<std::uint32_t>(b, kBandCountAt);
+                     ++band) {
+                    std::memcpy(b.data() + bandEntryAt(b, track, 1, band),
+                                b.data() + bandEntryAt(b, track, 0, band), kEntryBytes);
+                }
+            }
+        },
+        Outcome::Decodes);
+    add(
+        "frame items looping onto their own table",
+        [](Bytes& b) {
+            const std::size_t table = sectionsOf(b).frameItems;
+            storeField<std::uint64_t>(b, table + kEntryBytes, table);
+            storeField<std::uint32_t>(b, table + kEntryBytes + 8, std::uint32_t(kEntryBytes));
+            storeField<std::uint32_t>(b, table + kEntryBytes + 12, 1);
+        },
+        Outcome::Decodes);
+    add(
+        "no clip metadata at all",
+        [](Bytes& b) {
+            storeField<std::uint32_t>(b, kClipItemCountAt, 0);
+            storeField<std::uint64_t>(b, kClipItemsSizeAt, 0);
+        },
+        Outcome::Decodes);
+    return cases;
+}
+
+TEST_F(HostileClips, EachEndsInTheReadersOwnErrorAndTheNextClipOpens)
+{
+    for (const HostileCase& c : hostileCases(good())) {
+        SCOPED_TRACE(c.name);
+        Bytes bytes = good();
+        c.damage(bytes);
+        const std::string path = scratchPath("hostile.r3d");
+        writeBytes(path, bytes);
+
+        int decoded = 0;
+        const std::string message = openAndDecode(path, decoded);
+        switch (c.outcome) {
+        case Outcome::LoadFails:
+            EXPECT_EQ(message, "RED: error loading " + path);
+            break;
+        case Outcome::DecodeFails:
+            EXPECT_EQ(message, "RED: decode failed at frame " + std::to_string(c.failingFrame) +
+                                   ", error code: " + std::to_string(c.status));
+            EXPECT_EQ(decoded, c.failingFrame - 1);
+            break;
+        case Outcome::Decodes:
+            EXPECT_EQ(message, "");
+            EXPECT_EQ(decoded, 2);
+            break;
+        }
+        expectSoundClipStillReads();
+    }
+}
+
+// Files that are not clips at all, whatever their size.
+TEST_F(HostileClips, FilesThatAreNoClipsAreLoadErrors)
+{
+    std::mt19937 random(7);
+    const std::vector<std::pair<std::string, Bytes>> files = {
+        {"empty", {}},
+        {"one byte", {'R'}},
+        {"magic alone", {'R', 'O', 'Z', 'C', 'L', 'I', 'P', '\n'}},
+        {"100000 zeros", Bytes(100000, 0)},
+        {"100000 random bytes",
+         [&] {
+             Bytes b(100000);
+             for (unsigned char& c : b) {
+                 c = std::uint8_t(random());
+             }
+             return b;
+         }()},
+        {"a clip header on 100000 random bytes",
+         [&] {
+             Bytes b(100000);
+             for (unsigned char& c : b) {
+                 c = std::uint8_t(random());
+             }
+             std::copy(good().begin(), good().begin() + kHeaderSize, b.begin());
+             return b;
+         }()},
+    };
+    for (const auto& [name, bytes] : files) {
+        SCOPED_TRACE(name);
+        const std::string path = scratchPath("not-a-clip.r3d");
+        writeBytes(path, bytes);
+        int decoded = 0;
+        EXPECT_EQ(openAndDecode(path, decoded), "RED: error loading " + path);
+        expectSoundClipStillReads();
+    }
+    // A folder, and a path that does not exist.
+    for (const std::string& path : {scratchDir().string(), scratchPath("missing.r3d")}) {
+        int decoded = 0;
+        EXPECT_EQ(openAndDecode(path, decoded), "RED: error loading " + path);
+    }
+}
+
+// A failed open leaves the reader usable: opened again on a sound clip it
+// decodes, and a clone of it retries the failed path.
+TEST_F(HostileClips, AReaderThatFailedToOpenRecovers)
+{
+    const std::string path = scratchPath("broken.r3d");
+    writeBytes(path, Bytes(good().begin(), good().begin() + kHeaderSize));
+    auto movie = reader();
+    EXPECT_THROW(movie->open(path, MovieInfo(), ReadRequest()), ZanFB::IOException);
+    EXPECT_THROW(std::unique_ptr<ZanMovie::Movie>(movie->clone()), ZanFB::IOException);
+
+    // Nothing is loaded: a frame request is a decode error, not a crash.
+    {
+        FrameBuffers fbs;
+        try {
+            movie->imagesAtFrame(ReadRequest(), fbs.list);
+            ADD_FAILURE() << "a reader without a clip decoded a frame";
+        } catch (const ZanFB::IOException& error) {
+            EXPECT_EQ(error.message().rfind("RED: decode failed at frame ", 0), 0u)
+                << error.message();
+        }
+    }
+
+    movie->open(*good_, MovieInfo(), ReadRequest());
+    FrameBuffers fbs;
+    ReadRequest request;
+    request.frame = 2;
+    movie->imagesAtFrame(request, fbs.list);
+    ASSERT_EQ(fbs.list.size(), 1u);
+    EXPECT_EQ(fbs.list.front()->width(), 16);
+    EXPECT_EQ(fbs.list.front()->height(), 34);
+}
+
+} // namespace

@@ -1,0 +1,107 @@
+// Fixture clips, byte surgery on clip files and host-side helpers shared by
+// the reliability tests.
+#pragma once
+
+#include <ZanFB/FrameBuffer.h>
+#include <r3dclip/ClipSpec.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace reliability {
+
+// A folder of this test program's own, removed when the program ends.
+const std::filesystem::path& scratchDir();
+std::string scratchPath(const std::string& name);
+
+// A small clip written by the real writer: 64 x 136 pixels (two bands per
+// frame), `frames` frames.
+r3dclip::ClipSpec smallSpec(int frames = 2);
+std::string makeClip(const std::string& name, const r3dclip::ClipSpec& spec);
+
+std::vector<unsigned char> readBytes(const std::string& path);
+void writeBytes(const std::string& path, const std::vector<unsigned char>& bytes);
+
+// Little-endian fields, as the container stores them.
+template <typename T> T loadField(const std::vector<unsigned char>& bytes, std::size_t at)
+{
+    T value{};
+    std::memcpy(&value, bytes.data() + at, sizeof value);
+    return value;
+}
+template <typename T> void storeField(std::vector<unsigned char>& bytes, std::size_t at, T value)
+{
+    std::memcpy(bytes.data() + at, &value, sizeof value);
+}
+
+// Byte offsets of the container header's fields.
+enum HeaderField : std::size_t
+{
+    kVersionAt = 8,
+    kHeaderBytesAt = 12,
+    kWidthAt = 16,
+    kHeightAt = 20,
+    kFrameCountAt = 24,
+    kTrackCountAt = 32,
+    kBandCountAt = 84,
+    kClipItemCountAt = 92,
+    kClipItemsOffsetAt = 96,
+    kClipItemsSizeAt = 104,
+    kFrameItemsOffsetAt = 112,
+    kFrameItemsSizeAt = 120,
+    kBandIndexOffsetAt = 128,
+    kBandIndexSizeAt = 136,
+    kHeaderSize = 144,
+};
+// Entries of the frame item table and of the band index: u64 offset, u32
+// size, then u32 item count or CRC-32.
+inline constexpr std::size_t kEntryBytes = 16;
+
+// Where the sections of a clip file begin, in file order.
+struct Sections
+{
+    std::size_t bands, clipItems, frameItems, bandIndex, end;
+};
+Sections sectionsOf(const std::vector<unsigned char>& bytes);
+
+// Silences std::cout while it lives: the plug-in reports configuration
+// problems there.
+class QuietStdout
+{
+  public:
+    QuietStdout() : m_previous(std::cout.rdbuf(m_sink.rdbuf())) {}
+    ~QuietStdout() { std::cout.rdbuf(m_previous); }
+    QuietStdout(const QuietStdout&) = delete;
+    QuietStdout& operator=(const QuietStdout&) = delete;
+    std::string text() const { return m_sink.str(); }
+
+  private:
+    std::ostringstream m_sink;
+    std::streambuf* m_previous;
+};
+
+// Frame buffers that the test owns, handed to a reader as a host would.
+struct FrameBuffers
+{
+    FrameBuffers() = default;
+    FrameBuffers(const FrameBuffers&) = delete;
+    FrameBuffers& operator=(const FrameBuffers&) = delete;
+    ~FrameBuffers()
+    {
+        for (ZanFB::FrameBuffer* fb : list) {
+            delete fb;
+        }
+    }
+    std::vector<ZanFB::FrameBuffer*> list;
+};
+
+// The bytes the decoder writes for each row, without the row padding.
+std::vector<unsigned char> packedPixels(const ZanFB::FrameBuffer& fb, std::size_t bytesPerPixel);
+
+} // namespace reliability
