@@ -1,0 +1,308 @@
+#include "Fixtures.h"
+
+#include "DecodeSettings.h"
+#include "ProcessRunner.h"
+
+#include <ZanFB/IOException.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <new>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace rozbench {
+
+// ---------------------------------------------------------------------------
+// Build tree and fixture clips
+
+BuildTree BuildTree::locate()
+{
+    const fs::path self = fs::read_symlink("/proc/self/exe");
+    const fs::path bin = self.parent_path();
+    BuildTree tree;
+    tree.binDir = bin.string();
+    tree.pluginModule = (bin.parent_path() / "plugins" / "roz_e3r.so").string();
+    tree.r3dclip = (bin / "r3dclip").string();
+    const fs::path zanread = bin / "zanread";
+    if (::access(zanread.c_str(), X_OK) == 0) {
+        tree.zanread = zanread.string();
+    }
+    return tree;
+}
+
+namespace {
+
+// A clip's worth of camera metadata beyond the writer's own items, so that
+// a clip carries `total` items: the mix of numbers and long and short texts
+// a camera records (lens data, calibration, production notes).
+std::vector<std::string> clipItemArguments(int total, int writersOwn)
+{
+    std::vector<std::string> arguments;
+    for (int i = 0; i < total - writersOwn; ++i) {
+        const std::string n = std::to_string(i);
+        std::string item;
+        switch (i % 4) {
+        case 0:
+            item = "sensor_calibration_" + n + "=" + std::to_string(1000 + 37 * i);
+            break;
+        case 1:
+            item = "lens_shading_k" + n + "=0." + std::to_string(1250 + i);
+            break;
+        case 2:
+            item = "production_note_" + n + "=Scene " + n + ", take 3, camera A on the dolly";
+            break;
+        default:
+            item = "user_" + n + "=B" + n;
+            break;
+        }
+        arguments.push_back("--meta");
+        arguments.push_back(item);
+    }
+    return arguments;
+}
+
+// Per-frame items beyond the writer's timecode, frame number and exposure.
+std::vector<std::string> frameItemArguments(int total, int writersOwn)
+{
+    static const char* const names[] = {
+        "gyro_x",          "gyro_y",           "gyro_z",          "accel_x",
+        "accel_y",         "accel_z",          "lens_focus_mm",   "lens_iris_t",
+        "lens_zoom_mm",    "sensor_temp_c",    "tilt_deg",        "roll_deg",
+        "pan_deg",         "stabiliser_state", "genlock_phase",   "audio_peak_db",
+        "motion_vector_x", "motion_vector_y",  "shading_profile", "monitor_lut_name",
+    };
+    std::vector<std::string> arguments;
+    for (int i = 0; i < total - writersOwn; ++i) {
+        arguments.push_back("--frame-meta");
+        arguments.push_back(
+            std::string(names[i % 20]) + "=" +
+            (i % 3 == 2 ? std::string("Rozoptik profile 2") : "0." + std::to_string(i)));
+    }
+    return arguments;
+}
+
+void writeClip(const BuildTree& tree, const std::string& path, int frames, bool hdrx)
+{
+    std::vector<std::string> command = {tree.r3dclip, "make",     path,
+                                        "--width",    "4096",     "--height",
+                                        "2160",       "--frames", std::to_string(frames)};
+    if (hdrx) {
+        command.push_back("--hdrx");
+    }
+    // The writer records 42 clip items and 3 frame items of its own.
+    for (const std::string& a : clipItemArguments(200, 42)) {
+        command.push_back(a);
+    }
+    for (const std::string& a : frameItemArguments(20, 3)) {
+        command.push_back(a);
+    }
+    const ProcessResult result = runProcess(command, {});
+    if (!result.exitedNormally || result.exitCode != 0) {
+        throw std::runtime_error("r3dclip could not write " + path);
+    }
+}
+
+} // namespace
+
+FixtureClips FixtureClips::write(const BuildTree& tree, const std::string& directory)
+{
+    fs::create_directories(directory);
+    FixtureClips clips;
+    clips.oneTrack = (fs::path(directory) / "one_track_4096x2160.r3d").string();
+    clips.hdrx = (fs::path(directory) / "hdrx_4096x2160.r3d").string();
+    writeClip(tree, clips.oneTrack, clips.exportFrames, false);
+    writeClip(tree, clips.hdrx, clips.benchFrames, true);
+    return clips;
+}
+
+// ---------------------------------------------------------------------------
+// Settings
+
+const Settings& quarterDefaults()
+{
+    static const Settings settings;
+    return settings;
+}
+
+const Settings& fullPlanar16()
+{
+    static const Settings settings = {{"VideoDecodeMode", "DECODE_FULL_RES_PREMIUM"},
+                                      {"VideoPixelType", "PixelType_16Bit_RGB_Planar"}};
+    return settings;
+}
+
+const Settings& fullPremiumDefault()
+{
+    static const Settings settings = {{"VideoDecodeMode", "DECODE_FULL_RES_PREMIUM"}};
+    return settings;
+}
+
+// ---------------------------------------------------------------------------
+// Descriptor and readers
+
+ZanMovie::DozudI3ZIO& descriptor()
+{
+    static ZanMovie::DozudI3ZIO* const io = [] {
+        // Never destroyed: readers of static benchmark state may outlive main.
+        auto* made = new ZanMovie::DozudI3ZIO();
+        made->setPluginPath(BuildTree::locate().pluginModule);
+        ::unsetenv("DOZUDI3Z_ARGS");
+        made->init();
+        return made;
+    }();
+    return *io;
+}
+
+HostFrameBuffers::~HostFrameBuffers()
+{
+    for (ZanFB::FrameBuffer* fb : m_list) {
+        delete fb;
+    }
+}
+
+std::unique_ptr<ZanMovie::DozudI3Z> openReader(const std::string& clip, const Settings& settings)
+{
+    std::unique_ptr<ZanMovie::DozudI3Z> reader(
+        static_cast<ZanMovie::DozudI3Z*>(descriptor().movieReader()));
+    if (!reader) {
+        throw std::runtime_error("the R3D SDK did not start from " +
+                                 BuildTree::locate().pluginModule);
+    }
+    for (const auto& [key, value] : settings) {
+        reader->setStringAttribute(key, value);
+    }
+    reader->open(clip, ZanMovie::MovieInfo(), ZanMovie::Movie::ReadRequest());
+    return reader;
+}
+
+// ---------------------------------------------------------------------------
+// Pixel memory
+
+PixelMemory::PixelMemory(const ZanFB::FrameBuffer& shape)
+    : m_bytes(static_cast<unsigned char*>(::operator new(
+          shape.pixelBytes(), std::align_val_t(ZanFB::FrameBuffer::memoryAlignment)))),
+      m_size(shape.pixelBytes()), m_rowBytes(shape.rowBytes())
+{
+    std::memset(m_bytes.get(), 0, m_size);
+}
+
+void PixelMemory::Free::operator()(unsigned char* p) const
+{
+    ::operator delete(p, std::align_val_t(ZanFB::FrameBuffer::memoryAlignment));
+}
+
+// ---------------------------------------------------------------------------
+// Direct decode
+
+namespace {
+
+std::string valueOf(const Settings& settings, const std::string& key)
+{
+    for (const auto& [k, v] : settings) {
+        if (k == key) {
+            return v;
+        }
+    }
+    return std::string(); // the vocabulary's fallback
+}
+
+} // namespace
+
+DirectDecode::DirectDecode(const std::string& clip, const Settings& settings)
+    : m_clip(clip.c_str()),
+      m_decodeMode(ZanMovie::decodeModeFromName(valueOf(settings, "VideoDecodeMode"))),
+      m_pixelType(ZanMovie::pixelTypeFromName(valueOf(settings, "VideoPixelType"))), m_isHdrx(false)
+{
+    if (m_clip.Status() != R3DSDK::LSClipLoaded) {
+        throw std::runtime_error("the SDK cannot load " + clip);
+    }
+    m_clip.GetDefaultImageProcessingSettings(m_imageSettings);
+    m_imageSettings.GammaCurve = static_cast<R3DSDK::ImageGammaCurve>(
+        ZanMovie::gammaCurveFromName(valueOf(settings, "ImageGammaCurve")));
+    m_imageSettings.ColorSpace = static_cast<R3DSDK::ImageColorSpace>(
+        ZanMovie::colorSpaceFromName(valueOf(settings, "ImageColorSpace")));
+    m_isHdrx = m_clip.MetadataItemAsInt(R3DSDK::RMD_HDR_MODE) == 2;
+    m_hdr.BlendAlgorithm = static_cast<R3DSDK::HdrBlendAlgorithm>(
+        ZanMovie::hdrBlendFromName(valueOf(settings, "HdrBlendAlgorithm")));
+    m_hdr.Bias = ZanMovie::hdrBiasFromText(valueOf(settings, "HdrBias"));
+
+    // The frame buffer the reader makes for these settings gives the shape.
+    auto reader = openReader(clip, settings);
+    ZanMovie::Movie::ReadRequest first;
+    first.frame = 1;
+    reader->imagesAtFrame(first, m_shape.list());
+    m_memory = std::make_unique<PixelMemory>(shape());
+}
+
+void DirectDecode::decode(std::size_t index)
+{
+    R3DSDK::VideoDecodeJob job;
+    job.Mode = static_cast<R3DSDK::VideoDecodeMode>(m_decodeMode);
+    job.PixelType = static_cast<R3DSDK::VideoPixelType>(m_pixelType);
+    job.OutputBuffer = m_memory->data();
+    job.OutputBufferSize = m_memory->size();
+    job.BytesPerRow = m_memory->rowBytes();
+    job.ImageProcessing = &m_imageSettings;
+    job.HdrProcessing = m_isHdrx ? &m_hdr : nullptr;
+    const R3DSDK::DecodeStatus status = m_clip.DecodeVideoFrame(index, job);
+    if (status != R3DSDK::DSDecodeOK) {
+        throw std::runtime_error("direct decode failed with status " +
+                                 std::to_string(static_cast<int>(status)));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Copying reader
+
+CopyingReader::CopyingReader(const std::string& clip, const Settings& settings)
+    : m_labeller(openReader(clip, settings)), m_decode(clip, settings),
+      m_info(m_labeller->movieInfo())
+{
+    if (m_decode.shape().numChannels() != 3) {
+        throw std::invalid_argument("the copying reader makes three-channel frames only");
+    }
+}
+
+void CopyingReader::imagesAtFrame(int frame, std::vector<ZanFB::FrameBuffer*>& fbs)
+{
+    if (frame < m_info.start) {
+        frame = m_info.start;
+    }
+    if (frame > m_info.end) {
+        frame = m_info.end;
+    }
+    const std::size_t index = static_cast<std::size_t>(frame - 1);
+    m_decode.decode(index);
+
+    if (fbs.empty()) {
+        fbs.push_back(new ZanFB::FrameBuffer());
+    }
+    ZanFB::FrameBuffer& fb = *fbs.front();
+    const ZanFB::FrameBuffer& shape = m_decode.shape();
+    static const std::vector<int> fullSampling = {1, 1, 1};
+    static const std::vector<std::string> rgb = {"R", "G", "B"};
+    if (shape.isPlanar()) {
+        fb.restructurePlanar(shape.width(), shape.height(), fullSampling, fullSampling, rgb,
+                             shape.dataType(), shape.orientation(), 1);
+    } else {
+        fb.restructure(shape.width(), shape.height(), 0, 3, shape.dataType(), nullptr, &rgb,
+                       shape.orientation(), true, 0, 0, nullptr, true);
+    }
+    std::memcpy(fb.pixels(), m_decode.pixels(), fb.pixelBytes());
+    labelFrame(*m_labeller, m_decode.clip(), fb, frame);
+    fb.setIdentifier("");
+    m_labeller->identifier(frame, fb.idstream());
+}
+
+void labelFrame(ZanMovie::DozudI3Z& reader, R3DSDK::Clip& clip, ZanFB::FrameBuffer& fb, int frame)
+{
+    reader.setAttributes(&fb);
+    ZanMovie::readAttrs(clip, &fb, static_cast<std::size_t>(frame - 1));
+}
+
+} // namespace rozbench

@@ -1,0 +1,86 @@
+#include "Interleave.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <iostream>
+#include <stdexcept>
+
+namespace rozbench {
+
+namespace {
+
+// Keeps the per-iteration time of the runs it is shown, prints nothing.
+class CaptureReporter : public benchmark::BenchmarkReporter
+{
+  public:
+    bool ReportContext(const Context&) override { return true; }
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration) {
+                continue;
+            }
+            if (run.error_occurred) {
+                error = run.benchmark_name() + ": " + run.error_message;
+            } else if (run.iterations > 0) {
+                seconds.push_back(run.real_accumulated_time / static_cast<double>(run.iterations));
+            }
+        }
+    }
+    std::vector<double> seconds;
+    std::string error;
+};
+
+} // namespace
+
+double median(std::vector<double> values)
+{
+    if (values.empty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+double Interleaver::runOnce(const std::string& name) const
+{
+    CaptureReporter reporter;
+    // Registered names gain "/min_time:.../real_time"; the slash ends ours.
+    const std::size_t ran = benchmark::RunSpecifiedBenchmarks(&reporter, "^" + name + "/");
+    if (!reporter.error.empty()) {
+        throw std::runtime_error(reporter.error);
+    }
+    if (ran != 1 || reporter.seconds.size() != 1) {
+        throw std::runtime_error("no single benchmark named " + name);
+    }
+    return reporter.seconds.front();
+}
+
+PairTimes Interleaver::pair(const std::string& a, const std::string& b) const
+{
+    std::cerr << "  " << a << " against " << b << std::flush;
+    std::vector<double> as, bs;
+    for (int i = 0; i < m_repetitions; ++i) {
+        as.push_back(runOnce(a));
+        bs.push_back(runOnce(b));
+        std::cerr << '.' << std::flush;
+    }
+    std::cerr << '\n';
+    return {median(as), median(bs)};
+}
+
+double Interleaver::single(const std::string& name) const
+{
+    std::cerr << "  " << name << std::flush;
+    std::vector<double> times;
+    for (int i = 0; i < m_repetitions; ++i) {
+        times.push_back(runOnce(name));
+        std::cerr << '.' << std::flush;
+    }
+    std::cerr << '\n';
+    return median(times);
+}
+
+} // namespace rozbench

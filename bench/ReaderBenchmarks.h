@@ -1,0 +1,27 @@
+// The benchmarks the figures are made of, registered with Google Benchmark
+// under the names below so that each can also be run alone
+// (--benchmark_filter) for profiling.
+#pragma once
+
+#include "Fixtures.h"
+
+#include <string>
+#include <vector>
+
+namespace rozbench {
+
+// Decode modes timed one by one for the record of decode times.
+struct ModeBenchmark
+{
+    std::string mode;     // the value name
+    std::string oneTrack; // benchmark name on the one-track clip
+    std::string hdrx;     // on the HDRx clip, blended
+};
+
+// Registers every benchmark on the clips; minTime is Google Benchmark's
+// minimum run time of one measurement, in seconds.
+void registerBenchmarks(const FixtureClips& clips, double minTime);
+
+const std::vector<ModeBenchmark>& modeBenchmarks();
+
+} // namespace rozbench

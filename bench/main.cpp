@@ -1,0 +1,221 @@
+// roz_bench: the plug-in's cost side by side with the SDK's and with a
+// copying reader's, measured in pairs that take turns, and printed as one
+// table of ratios (see docs/performance.md).
+//
+//   roz_bench [--work-dir DIR] [--summary FILE.json] [--repetitions N]
+//             [--min-time SECONDS] [--export-repetitions N] [--no-export]
+//   roz_bench [--work-dir DIR] --benchmark_filter=REGEX [benchmark flags]
+//
+// The second form runs the named benchmarks the usual Google Benchmark way,
+// for profiling one of them.
+#include "AllocationCounter.h"
+#include "ExportScaling.h"
+#include "Fixtures.h"
+#include "Interleave.h"
+#include "ReaderBenchmarks.h"
+#include "SteadyAllocations.h"
+#include "Summary.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace rozbench;
+
+namespace {
+
+struct Options
+{
+    std::string workDir;
+    std::string summary;
+    int repetitions = 5;
+    double minTime = 0.2;
+    int exportRepetitions = 3;
+    bool exportScaling = true;
+    bool benchmarkFlags = false;
+};
+
+[[noreturn]] void usage(const std::string& why)
+{
+    std::cerr << "roz_bench: " << why << "\n"
+              << "usage: roz_bench [--work-dir DIR] [--summary FILE.json] [--repetitions N]\n"
+                 "                 [--min-time SECONDS] [--export-repetitions N] [--no-export]\n"
+                 "       roz_bench [--work-dir DIR] --benchmark_filter=REGEX [benchmark flags]\n";
+    std::exit(2);
+}
+
+// Our own options are taken out of argv; Google Benchmark's are left.
+Options parse(int& argc, char** argv, const BuildTree& tree)
+{
+    Options options;
+    options.workDir = (fs::path(tree.binDir).parent_path() / "bench" / "work").string();
+    std::vector<char*> rest = {argv[0]};
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc) {
+                usage(word + " needs a value");
+            }
+            return argv[++i];
+        };
+        auto positive = [&](const std::string& text) {
+            char* end = nullptr;
+            const double number = std::strtod(text.c_str(), &end);
+            if (end == text.c_str() || *end != '\0' || !(number > 0)) {
+                usage(word + " takes a positive number, not '" + text + "'");
+            }
+            return number;
+        };
+        if (word == "--work-dir") {
+            options.workDir = value();
+        } else if (word == "--summary") {
+            options.summary = value();
+        } else if (word == "--repetitions") {
+            options.repetitions = static_cast<int>(positive(value()));
+        } else if (word == "--min-time") {
+            options.minTime = positive(value());
+        } else if (word == "--export-repetitions") {
+            options.exportRepetitions = static_cast<int>(positive(value()));
+        } else if (word == "--no-export") {
+            options.exportScaling = false;
+        } else if (word.rfind("--benchmark_", 0) == 0) {
+            options.benchmarkFlags = true;
+            rest.push_back(argv[i]);
+        } else {
+            usage("unknown argument '" + word + "'");
+        }
+    }
+    argc = static_cast<int>(rest.size());
+    std::copy(rest.begin(), rest.end(), argv);
+    return options;
+}
+
+Figure ratio(const std::string& name, Goal goal, double target, const std::string& a,
+             const std::string& b, const PairTimes& times, const std::string& note = "")
+{
+    Figure f;
+    f.name = name;
+    f.goal = goal;
+    f.target = target;
+    f.value = times.ratio();
+    f.a = Side{a, times.a};
+    f.b = Side{b, times.b};
+    f.note = note;
+    return f;
+}
+
+Figure single(const std::string& name, double scale, double target, const std::string& what,
+              double seconds, const std::string& note = "")
+{
+    Figure f;
+    f.name = name;
+    f.goal = Goal::AtMost;
+    f.target = target;
+    f.value = seconds * scale;
+    f.a = Side{what, seconds};
+    f.note = note;
+    return f;
+}
+
+std::vector<Figure> measure(const Options& options, const BuildTree& tree,
+                            const FixtureClips& clips)
+{
+    const Interleaver run(options.repetitions);
+    std::vector<Figure> figures;
+    auto pair = [&](const std::string& a, const std::string& b) { return run.pair(a, b); };
+
+    figures.push_back(ratio("plugin_over_sdk_quarter", Goal::AtMost, 1.02, "reader/quarter",
+                            "sdk/quarter", pair("reader/quarter", "sdk/quarter")));
+    figures.push_back(ratio("plugin_over_sdk_full", Goal::AtMost, 1.01, "reader/full_planar16",
+                            "sdk/full_planar16",
+                            pair("reader/full_planar16", "sdk/full_planar16")));
+    figures.push_back(ratio(
+        "plugin_over_copy_reader", Goal::AtMost, 0.99, "reader/full_planar16", "copy/full_planar16",
+        pair("reader/full_planar16", "copy/full_planar16"), "full resolution, 16-bit planar"));
+    figures.push_back(ratio("plugin_over_copy_reader_quarter", Goal::AtMost, 1.0, "reader/quarter",
+                            "copy/quarter", pair("reader/quarter", "copy/quarter"),
+                            "quarter resolution, default pixel type"));
+    figures.push_back(single("label_us", 1e6, 30, "label", run.single("label"),
+                             "setAttributes and readAttrs, 200 clip and 20 frame items"));
+    figures.push_back(single("identifier_ns", 1e9, 500, "identifier", run.single("identifier")));
+    figures.push_back(ratio("probe_over_load", Goal::AtMost, 1.5, "probe", "load",
+                            pair("probe", "load"), "getMovieInfo against Clip load and close"));
+    {
+        const std::string full = "sdk/mode/DECODE_FULL_RES_PREMIUM";
+        const std::string quarter = "sdk/mode/DECODE_QUARTER_RES_GOOD";
+        figures.push_back(ratio("quarter_speedup", Goal::AtLeast, 6, full, quarter,
+                                pair(full, quarter), "default pixel type"));
+    }
+    if (options.exportScaling) {
+        figures.push_back(
+            measureExportScaling(tree, clips, options.workDir, options.exportRepetitions));
+    } else {
+        Figure skipped;
+        skipped.name = "export_scaling";
+        skipped.goal = Goal::AtLeast;
+        skipped.note = "not measured: --no-export";
+        figures.push_back(skipped);
+    }
+    for (Figure& f : measureSteadyAllocations(clips, 16)) {
+        figures.push_back(std::move(f));
+    }
+
+    // The same comparison on an HDRx clip, and the decode times by mode.
+    figures.push_back(ratio("plugin_over_sdk_quarter_hdrx", Goal::AtMost, 1.02,
+                            "reader/quarter_hdrx", "sdk/quarter_hdrx",
+                            pair("reader/quarter_hdrx", "sdk/quarter_hdrx"), "HDRx, blended"));
+    for (const ModeBenchmark& mode : modeBenchmarks()) {
+        const PairTimes times = pair(mode.oneTrack, mode.hdrx);
+        Figure f;
+        f.name = "decode_ms/" + mode.mode;
+        f.value = times.a * 1e3;
+        f.a = Side{"one track", times.a};
+        f.b = Side{"HDRx", times.b};
+        f.note = "default pixel type, SDK alone";
+        figures.push_back(f);
+    }
+    return figures;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        const BuildTree tree = BuildTree::locate();
+        const Options options = parse(argc, argv, tree);
+        benchmark::Initialize(&argc, argv);
+
+        std::cerr << "roz_bench: writing fixture clips in " << options.workDir << '\n';
+        const FixtureClips clips = FixtureClips::write(tree, options.workDir);
+        registerBenchmarks(clips, options.minTime);
+
+        if (options.benchmarkFlags) {
+            benchmark::RunSpecifiedBenchmarks();
+            benchmark::Shutdown();
+            return 0;
+        }
+
+        std::cerr << "roz_bench: " << options.repetitions
+                  << " turns per pair, medians of each side\n";
+        const std::vector<Figure> figures = measure(options, tree, clips);
+        const unsigned cores = std::thread::hardware_concurrency();
+        printTable(std::cout, figures, cores);
+        if (!options.summary.empty()) {
+            writeJson(options.summary, figures, cores);
+            std::cout << "Summary written to " << options.summary << '\n';
+        }
+        benchmark::Shutdown();
+        return 0;
+    } catch (const std::exception& error) {
+        std::cerr << "roz_bench: " << error.what() << '\n';
+        return 1;
+    }
+}
