@@ -20,6 +20,12 @@ build: configure
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# Benchmarks on a Release build of their own (build-bench); the table is
+# printed and written to build/bench/summary.json (docs/performance.md).
+BENCH_BUILD ?= build-bench
+bench: deps
+	./scripts/bench $(BENCH_BUILD) build/bench/summary.json
+
 # The main job: a sample clip, then the command-line host on it.
 demo: build
 	./scripts/demo $(BUILD)
