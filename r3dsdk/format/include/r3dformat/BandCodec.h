@@ -37,8 +37,10 @@ enum class Decoder
     OpenJph,
     OpenJpeg
 };
-// The decoder ClipFile uses (the faster of the two on this project's bands).
-inline constexpr Decoder kPreferredDecoder = Decoder::OpenJph;
+// The decoder ClipFile uses. The CRC gate stops damaged bytes, but a hostile
+// file can carry a correct CRC over a crafted codestream, and only OpenJPEG
+// is hardened against those; that is worth its extra decode time.
+inline constexpr Decoder kPreferredDecoder = Decoder::OpenJpeg;
 
 // Decodes a codestream whose integrity was verified, at `reduce` skipped
 // wavelet levels, into `out` (which holds at least the reduced size).
