@@ -18,6 +18,10 @@
 
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace r3dsdk_detail {
 
 namespace {
@@ -43,10 +47,45 @@ void pack16Interleaved(const float* rgb, std::size_t width, const RowTarget& tar
         store(out + 2 * i, std::uint16_t(quantise(rgb[i], 65535)));
 }
 
+#if defined(__x86_64__)
+// Eight values at a time with the processor's own conversion. It rounds to
+// nearest even exactly as Imath does for every float but NaN (checked over
+// all 2^32 patterns); a block holding a NaN goes through Imath, so NaN bits
+// stay Imath's too. Returns how many values it packed.
+__attribute__((target("avx,f16c"))) std::size_t packHalfBlocks(const float* in, std::size_t count,
+                                                               std::uint8_t* out)
+{
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256 v = _mm256_loadu_ps(in + i);
+        if (_mm256_movemask_ps(_mm256_cmp_ps(v, v, _CMP_UNORD_Q)) != 0) {
+            for (std::size_t k = i; k < i + 8; ++k)
+                store(out + 2 * k, Imath::half(in[k]).bits());
+            continue;
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i),
+                         _mm256_cvtps_ph(v, _MM_FROUND_TO_NEAREST_INT));
+    }
+    return i;
+}
+
+bool hasF16c()
+{
+    static const bool has = __builtin_cpu_supports("avx") && __builtin_cpu_supports("f16c");
+    return has;
+}
+#endif
+
 void packHalf(const float* rgb, std::size_t width, const RowTarget& target)
 {
     std::uint8_t* out = target.rows[0];
-    for (std::size_t i = 0; i < 3 * width; ++i)
+    const std::size_t count = 3 * width;
+    std::size_t i = 0;
+#if defined(__x86_64__)
+    if (hasF16c())
+        i = packHalfBlocks(rgb, count, out);
+#endif
+    for (; i < count; ++i)
         store(out + 2 * i, Imath::half(rgb[i]).bits());
 }
 

@@ -137,7 +137,31 @@ void demosaicRows(const BayerView& bayer, const Levels& levels, std::size_t outW
                        rows.row(y + 2)};
         float* o = out + (yy - y0) * outStrideFloats;
         const bool redRow = (y & 1) == 0;
-        for (std::ptrdiff_t x = 0; x < width; ++x) {
+        // The sites alternate along a row, so pixels go in pairs, the first
+        // at an even column: no test per pixel in the loop that does the work.
+        const std::ptrdiff_t pairsEnd = width & ~std::ptrdiff_t(1);
+        if (redRow) {
+            for (std::ptrdiff_t x = 0; x < pairsEnd; x += 2) {
+                float* p = o + 3 * x;
+                p[0] = clip(w.c[x]); // red site
+                p[1] = clip(w.greenAtRb(x));
+                p[2] = clip(w.fromDiagonals(x));
+                p[3] = clip(w.fromRow(x + 1)); // green site
+                p[4] = clip(w.c[x + 1]);
+                p[5] = clip(w.fromColumn(x + 1));
+            }
+        } else {
+            for (std::ptrdiff_t x = 0; x < pairsEnd; x += 2) {
+                float* p = o + 3 * x;
+                p[0] = clip(w.fromColumn(x)); // green site
+                p[1] = clip(w.c[x]);
+                p[2] = clip(w.fromRow(x));
+                p[3] = clip(w.fromDiagonals(x + 1)); // blue site
+                p[4] = clip(w.greenAtRb(x + 1));
+                p[5] = clip(w.c[x + 1]);
+            }
+        }
+        for (std::ptrdiff_t x = pairsEnd; x < width; ++x) {
             float r, g, b;
             const bool evenColumn = (x & 1) == 0;
             if (redRow == evenColumn) { // a red or a blue site
