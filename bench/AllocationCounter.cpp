@@ -7,6 +7,18 @@
 namespace rozbench {
 namespace {
 std::atomic<std::uint64_t> allocations{0};
+std::atomic<int> activeScopes{0};
+} // namespace
+
+AllocationScope::AllocationScope()
+{
+    activeScopes.fetch_add(1);
+    m_start = allocationCount();
+}
+
+AllocationScope::~AllocationScope()
+{
+    activeScopes.fetch_sub(1);
 }
 
 #ifdef ROZ_BENCH_NO_ALLOCATION_HOOK
@@ -26,7 +38,9 @@ bool allocationCountingAvailable()
 namespace {
 inline void countOne()
 {
-    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (activeScopes.load(std::memory_order_relaxed) > 0) {
+        allocations.fetch_add(1, std::memory_order_relaxed);
+    }
 }
 } // namespace
 

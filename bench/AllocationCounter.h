@@ -12,14 +12,20 @@ namespace rozbench {
 bool allocationCountingAvailable();
 
 // Allocations (malloc, calloc, realloc, the aligned forms, and so every
-// operator new) since the process started.
+// operator new) made while some AllocationScope was alive.
 std::uint64_t allocationCount();
 
-// Counts the allocations made while it lives.
+// Counts the allocations made while it lives. Outside every scope the hook
+// only reads a flag, so that the decoder's worker threads, which allocate
+// from all cores at once, do not meet on a shared counter while timed
+// benchmarks run.
 class AllocationScope
 {
   public:
-    AllocationScope() : m_start(allocationCount()) {}
+    AllocationScope();
+    ~AllocationScope();
+    AllocationScope(const AllocationScope&) = delete;
+    AllocationScope& operator=(const AllocationScope&) = delete;
     std::uint64_t count() const { return allocationCount() - m_start; }
 
   private:

@@ -109,14 +109,18 @@ void writeClip(const BuildTree& tree, const std::string& path, int frames, bool 
 
 } // namespace
 
-FixtureClips FixtureClips::write(const BuildTree& tree, const std::string& directory)
+FixtureClips FixtureClips::write(const BuildTree& tree, const std::string& directory, bool reuse)
 {
     fs::create_directories(directory);
     FixtureClips clips;
     clips.oneTrack = (fs::path(directory) / "one_track_4096x2160.r3d").string();
     clips.hdrx = (fs::path(directory) / "hdrx_4096x2160.r3d").string();
-    writeClip(tree, clips.oneTrack, clips.exportFrames, false);
-    writeClip(tree, clips.hdrx, clips.benchFrames, true);
+    if (!reuse || !fs::exists(clips.oneTrack)) {
+        writeClip(tree, clips.oneTrack, clips.exportFrames, false);
+    }
+    if (!reuse || !fs::exists(clips.hdrx)) {
+        writeClip(tree, clips.hdrx, clips.benchFrames, true);
+    }
     return clips;
 }
 
@@ -213,8 +217,19 @@ std::string valueOf(const Settings& settings, const std::string& key)
 
 } // namespace
 
+namespace {
+
+// The SDK loads clips only once the descriptor has started it.
+const char* startedFor(const std::string& clip)
+{
+    descriptor();
+    return clip.c_str();
+}
+
+} // namespace
+
 DirectDecode::DirectDecode(const std::string& clip, const Settings& settings)
-    : m_clip(clip.c_str()),
+    : m_clip(startedFor(clip)),
       m_decodeMode(ZanMovie::decodeModeFromName(valueOf(settings, "VideoDecodeMode"))),
       m_pixelType(ZanMovie::pixelTypeFromName(valueOf(settings, "VideoPixelType"))), m_isHdrx(false)
 {

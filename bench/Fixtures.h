@@ -35,7 +35,8 @@ struct FixtureClips
     std::string hdrx;     // 4096 x 2160, two tracks
     int benchFrames = 4;  // frames the decode benchmarks cycle through
     int exportFrames = 24;
-    static FixtureClips write(const BuildTree& tree, const std::string& directory);
+    // Writes them, or with reuse keeps the ones already there.
+    static FixtureClips write(const BuildTree& tree, const std::string& directory, bool reuse);
 };
 
 // Decode settings as the reader takes them: string attribute pairs.

@@ -177,8 +177,10 @@ void registerBenchmarks(const FixtureClips& clips, double minTime)
     struct NoState
     {
     };
-    registerLoop("load", minTime,
-                 std::make_shared<Lazy<NoState>>([] { return std::make_unique<NoState>(); }),
+    registerLoop("load", minTime, std::make_shared<Lazy<NoState>>([] {
+                     descriptor(); // the SDK started
+                     return std::make_unique<NoState>();
+                 }),
                  [clip](NoState&) {
                      R3DSDK::Clip loaded(clip.c_str());
                      benchmark::DoNotOptimize(loaded.Status());

@@ -4,10 +4,13 @@
 //
 //   roz_bench [--work-dir DIR] [--summary FILE.json] [--repetitions N]
 //             [--min-time SECONDS] [--export-repetitions N] [--no-export]
-//   roz_bench [--work-dir DIR] --benchmark_filter=REGEX [benchmark flags]
+//             [--reuse-clips]
+//   roz_bench [--work-dir DIR] [--min-time SECONDS] [--reuse-clips]
+//             --benchmark_filter=REGEX [benchmark flags]
 //
 // The second form runs the named benchmarks the usual Google Benchmark way,
-// for profiling one of them.
+// for profiling one of them. --reuse-clips keeps fixture clips an earlier
+// run wrote in the work directory.
 #include "AllocationCounter.h"
 #include "ExportScaling.h"
 #include "Fixtures.h"
@@ -39,6 +42,7 @@ struct Options
     double minTime = 0.2;
     int exportRepetitions = 3;
     bool exportScaling = true;
+    bool reuseClips = false;
     bool benchmarkFlags = false;
 };
 
@@ -47,7 +51,9 @@ struct Options
     std::cerr << "roz_bench: " << why << "\n"
               << "usage: roz_bench [--work-dir DIR] [--summary FILE.json] [--repetitions N]\n"
                  "                 [--min-time SECONDS] [--export-repetitions N] [--no-export]\n"
-                 "       roz_bench [--work-dir DIR] --benchmark_filter=REGEX [benchmark flags]\n";
+                 "                 [--reuse-clips]\n"
+                 "       roz_bench [--work-dir DIR] [--min-time SECONDS] [--reuse-clips]\n"
+                 "                 --benchmark_filter=REGEX [benchmark flags]\n";
     std::exit(2);
 }
 
@@ -85,6 +91,8 @@ Options parse(int& argc, char** argv, const BuildTree& tree)
             options.exportRepetitions = static_cast<int>(positive(value()));
         } else if (word == "--no-export") {
             options.exportScaling = false;
+        } else if (word == "--reuse-clips") {
+            options.reuseClips = true;
         } else if (word.rfind("--benchmark_", 0) == 0) {
             options.benchmarkFlags = true;
             rest.push_back(argv[i]);
@@ -193,8 +201,8 @@ int main(int argc, char** argv)
         const Options options = parse(argc, argv, tree);
         benchmark::Initialize(&argc, argv);
 
-        std::cerr << "roz_bench: writing fixture clips in " << options.workDir << '\n';
-        const FixtureClips clips = FixtureClips::write(tree, options.workDir);
+        std::cerr << "roz_bench: fixture clips in " << options.workDir << '\n';
+        const FixtureClips clips = FixtureClips::write(tree, options.workDir, options.reuseClips);
         registerBenchmarks(clips, options.minTime);
 
         if (options.benchmarkFlags) {

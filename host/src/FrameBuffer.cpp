@@ -367,7 +367,14 @@ void FrameBuffer::appendAttribute(std::unique_ptr<FBAttribute> attribute)
     if (FBAttribute* old = findAttribute(attribute->name())) {
         deleteAttribute(old);
     }
-    m_attributes.reserve(m_attributes.size() + 1);
+    // Room first, growing geometrically, so that the push_back after the
+    // index entry cannot throw; a frame buffer gains hundreds of attributes
+    // one by one, and growing by one each time would copy the list each time.
+    if (m_attributes.size() == m_attributes.capacity()) {
+        const std::size_t room = std::max<std::size_t>(16, 2 * m_attributes.capacity());
+        m_attributes.reserve(room);
+        m_attributeIndex.reserve(room);
+    }
     m_attributeIndex.emplace(attribute->name(), m_attributes.size());
     m_attributes.push_back(std::move(attribute));
 }

@@ -15,6 +15,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -188,8 +189,10 @@ template <class T> TypedFBAttribute<T>* FrameBuffer::newAttribute(const std::str
 template <class T> T& FrameBuffer::attribute(const std::string& name)
 {
     if (FBAttribute* found = findAttribute(name)) {
-        if (auto* typed = dynamic_cast<TypedFBAttribute<T>*>(found)) {
-            return typed->value();
+        // TypedFBAttribute is final, so an exact type match is the whole
+        // test, and cheaper than a dynamic_cast on every labelled item.
+        if (typeid(*found) == typeid(TypedFBAttribute<T>)) {
+            return static_cast<TypedFBAttribute<T>*>(found)->value();
         }
     }
     return newAttribute<T>(name, T())->value();
