@@ -10,6 +10,7 @@
 #include <boost/filesystem/path.hpp>
 #include <boost/program_options.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <exception>
@@ -62,6 +63,38 @@ void parseDecodeSettings(const std::string& text,
         po::parse_command_line(static_cast<int>(arguments.size()), arguments.data(), options, 0),
         values);
     po::notify(values);
+}
+
+// The option library formats a message by replacing each "%name%" token
+// with its text until none is left, so a word that holds such a token
+// itself (--x%original_token%) makes what() loop, growing the message
+// without end. The message is taken from a copy whose substituted texts
+// carry no '%': every replacement then removes a token and adds none.
+class BoundedOptionError : public boost::program_options::error_with_option_name
+{
+  public:
+    explicit BoundedOptionError(const error_with_option_name& error) : error_with_option_name(error)
+    {
+        for (auto& substitution : m_substitutions) {
+            neutralise(substitution.second);
+        }
+        for (auto& substitution : m_substitution_defaults) {
+            neutralise(substitution.second.first);
+            neutralise(substitution.second.second);
+        }
+    }
+
+  private:
+    static void neutralise(std::string& text) { std::replace(text.begin(), text.end(), '%', '?'); }
+};
+
+std::string parserMessage(const std::exception& error)
+{
+    if (const auto* named =
+            dynamic_cast<const boost::program_options::error_with_option_name*>(&error)) {
+        return BoundedOptionError(*named).what();
+    }
+    return error.what();
 }
 
 std::string sdkVersionText()
@@ -282,7 +315,8 @@ void DozudI3ZIO::init()
         try {
             parseDecodeSettings(text, optionTexts);
         } catch (const std::exception& error) {
-            reportLine(std::string("ERROR: ") + decodeSettingsVariable + ": " + error.what());
+            reportLine(std::string("ERROR: ") + decodeSettingsVariable + ": " +
+                       parserMessage(error));
             reportLine(std::string("ERROR: ") + decodeSettingsVariable + " = \"" + text + "\"");
         } catch (...) {
             reportLine(std::string("ERROR: bad ") + decodeSettingsVariable + " = \"" + text + "\"");
