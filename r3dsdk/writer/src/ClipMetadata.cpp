@@ -87,8 +87,8 @@ std::vector<Item> clipItems(const ClipSpec& spec, const r3dformat::Header& h,
     };
     for (const auto& [key, value] : spec.meta) {
         Item item = typedItem(key, value);
-        auto same =
-            std::find_if(items.begin(), items.end(), [&](const Item& i) { return i.key == key; });
+        auto same = std::find_if(items.begin(), items.end(),
+                                 [&](const Item& i) { return i.key == item.key; });
         if (same != items.end()) {
             *same = std::move(item);
         } else {
