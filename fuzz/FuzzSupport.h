@@ -1,0 +1,49 @@
+// What the fuzz targets share: a scratch file for inputs that must be read
+// from a path, a silenced standard output, and a check that stops the
+// fuzzer with a message when an invariant breaks.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+namespace rozfuzz {
+
+// Writes the input to this process's scratch file and returns its path.
+const std::string& writeScratchFile(const std::uint8_t* data, std::size_t size);
+
+// A folder of this process's own for fixture files, removed at exit.
+const std::string& scratchDir();
+
+// Aborts with the message, so that libFuzzer keeps the input that broke it.
+[[noreturn]] void fail(const std::string& message);
+inline void check(bool condition, const std::string& message)
+{
+    if (!condition) {
+        fail(message);
+    }
+}
+
+// Swallows what the plug-in writes on std::cout: configuration problems are
+// reported there, and a fuzzer finds many.
+class QuietStdout
+{
+  public:
+    QuietStdout() : m_previous(std::cout.rdbuf(m_sink.rdbuf())) {}
+    ~QuietStdout() { std::cout.rdbuf(m_previous); }
+    QuietStdout(const QuietStdout&) = delete;
+    QuietStdout& operator=(const QuietStdout&) = delete;
+    std::string text() const { return m_sink.str(); }
+
+  private:
+    std::ostringstream m_sink;
+    std::streambuf* m_previous;
+};
+
+// The six decode-setting keys, in the order of the settings vocabulary.
+extern const char* const kSettingKeys[6];
+bool isSettingKey(const std::string& key);
+
+} // namespace rozfuzz
