@@ -1,5 +1,6 @@
 #include "DozudI3Z.h"
 
+#include "ClassicTextStream.h"
 #include "DecodeSettings.h"
 
 #include <ZanFB/ColorSpace.h>
@@ -508,12 +509,12 @@ void DozudI3Z::identifier(int frame, std::ostream& out) const
 
 void DozudI3Z::identifiersAtFrame(const ReadRequest& request, std::vector<std::string>& ids)
 {
-    // Imbued with the classic locale so that the text equals what a frame
-    // buffer's identifier stream writes, whatever locale the host set.
-    std::ostringstream text;
-    text.imbue(std::locale::classic());
-    identifier(request.frame, text);
-    ids.push_back(text.str());
+    // In the classic locale, so that the text equals what a frame buffer's
+    // identifier stream writes, whatever locale the host set.
+    std::string text;
+    ClassicTextStream stream(text);
+    identifier(request.frame, stream);
+    ids.push_back(std::move(text));
 }
 
 std::size_t DozudI3Z::audioFillBuffer(const AudioReadRequest&, AudioBuffer&)
