@@ -38,7 +38,7 @@ struct Options
 {
     std::string workDir;
     std::string summary;
-    int repetitions = 5;
+    int repetitions = 7;
     double minTime = 0.2;
     int exportRepetitions = 3;
     bool exportScaling = true;
