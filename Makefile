@@ -3,8 +3,20 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
 
-.PHONY: all deps configure build test demo bench fuzz test-asan test-tsan format clean
+# Sanitizer runs stop at the first report; leaks count as reports.
+ASAN_ENV = ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1 \
+	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/reliability/asan/lsan.supp:print_suppressions=0
+TSAN_ENV = TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/reliability/tsan/tsan.supp
+# What the concurrency tests need under ThreadSanitizer, and no more.
+TSAN_TARGETS = roz_e3r reliability_concurrency_tests plugin_reader_tests sdk_decode_tests
+
+.PHONY: all deps configure build test demo bench fuzz test-asan test-tsan test-memcheck format clean
 
 all: build
 
@@ -25,6 +37,43 @@ test: build
 BENCH_BUILD ?= build-bench
 bench: deps
 	./scripts/bench $(BENCH_BUILD) build/bench/summary.json
+
+# The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer.
+test-asan: deps
+	./scripts/deps fuzz
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DROZ_SANITIZE=address,undefined $(CMAKE_FLAGS)
+	$(ASAN_ENV) cmake --build $(ASAN_BUILD) -j $(JOBS)
+	cd $(ASAN_BUILD) && $(ASAN_ENV) ctest --output-on-failure -j $(JOBS)
+
+# The module's lifecycle under valgrind's memcheck (ctest label "memcheck"),
+# in the normal build: valgrind and the sanitizers do not mix.
+test-memcheck: deps
+	./scripts/deps tools
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS) --target reliability_module_tests
+	cd $(BUILD) && ctest --output-on-failure -L memcheck --no-tests=error
+
+# The concurrency tests (ctest label "concurrency") under ThreadSanitizer.
+test-tsan: deps
+	./scripts/deps fuzz
+	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DROZ_SANITIZE=thread $(CMAKE_FLAGS)
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(TSAN_TARGETS) roz_tsan_serial_tbb
+	cd $(TSAN_BUILD) && $(TSAN_ENV) ctest --output-on-failure -j $(JOBS) -L concurrency --no-tests=error
+
+# Every fuzzer for FUZZ_SECONDS from its seed corpus (fuzz/run). clang links
+# its sanitizer runtime into programs only, so the modules share it as a
+# shared library.
+fuzz: deps
+	./scripts/deps fuzz
+	rt=$$(clang --print-runtime-dir) && \
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DROZ_FUZZ=ON -DROZ_SANITIZE=address,undefined,fuzzer-no-link \
+	  "-DCMAKE_EXE_LINKER_FLAGS=-shared-libsan -Wl,-rpath,$$rt" \
+	  "-DCMAKE_SHARED_LINKER_FLAGS=-shared-libsan -Wl,-rpath,$$rt" \
+	  "-DCMAKE_MODULE_LINKER_FLAGS=-shared-libsan -Wl,-rpath,$$rt" $(CMAKE_FLAGS)
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
+	./fuzz/run $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 # The main job: a sample clip, then the command-line host on it.
 demo: build
