@@ -19,6 +19,7 @@
 #include <cstring>
 
 #if defined(__x86_64__)
+#include <cpuid.h>
 #include <immintrin.h>
 #endif
 
@@ -71,7 +72,14 @@ __attribute__((target("avx,f16c"))) std::size_t packHalfBlocks(const float* in, 
 
 bool hasF16c()
 {
-    static const bool has = __builtin_cpu_supports("avx") && __builtin_cpu_supports("f16c");
+    // F16C is read from CPUID leaf 1 (ECX bit 29): clang does not know it as
+    // a __builtin_cpu_supports name. "avx" also checks that the system saves
+    // the AVX registers.
+    static const bool has = [] {
+        unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
+        return __builtin_cpu_supports("avx") && __get_cpuid(1, &eax, &ebx, &ecx, &edx) &&
+               (ecx & bit_F16C) != 0;
+    }();
     return has;
 }
 #endif
