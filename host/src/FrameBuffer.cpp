@@ -390,7 +390,11 @@ void FrameBuffer::copyFrom(const FrameBuffer& other)
     for (const auto& attribute : other.m_attributes) {
         attributes.push_back(attribute->copy());
     }
-    std::unordered_map<std::string, std::size_t> attributeIndex = other.m_attributeIndex;
+    std::unordered_map<std::string_view, std::size_t> attributeIndex;
+    attributeIndex.reserve(attributes.capacity());
+    for (std::size_t i = 0; i < attributes.size(); ++i) {
+        attributeIndex.emplace(attributes[i]->name(), i);
+    }
     std::vector<std::string> channelNames = other.m_channelNames;
     std::vector<std::size_t> planeOffsets = other.m_planeOffsets;
     std::vector<float> primaries = other.m_primaries;

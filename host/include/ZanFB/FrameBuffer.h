@@ -15,6 +15,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <typeinfo>
 #include <unordered_map>
 #include <vector>
@@ -172,14 +173,12 @@ class ZAN_API FrameBuffer
     std::string m_transferFunction;
 
     AttributeList m_attributes;
-    std::unordered_map<std::string, std::size_t> m_attributeIndex;
+    // Keys view the names held by the attributes themselves.
+    std::unordered_map<std::string_view, std::size_t> m_attributeIndex;
 };
 
 template <class T> TypedFBAttribute<T>* FrameBuffer::newAttribute(const std::string& name, T value)
 {
-    if (FBAttribute* old = findAttribute(name)) {
-        deleteAttribute(old);
-    }
     auto attribute = std::make_unique<TypedFBAttribute<T>>(name, std::move(value));
     TypedFBAttribute<T>* result = attribute.get();
     appendAttribute(std::move(attribute));
