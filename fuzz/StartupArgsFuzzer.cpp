@@ -30,6 +30,20 @@ const DozudI3ZIO& anchor()
     return *io;
 }
 
+// setenv keeps every distinct value it was given for the life of the
+// process, which over a fuzzing run is gigabytes. putenv takes memory the
+// caller owns: two buffers in turn, so that the one in the environment is
+// never the one being rewritten.
+void setVariable(const std::string& value)
+{
+    static std::string buffers[2];
+    static int next = 0;
+    std::string& buffer = buffers[next];
+    next = 1 - next;
+    buffer = "DOZUDI3Z_ARGS=" + value;
+    ::putenv(buffer.data());
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -38,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // An environment variable ends at its first NUL.
     const std::string text(reinterpret_cast<const char*>(data), size);
     const std::string variable = text.substr(0, text.find('\0'));
-    ::setenv("DOZUDI3Z_ARGS", variable.c_str(), 1);
+    setVariable(variable);
 
     rozfuzz::QuietStdout quiet;
     DozudI3ZIO io;
