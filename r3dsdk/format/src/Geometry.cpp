@@ -21,10 +21,11 @@ void fillGeometry(Header& header)
     if (header.planeHeight < 2 * m) {
         header.bandRows = std::max<std::uint32_t>(header.planeHeight, 1);
     } else {
-        // About eight bands a frame (so that they code and decode in
-        // parallel), 64 to 128 rows each: bands taller than 2^levels are
-        // the ones OpenJPH codes irreversibly (see the encoder).
-        header.bandRows = std::clamp<std::uint32_t>(header.planeHeight / 8 / m * m, 2 * m, 128);
+        // About sixteen bands a frame, so that they code and decode in
+        // parallel (a reduced decode waits for its slowest band), 64 to 128
+        // rows each: bands taller than 2^levels are the ones OpenJPH codes
+        // irreversibly (see the encoder).
+        header.bandRows = std::clamp<std::uint32_t>(header.planeHeight / 16 / m * m, 2 * m, 128);
     }
     header.bandCount =
         header.planeHeight == 0 ? 0 : (header.planeHeight + header.bandRows - 1) / header.bandRows;
