@@ -244,10 +244,11 @@ class Metadata
     Metadata(const Metadata&) = delete;
     Metadata& operator=(const Metadata&) = delete;
 
+    // Texts are the set's own, valid until it is filled again or destroyed.
     std::size_t MetadataCount() const;
-    std::string MetadataItemKey(std::size_t index) const;
+    const std::string& MetadataItemKey(std::size_t index) const;
     MetadataType MetadataItemType(std::size_t index) const;
-    std::string MetadataItemAsString(std::size_t index) const;
+    const std::string& MetadataItemAsString(std::size_t index) const;
     int MetadataItemAsInt(std::size_t index) const;
     float MetadataItemAsFloat(std::size_t index) const;
 
@@ -285,15 +286,17 @@ class Clip
     bool GetDefaultImageProcessingSettings(ImageProcessingSettings& settings) const;
 
     // Clip metadata. For a key the clip lacks the answers are the empty
-    // text, 0 and false.
+    // text, 0 and false. Texts are the clip's own, valid until it is closed
+    // or loaded again; they are handed out without a copy because a reader
+    // copies every item onto every frame it labels.
     std::size_t MetadataCount() const;
-    std::string MetadataItemKey(std::size_t index) const;
+    const std::string& MetadataItemKey(std::size_t index) const;
     MetadataType MetadataItemType(std::size_t index) const;
-    std::string MetadataItemAsString(std::size_t index) const;
+    const std::string& MetadataItemAsString(std::size_t index) const;
     int MetadataItemAsInt(std::size_t index) const;
     float MetadataItemAsFloat(std::size_t index) const;
     bool MetadataExists(const std::string& key) const;
-    std::string MetadataItemAsString(const std::string& key) const;
+    const std::string& MetadataItemAsString(const std::string& key) const;
     int MetadataItemAsInt(const std::string& key) const;
     float MetadataItemAsFloat(const std::string& key) const;
 

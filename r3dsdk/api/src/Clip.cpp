@@ -191,10 +191,10 @@ std::size_t Clip::MetadataCount() const
     return m_impl ? m_impl->items().size() : 0;
 }
 
-std::string Clip::MetadataItemKey(std::size_t index) const
+const std::string& Clip::MetadataItemKey(std::size_t index) const
 {
     const ItemRecord* item = itemAt(m_impl.get(), index);
-    return item ? item->key : std::string();
+    return item ? item->key : r3dsdk_detail::emptyText();
 }
 
 MetadataType Clip::MetadataItemType(std::size_t index) const
@@ -203,10 +203,10 @@ MetadataType Clip::MetadataItemType(std::size_t index) const
     return item ? item->type : MetadataTypeString;
 }
 
-std::string Clip::MetadataItemAsString(std::size_t index) const
+const std::string& Clip::MetadataItemAsString(std::size_t index) const
 {
     const ItemRecord* item = itemAt(m_impl.get(), index);
-    return item ? item->text : std::string();
+    return item ? item->text : r3dsdk_detail::emptyText();
 }
 
 int Clip::MetadataItemAsInt(std::size_t index) const
@@ -226,10 +226,10 @@ bool Clip::MetadataExists(const std::string& key) const
     return itemNamed(m_impl.get(), key) != nullptr;
 }
 
-std::string Clip::MetadataItemAsString(const std::string& key) const
+const std::string& Clip::MetadataItemAsString(const std::string& key) const
 {
     const ItemRecord* item = itemNamed(m_impl.get(), key);
-    return item ? item->text : std::string();
+    return item ? item->text : r3dsdk_detail::emptyText();
 }
 
 int Clip::MetadataItemAsInt(const std::string& key) const

@@ -2,6 +2,12 @@
 
 namespace r3dsdk_detail {
 
+const std::string& emptyText()
+{
+    static const std::string empty;
+    return empty;
+}
+
 const ItemRecord* ItemList::at(std::size_t index) const
 {
     return index < m_items.size() ? &m_items[index] : nullptr;

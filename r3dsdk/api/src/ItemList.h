@@ -19,6 +19,9 @@ struct ItemRecord
     float floatValue = 0;
 };
 
+// What a text accessor answers for an item that does not exist.
+const std::string& emptyText();
+
 class ItemList
 {
   public:

@@ -11,10 +11,10 @@ std::size_t Metadata::MetadataCount() const
     return m_items->size();
 }
 
-std::string Metadata::MetadataItemKey(std::size_t index) const
+const std::string& Metadata::MetadataItemKey(std::size_t index) const
 {
     const auto* item = m_items->at(index);
-    return item ? item->key : std::string();
+    return item ? item->key : r3dsdk_detail::emptyText();
 }
 
 MetadataType Metadata::MetadataItemType(std::size_t index) const
@@ -23,10 +23,10 @@ MetadataType Metadata::MetadataItemType(std::size_t index) const
     return item ? item->type : MetadataTypeString;
 }
 
-std::string Metadata::MetadataItemAsString(std::size_t index) const
+const std::string& Metadata::MetadataItemAsString(std::size_t index) const
 {
     const auto* item = m_items->at(index);
-    return item ? item->text : std::string();
+    return item ? item->text : r3dsdk_detail::emptyText();
 }
 
 int Metadata::MetadataItemAsInt(std::size_t index) const
