@@ -3,6 +3,8 @@
 // fuzzer with a message when an invariant breaks.
 #pragma once
 
+#include "StdoutCapture.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <iostream>
@@ -28,19 +30,7 @@ inline void check(bool condition, const std::string& message)
 
 // Swallows what the plug-in writes on std::cout: configuration problems are
 // reported there, and a fuzzer finds many.
-class QuietStdout
-{
-  public:
-    QuietStdout() : m_previous(std::cout.rdbuf(m_sink.rdbuf())) {}
-    ~QuietStdout() { std::cout.rdbuf(m_previous); }
-    QuietStdout(const QuietStdout&) = delete;
-    QuietStdout& operator=(const QuietStdout&) = delete;
-    std::string text() const { return m_sink.str(); }
-
-  private:
-    std::ostringstream m_sink;
-    std::streambuf* m_previous;
-};
+using QuietStdout = StdoutCapture;
 
 // The six decode-setting keys, in the order of the settings vocabulary.
 extern const char* const kSettingKeys[6];

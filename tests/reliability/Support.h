@@ -2,6 +2,9 @@
 // the reliability tests.
 #pragma once
 
+#include "FileLayout.h"
+#include "StdoutCapture.h"
+
 #include <ZanFB/FrameBuffer.h>
 #include <r3dclip/ClipSpec.h>
 
@@ -40,28 +43,12 @@ template <typename T> void storeField(std::vector<unsigned char>& bytes, std::si
     std::memcpy(bytes.data() + at, &value, sizeof value);
 }
 
-// Byte offsets of the container header's fields.
-enum HeaderField : std::size_t
-{
-    kVersionAt = 8,
-    kHeaderBytesAt = 12,
-    kWidthAt = 16,
-    kHeightAt = 20,
-    kFrameCountAt = 24,
-    kTrackCountAt = 32,
-    kBandCountAt = 84,
-    kClipItemCountAt = 92,
-    kClipItemsOffsetAt = 96,
-    kClipItemsSizeAt = 104,
-    kFrameItemsOffsetAt = 112,
-    kFrameItemsSizeAt = 120,
-    kBandIndexOffsetAt = 128,
-    kBandIndexSizeAt = 136,
-    kHeaderSize = 144,
-};
-// Entries of the frame item table and of the band index: u64 offset, u32
-// size, then u32 item count or CRC-32.
-inline constexpr std::size_t kEntryBytes = 16;
+// The container's header fields, where the damage goes.
+using namespace r3dformat::layout;
+inline constexpr std::size_t kHeaderSize = kHeaderBytes;
+// Entries of the frame item table and of the band index are the same size.
+static_assert(kFrameItemEntryBytes == kBandEntryBytes);
+inline constexpr std::size_t kEntryBytes = kBandEntryBytes;
 
 // Where the sections of a clip file begin, in file order.
 struct Sections
@@ -72,19 +59,7 @@ Sections sectionsOf(const std::vector<unsigned char>& bytes);
 
 // Silences std::cout while it lives: the plug-in reports configuration
 // problems there.
-class QuietStdout
-{
-  public:
-    QuietStdout() : m_previous(std::cout.rdbuf(m_sink.rdbuf())) {}
-    ~QuietStdout() { std::cout.rdbuf(m_previous); }
-    QuietStdout(const QuietStdout&) = delete;
-    QuietStdout& operator=(const QuietStdout&) = delete;
-    std::string text() const { return m_sink.str(); }
-
-  private:
-    std::ostringstream m_sink;
-    std::streambuf* m_previous;
-};
+using QuietStdout = StdoutCapture;
 
 // Frame buffers that the test owns, handed to a reader as a host would.
 struct FrameBuffers
