@@ -2,6 +2,7 @@
 // stand-in SDK. The SDK runs in this process, so a test can run the decode
 // job a frame request should lead to directly and compare the bytes.
 #include "DozudI3Z.h"
+#include "FrameBuffers.h"
 #include "StdoutCapture.h"
 
 #include <R3DSDK.h>
@@ -136,19 +137,6 @@ struct Descriptor
         return made;
     }
     DozudI3ZIO io;
-};
-
-// Frame buffers the test owns, handed to the reader as a host would.
-struct FrameBuffers
-{
-    std::vector<FrameBuffer*> list;
-    ~FrameBuffers()
-    {
-        for (FrameBuffer* fb : list) {
-            delete fb;
-        }
-    }
-    FrameBuffer& front() { return *list.front(); }
 };
 
 void decode(DozudI3Z& reader, int frame, FrameBuffers& fbs)

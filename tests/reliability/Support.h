@@ -3,6 +3,7 @@
 #pragma once
 
 #include "FileLayout.h"
+#include "FrameBuffers.h"
 #include "StdoutCapture.h"
 
 #include <ZanFB/FrameBuffer.h>
@@ -61,20 +62,7 @@ Sections sectionsOf(const std::vector<unsigned char>& bytes);
 // problems there.
 using QuietStdout = StdoutCapture;
 
-// Frame buffers that the test owns, handed to a reader as a host would.
-struct FrameBuffers
-{
-    FrameBuffers() = default;
-    FrameBuffers(const FrameBuffers&) = delete;
-    FrameBuffers& operator=(const FrameBuffers&) = delete;
-    ~FrameBuffers()
-    {
-        for (ZanFB::FrameBuffer* fb : list) {
-            delete fb;
-        }
-    }
-    std::vector<ZanFB::FrameBuffer*> list;
-};
+using ::FrameBuffers;
 
 // The bytes the decoder writes for each row, without the row padding.
 std::vector<unsigned char> packedPixels(const ZanFB::FrameBuffer& fb, std::size_t bytesPerPixel);
