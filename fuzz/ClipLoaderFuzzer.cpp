@@ -33,7 +33,8 @@ void startSdk()
 
 bool knownDecodeStatus(R3DSDK::DecodeStatus status)
 {
-    return int(status) >= int(R3DSDK::DSDecodeOK) && int(status) <= int(R3DSDK::DSSDKNotInitialized);
+    return int(status) >= int(R3DSDK::DSDecodeOK) &&
+           int(status) <= int(R3DSDK::DSSDKNotInitialized);
 }
 
 struct FreeDeleter

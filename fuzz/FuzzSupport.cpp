@@ -18,8 +18,8 @@ struct ScratchDir
     {
         // Memory-backed when the machine has it: the loaders read every
         // input from a file, thousands of times a second.
-        const fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm")
-                                                           : fs::temp_directory_path();
+        const fs::path base =
+            fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
         path = (base / ("roz_fuzz_" + std::to_string(::getpid()))).string();
         fs::create_directories(path);
     }

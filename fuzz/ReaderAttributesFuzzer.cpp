@@ -57,9 +57,9 @@ const Fixture& fixture()
 int divisorOf(const std::string& modeName)
 {
     static const std::map<std::string, int> divisors = {
-        {"DECODE_FULL_RES_PREMIUM", 1},   {"DECODE_HALF_RES_PREMIUM", 2},
-        {"DECODE_HALF_RES_GOOD", 2},      {"DECODE_QUARTER_RES_GOOD", 4},
-        {"DECODE_EIGHT_RES_GOOD", 8},     {"DECODE_SIXTEENTH_RES_GOOD", 16},
+        {"DECODE_FULL_RES_PREMIUM", 1},  {"DECODE_HALF_RES_PREMIUM", 2},
+        {"DECODE_HALF_RES_GOOD", 2},     {"DECODE_QUARTER_RES_GOOD", 4},
+        {"DECODE_EIGHT_RES_GOOD", 8},    {"DECODE_SIXTEENTH_RES_GOOD", 16},
         {"DECODE_ROCKET_CUSTOM_RES", 1},
     };
     const auto found = divisors.find(modeName);

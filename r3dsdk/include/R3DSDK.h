@@ -226,9 +226,9 @@ class VideoDecodeJob
 
     VideoDecodeMode Mode;
     VideoPixelType PixelType;
-    void* OutputBuffer;        // 16-byte aligned
+    void* OutputBuffer; // 16-byte aligned
     std::size_t OutputBufferSize;
-    std::size_t BytesPerRow;   // a multiple of 16, at least a packed row
+    std::size_t BytesPerRow;                  // a multiple of 16, at least a packed row
     ImageProcessingSettings* ImageProcessing; // null: the clip's own settings
     HdrProcessingSettings* HdrProcessing;     // null: the SDK's default blend
 };
