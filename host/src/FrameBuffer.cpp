@@ -124,6 +124,42 @@ void FrameBuffer::operator delete(void* memory) noexcept
     ::operator delete(memory);
 }
 
+struct FrameBuffer::Shape
+{
+    int width, height;
+    DataType dataType;
+    Orientation orientation;
+    bool planar;
+    std::vector<std::string> channelNames;
+    std::vector<std::size_t> planeOffsets;
+    std::size_t pixelBytes, rowBytes;
+};
+
+// Memory is the caller's when externalMemory is given; otherwise the frame
+// buffer keeps what it owns whenever the new shape fits in it.
+void FrameBuffer::adopt(Shape&& shape, unsigned char* externalMemory, unsigned char* auxData)
+{
+    if (externalMemory != nullptr) {
+        releaseMemory();
+        m_pixels = externalMemory;
+    } else {
+        if (m_ownedMemory == nullptr || shape.pixelBytes > m_ownedBytes) {
+            allocate(shape.pixelBytes);
+        }
+        m_pixels = m_ownedMemory;
+    }
+    m_width = shape.width;
+    m_height = shape.height;
+    m_dataType = shape.dataType;
+    m_orientation = shape.orientation;
+    m_planar = shape.planar;
+    m_channelNames = std::move(shape.channelNames);
+    m_planeOffsets = std::move(shape.planeOffsets);
+    m_pixelBytes = shape.pixelBytes;
+    m_rowBytes = shape.rowBytes;
+    m_auxData = auxData;
+}
+
 void FrameBuffer::allocate(std::size_t bytes)
 {
     auto* memory =
@@ -186,30 +222,10 @@ void FrameBuffer::restructure(int width, int height, int depth, int numChannels,
     const std::size_t totalBytes = multiply(rowBytes, rows, operation);
     checkTotal(totalBytes, operation);
 
-    // Everything that may throw happens before the first member changes.
-    std::vector<std::string> names =
-        channelNames != nullptr ? *channelNames : defaultChannelNames(numChannels, dataType);
-    std::vector<std::size_t> planeOffsets(1, 0);
-
-    if (data != nullptr) {
-        releaseMemory();
-        m_pixels = data;
-    } else {
-        if (m_ownedMemory == nullptr || totalBytes > m_ownedBytes) {
-            allocate(totalBytes);
-        }
-        m_pixels = m_ownedMemory;
-    }
-    m_width = width;
-    m_height = height;
-    m_dataType = dataType;
-    m_orientation = orientation;
-    m_planar = false;
-    m_channelNames = std::move(names);
-    m_planeOffsets = std::move(planeOffsets);
-    m_pixelBytes = totalBytes;
-    m_rowBytes = rowBytes;
-    m_auxData = auxData;
+    adopt({width, height, dataType, orientation, false,
+           channelNames != nullptr ? *channelNames : defaultChannelNames(numChannels, dataType),
+           std::vector<std::size_t>(1, 0), totalBytes, rowBytes},
+          data, auxData);
 }
 
 void FrameBuffer::restructurePlanar(int width, int height, const std::vector<int>& xSamplings,
@@ -256,22 +272,9 @@ void FrameBuffer::restructurePlanar(int width, int height, const std::vector<int
                 operation);
         checkTotal(totalBytes, operation);
     }
-    std::vector<std::string> names = channelNames;
-
-    if (m_ownedMemory == nullptr || totalBytes > m_ownedBytes) {
-        allocate(totalBytes);
-    }
-    m_pixels = m_ownedMemory;
-    m_width = width;
-    m_height = height;
-    m_dataType = dataType;
-    m_orientation = orientation;
-    m_planar = true;
-    m_channelNames = std::move(names);
-    m_planeOffsets = std::move(planeOffsets);
-    m_pixelBytes = totalBytes;
-    m_rowBytes = firstRowBytes;
-    m_auxData = nullptr;
+    adopt({width, height, dataType, orientation, true, channelNames, std::move(planeOffsets),
+           totalBytes, firstRowBytes},
+          nullptr, nullptr);
 }
 
 const std::string& FrameBuffer::channelName(int index) const

@@ -145,6 +145,9 @@ class ZAN_API FrameBuffer
     void copyFrom(const FrameBuffer& other);
 
   private:
+    // A checked shape, taken over in one step once nothing can throw.
+    struct Shape;
+    void adopt(Shape&& shape, unsigned char* externalMemory, unsigned char* auxData);
     void allocate(std::size_t bytes);
     void releaseMemory() noexcept;
     void appendAttribute(std::unique_ptr<FBAttribute> attribute);
