@@ -123,29 +123,39 @@ struct ClipFile::Impl
         return true;
     }
 
+    // The band index and the frame item table share one entry layout: u64
+    // offset, u32 size, then a u32 of the table's own (CRC or item count).
+    bool readEntry(std::uint64_t at, std::uint64_t& offset, std::uint32_t& size,
+                   std::uint32_t& last) const
+    {
+        static_assert(kBandEntryBytes == 16 && kFrameItemEntryBytes == 16);
+        unsigned char raw[16];
+        if (!readAt(raw, sizeof raw, at)) {
+            return false;
+        }
+        offset = bytes::load<std::uint64_t>(raw);
+        size = bytes::load<std::uint32_t>(raw + 8);
+        last = bytes::load<std::uint32_t>(raw + 12);
+        return true;
+    }
+
     bool bandEntry(std::size_t track, std::size_t frame, std::size_t band, BandEntry& e) const
     {
         const std::uint64_t index =
             (std::uint64_t(track) * header.frameCount + frame) * header.bandCount + band;
-        unsigned char raw[kBandEntryBytes];
-        if (!readAt(raw, sizeof raw, sections.bandIndexOffset + index * kBandEntryBytes)) {
+        if (!readEntry(sections.bandIndexOffset + index * kBandEntryBytes, e.offset, e.size,
+                       e.crc)) {
             return false;
         }
-        e.offset = bytes::load<std::uint64_t>(raw);
-        e.size = bytes::load<std::uint32_t>(raw + 8);
-        e.crc = bytes::load<std::uint32_t>(raw + 12);
         return e.size > 0 && e.offset >= kHeaderBytes && inside(e.offset, e.size, fileSize);
     }
 
     bool frameItemEntry(std::size_t frame, FrameItemEntry& e) const
     {
-        unsigned char raw[kFrameItemEntryBytes];
-        if (!readAt(raw, sizeof raw, sections.frameItemsOffset + frame * kFrameItemEntryBytes)) {
+        if (!readEntry(sections.frameItemsOffset + frame * kFrameItemEntryBytes, e.offset, e.size,
+                       e.count)) {
             return false;
         }
-        e.offset = bytes::load<std::uint64_t>(raw);
-        e.size = bytes::load<std::uint32_t>(raw + 8);
-        e.count = bytes::load<std::uint32_t>(raw + 12);
         return e.count <= kMaxFrameItems && e.size <= kMaxFrameItemsBytes &&
                e.offset >= sections.frameItemsOffset &&
                inside(e.offset - sections.frameItemsOffset, e.size, sections.frameItemsSize);
