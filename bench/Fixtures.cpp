@@ -190,7 +190,7 @@ std::unique_ptr<ZanMovie::DozudI3Z> openReader(const std::string& clip, const Se
 PixelMemory::PixelMemory(const ZanFB::FrameBuffer& shape)
     : m_bytes(static_cast<unsigned char*>(::operator new(
           shape.pixelBytes(), std::align_val_t(ZanFB::FrameBuffer::memoryAlignment)))),
-      m_size(shape.pixelBytes()), m_rowBytes(shape.rowBytes())
+      m_size(shape.pixelBytes())
 {
     std::memset(m_bytes.get(), 0, m_size);
 }
@@ -261,7 +261,6 @@ void DirectDecode::decode(std::size_t index)
     job.PixelType = static_cast<R3DSDK::VideoPixelType>(m_pixelType);
     job.OutputBuffer = m_memory->data();
     job.OutputBufferSize = m_memory->size();
-    job.BytesPerRow = m_memory->rowBytes();
     job.ImageProcessing = &m_imageSettings;
     job.HdrProcessing = m_isHdrx ? &m_hdr : nullptr;
     const R3DSDK::DecodeStatus status = m_clip.DecodeVideoFrame(index, job);

@@ -86,14 +86,14 @@ class FrameCycle
     int m_next = 0;
 };
 
-// Memory of the same size, alignment and row length as a frame buffer's.
+// Memory of the same size and alignment as a frame buffer's, whose rows are
+// packed as the SDK writes them.
 class PixelMemory
 {
   public:
     explicit PixelMemory(const ZanFB::FrameBuffer& shape);
     unsigned char* data() const { return m_bytes.get(); }
     std::size_t size() const { return m_size; }
-    std::size_t rowBytes() const { return m_rowBytes; }
 
   private:
     struct Free
@@ -102,7 +102,6 @@ class PixelMemory
     };
     std::unique_ptr<unsigned char, Free> m_bytes;
     std::size_t m_size;
-    std::size_t m_rowBytes;
 };
 
 // The SDK alone: the same job the reader makes for the same settings

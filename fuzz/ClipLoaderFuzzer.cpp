@@ -34,7 +34,7 @@ void startSdk()
 bool knownDecodeStatus(R3DSDK::DecodeStatus status)
 {
     return int(status) >= int(R3DSDK::DSDecodeOK) &&
-           int(status) <= int(R3DSDK::DSSDKNotInitialized);
+           int(status) <= int(R3DSDK::DSDecoderNotOpened);
 }
 
 struct FreeDeleter
@@ -65,9 +65,8 @@ void decodeFrames(const R3DSDK::Clip& clip, R3DSDK::ImageProcessingSettings& set
     if (width * height > kMaxDecodedPixels) {
         return;
     }
-    const std::size_t rowBytes = (width * 6 + 15) / 16 * 16;
-    const std::size_t bytes = std::max<std::size_t>(rowBytes * height, 16);
-    std::unique_ptr<void, FreeDeleter> buffer(std::aligned_alloc(16, bytes));
+    const std::size_t bytes = std::max<std::size_t>(width * 6 * height, 16);
+    std::unique_ptr<void, FreeDeleter> buffer(std::aligned_alloc(16, (bytes + 15) / 16 * 16));
     rozfuzz::check(buffer != nullptr, "no memory for a quarter-resolution picture");
 
     R3DSDK::VideoDecodeJob job;
@@ -75,7 +74,6 @@ void decodeFrames(const R3DSDK::Clip& clip, R3DSDK::ImageProcessingSettings& set
     job.PixelType = R3DSDK::PixelType_HalfFloat_RGB_ACES_Int;
     job.OutputBuffer = buffer.get();
     job.OutputBufferSize = bytes;
-    job.BytesPerRow = rowBytes;
     job.ImageProcessing = &settings;
     R3DSDK::HdrProcessingSettings hdr;
     job.HdrProcessing = &hdr;
@@ -108,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     R3DSDK::Clip clip;
     clip.LoadFrom(path.c_str());
     const int status = int(clip.Status());
-    rozfuzz::check(status >= R3DSDK::LSClipLoaded && status <= R3DSDK::LSUnsupportedClip,
+    rozfuzz::check(status >= R3DSDK::LSClipLoaded && status <= R3DSDK::LSNotInitialized,
                    "unknown load status " + std::to_string(status));
     if (status != R3DSDK::LSClipLoaded) {
         return 0;

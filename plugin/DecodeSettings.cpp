@@ -1,7 +1,5 @@
 #include "DecodeSettings.h"
 
-#include <R3DSDK.h>
-
 #include <clocale>
 #include <cstdlib>
 #include <locale.h>
@@ -25,68 +23,59 @@ struct DecodeMode
     unsigned int divisor;
 };
 
-// One table per setting, read in both directions.
+// One table per setting, read in both directions. Each value is the SDK's
+// own number, not the name of an SDK enumerator: so the plug-in builds
+// against every release of RED's headers, and names that a release dropped
+// ("DECODE_ROCKET_CUSTOM_RES" in 8.6, "PixelType_12Bit_BGR_Interleaved" in
+// 8.5) still reach the SDK, which answers them with its own status.
 
 const DecodeMode decodeModes[] = {
-    {"DECODE_FULL_RES_PREMIUM", R3DSDK::DECODE_FULL_RES_PREMIUM, 1},
-    {"DECODE_HALF_RES_PREMIUM", R3DSDK::DECODE_HALF_RES_PREMIUM, 2},
-    {"DECODE_HALF_RES_GOOD", R3DSDK::DECODE_HALF_RES_GOOD, 2},
-    {"DECODE_QUARTER_RES_GOOD", R3DSDK::DECODE_QUARTER_RES_GOOD, 4},
-    {"DECODE_EIGHT_RES_GOOD", R3DSDK::DECODE_EIGHT_RES_GOOD, 8},
-    {"DECODE_SIXTEENTH_RES_GOOD", R3DSDK::DECODE_SIXTEENTH_RES_GOOD, 16},
-    {"DECODE_ROCKET_CUSTOM_RES", R3DSDK::DECODE_ROCKET_CUSTOM_RES, 1},
+    {"DECODE_FULL_RES_PREMIUM", 0x44465250, 1},    // 'DFRP'
+    {"DECODE_HALF_RES_PREMIUM", 0x44485250, 2},    // 'DHRP'
+    {"DECODE_HALF_RES_GOOD", 0x44485247, 2},       // 'DHRG'
+    {"DECODE_QUARTER_RES_GOOD", 0x44515247, 4},    // 'DQRG'
+    {"DECODE_EIGHT_RES_GOOD", 0x44455247, 8},      // 'DERG'
+    {"DECODE_SIXTEENTH_RES_GOOD", 0x44535247, 16}, // 'DSRG'
+    {"DECODE_ROCKET_CUSTOM_RES", 0x44524352, 1},   // 'DRCR'
 };
 
 const NamedValue<std::uint32_t> pixelTypes[] = {
-    {"PixelType_HalfFloat_RGB_ACES_Int", R3DSDK::PixelType_HalfFloat_RGB_ACES_Int},
-    {"PixelType_HalfFloat_RGB_Interleaved", R3DSDK::PixelType_HalfFloat_RGB_Interleaved},
-    {"PixelType_16Bit_RGB_Planar", R3DSDK::PixelType_16Bit_RGB_Planar},
-    {"PixelType_16Bit_RGB_Interleaved", R3DSDK::PixelType_16Bit_RGB_Interleaved},
-    {"PixelType_8Bit_BGRA_Interleaved", R3DSDK::PixelType_8Bit_BGRA_Interleaved},
-    {"PixelType_10Bit_DPX_MethodB", R3DSDK::PixelType_10Bit_DPX_MethodB},
-    {"PixelType_12Bit_BGR_Interleaved", R3DSDK::PixelType_12Bit_BGR_Interleaved},
-    {"PixelType_8Bit_BGR_Interleaved", R3DSDK::PixelType_8Bit_BGR_Interleaved},
+    {"PixelType_HalfFloat_RGB_ACES_Int", 0x52424841},    // 'RBHA'
+    {"PixelType_HalfFloat_RGB_Interleaved", 0x52424846}, // 'RBHF'
+    {"PixelType_16Bit_RGB_Planar", 0x52423650},          // 'RB6P'
+    {"PixelType_16Bit_RGB_Interleaved", 0x52423649},     // 'RB6I'
+    {"PixelType_8Bit_BGRA_Interleaved", 0x42524138},     // 'BRA8'
+    {"PixelType_10Bit_DPX_MethodB", 0x44503042},         // 'DP0B'
+    {"PixelType_12Bit_BGR_Interleaved", 0x42523132},     // 'BR12'
+    {"PixelType_8Bit_BGR_Interleaved", 0x42475238},      // 'BGR8'
 };
 
 const NamedValue<std::int32_t> gammaCurves[] = {
-    {"ImageGammaLinear", R3DSDK::ImageGammaLinear},
-    {"ImageGammaRec709", R3DSDK::ImageGammaRec709},
-    {"ImageGammaREDspace", R3DSDK::ImageGammaREDspace},
-    {"ImageGammaREDlog", R3DSDK::ImageGammaREDlog},
-    {"ImageGammaREDgamma", R3DSDK::ImageGammaREDgamma},
-    {"ImageGammaSRGB", R3DSDK::ImageGammaSRGB},
-    {"ImageGammaREDlogFilm", R3DSDK::ImageGammaREDlogFilm},
-    {"ImageGammaREDgamma2", R3DSDK::ImageGammaREDgamma2},
-    {"ImageGammaREDgamma3", R3DSDK::ImageGammaREDgamma3},
-    {"ImageGammaREDgamma4", R3DSDK::ImageGammaREDgamma4},
-    {"ImageGammaHDR2084", R3DSDK::ImageGammaHDR2084},
-    {"ImageGammaBT1886", R3DSDK::ImageGammaBT1886},
-    {"ImageGammaLog3G12", R3DSDK::ImageGammaLog3G12},
-    {"ImageGammaLog3G10", R3DSDK::ImageGammaLog3G10},
+    {"ImageGammaLinear", 0},     {"ImageGammaRec709", 1},     {"ImageGammaREDspace", 2},
+    {"ImageGammaREDlog", 3},     {"ImageGammaREDgamma", 7},   {"ImageGammaSRGB", 8},
+    {"ImageGammaREDlogFilm", 9}, {"ImageGammaREDgamma2", 10}, {"ImageGammaREDgamma3", 11},
+    {"ImageGammaREDgamma4", 12}, {"ImageGammaHDR2084", 14},   {"ImageGammaBT1886", 15},
+    {"ImageGammaLog3G12", 16},   {"ImageGammaLog3G10", 18},
 };
 
 const NamedValue<std::int32_t> colorSpaces[] = {
-    {"ImageColorCameraRGB", R3DSDK::ImageColorCameraRGB},
-    {"ImageColorRec709", R3DSDK::ImageColorRec709},
-    {"ImageColorREDspace", R3DSDK::ImageColorREDspace},
-    {"ImageColorREDcolor", R3DSDK::ImageColorREDcolor},
-    {"ImageColorSRGB", R3DSDK::ImageColorSRGB},
-    {"ImageColorAdobe1998", R3DSDK::ImageColorAdobe1998},
-    {"ImageColorREDcolor2", R3DSDK::ImageColorREDcolor2},
-    {"ImageColorREDcolor3", R3DSDK::ImageColorREDcolor3},
-    {"ImageColorDRAGONcolor", R3DSDK::ImageColorDRAGONcolor},
-    {"ImageColorREDcolor4", R3DSDK::ImageColorREDcolor4},
-    {"ImageColorDRAGONcolor2", R3DSDK::ImageColorDRAGONcolor2},
-    {"ImageColorRec2020", R3DSDK::ImageColorRec2020},
-    {"ImageColorREDWideGamutRGB", R3DSDK::ImageColorREDWideGamutRGB},
+    {"ImageColorCameraRGB", 0},        {"ImageColorRec709", 1},        {"ImageColorREDspace", 2},
+    {"ImageColorREDcolor", 3},         {"ImageColorSRGB", 4},          {"ImageColorAdobe1998", 5},
+    {"ImageColorREDcolor2", 6},        {"ImageColorREDcolor3", 8},     {"ImageColorDRAGONcolor", 9},
+    {"ImageColorREDcolor4", 11},       {"ImageColorDRAGONcolor2", 12}, {"ImageColorRec2020", 13},
+    {"ImageColorREDWideGamutRGB", 15},
 };
 
 // Magic Motion is also the fallback, so only the simple blend's name selects
 // anything else.
 const NamedValue<std::uint32_t> hdrBlends[] = {
-    {"HDRx_SIMPLE_BLEND", R3DSDK::HDRx_SIMPLE_BLEND},
-    {"HDRx_MAGIC_MOTION", R3DSDK::HDRx_MAGIC_MOTION},
+    {"HDRx_SIMPLE_BLEND", 0x48445253}, // 'HDRS'
+    {"HDRx_MAGIC_MOTION", 0x4844524d}, // 'HDRM'
 };
+
+const std::uint32_t pixelTypeAces = 0x52424841;      // 'RBHA'
+const std::uint32_t pixelTypeHalfFloat = 0x52424846; // 'RBHF'
+const std::int32_t gammaLinear = 0;
 
 const char acesColorSpaceName[] = "ACES";
 
@@ -121,8 +110,7 @@ std::string nameOf(const Entry (&table)[N], Value value, Value fallback)
 
 bool isHalfFloat(std::uint32_t pixelType)
 {
-    return pixelType == R3DSDK::PixelType_HalfFloat_RGB_ACES_Int ||
-           pixelType == R3DSDK::PixelType_HalfFloat_RGB_Interleaved;
+    return pixelType == pixelTypeAces || pixelType == pixelTypeHalfFloat;
 }
 
 // strtod follows the process locale, and hosts adopt the user's: under a
@@ -135,11 +123,11 @@ locale_t classicNumericLocale()
 
 } // namespace
 
-const std::uint32_t DecodeSettingFallbacks::decodeMode = R3DSDK::DECODE_QUARTER_RES_GOOD;
-const std::uint32_t DecodeSettingFallbacks::pixelType = R3DSDK::PixelType_HalfFloat_RGB_ACES_Int;
-const std::int32_t DecodeSettingFallbacks::gammaCurve = R3DSDK::ImageGammaLinear;
-const std::int32_t DecodeSettingFallbacks::colorSpace = R3DSDK::ImageColorREDcolor4;
-const std::uint32_t DecodeSettingFallbacks::hdrBlend = R3DSDK::HDRx_MAGIC_MOTION;
+const std::uint32_t DecodeSettingFallbacks::decodeMode = 0x44515247; // 'DQRG'
+const std::uint32_t DecodeSettingFallbacks::pixelType = pixelTypeAces;
+const std::int32_t DecodeSettingFallbacks::gammaCurve = gammaLinear;
+const std::int32_t DecodeSettingFallbacks::colorSpace = 11;        // "ImageColorREDcolor4"
+const std::uint32_t DecodeSettingFallbacks::hdrBlend = 0x4844524d; // 'HDRM'
 
 const std::array<DecodeSettingNames, 6> decodeSettings = {{
     {DecodeSetting::VideoDecodeMode, "VideoDecodeMode", "videoDecodeMode",
@@ -211,15 +199,14 @@ std::string pixelTypeName(std::uint32_t pixelType)
 std::string gammaCurveName(std::int32_t gammaCurve, std::uint32_t pixelType)
 {
     if (isHalfFloat(pixelType)) {
-        return nameOf(gammaCurves, std::int32_t{R3DSDK::ImageGammaLinear},
-                      DecodeSettingFallbacks::gammaCurve);
+        return nameOf(gammaCurves, gammaLinear, DecodeSettingFallbacks::gammaCurve);
     }
     return nameOf(gammaCurves, gammaCurve, DecodeSettingFallbacks::gammaCurve);
 }
 
 std::string colorSpaceName(std::int32_t colorSpace, std::uint32_t pixelType)
 {
-    if (pixelType == R3DSDK::PixelType_HalfFloat_RGB_ACES_Int) {
+    if (pixelType == pixelTypeAces) {
         return acesColorSpaceName;
     }
     return nameOf(colorSpaces, colorSpace, DecodeSettingFallbacks::colorSpace);

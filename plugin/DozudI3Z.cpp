@@ -1,6 +1,7 @@
 #include "DozudI3Z.h"
 
 #include "ClassicTextStream.h"
+#include "DecodeJob.h"
 #include "DecodeSettings.h"
 
 #include <ZanFB/ColorSpace.h>
@@ -114,8 +115,10 @@ void reportLine(const std::string& line)
 }
 
 // ---------------------------------------------------------------------------
-// Frame buffer shapes by pixel type. The channel names follow the bytes in
-// memory, so the blue-first types name blue first.
+// Frame buffer shapes by pixel type, keyed by the SDK's numbers as the
+// vocabulary holds them (the 12-bit type is not in every SDK's headers).
+// The channel names follow the bytes in memory, so the blue-first types
+// name blue first. Rows are packed, as the SDK writes them.
 
 struct PixelShape
 {
@@ -128,21 +131,12 @@ struct PixelShape
 const std::vector<PixelShape>& pixelShapes()
 {
     static const std::vector<PixelShape> shapes = {
-        {R3DSDK::PixelType_8Bit_BGRA_Interleaved,
-         false,
-         {"B", "G", "R", "A"},
-         ZanFB::FrameBuffer::UCHAR},
-        {R3DSDK::PixelType_8Bit_BGR_Interleaved, false, {"B", "G", "R"}, ZanFB::FrameBuffer::UCHAR},
-        {R3DSDK::PixelType_12Bit_BGR_Interleaved,
-         false,
-         {"B", "G", "R"},
-         ZanFB::FrameBuffer::USHORT},
-        {R3DSDK::PixelType_10Bit_DPX_MethodB, false, {"RGB"}, ZanFB::FrameBuffer::PACKED_10BIT},
-        {R3DSDK::PixelType_16Bit_RGB_Interleaved,
-         false,
-         {"R", "G", "B"},
-         ZanFB::FrameBuffer::USHORT},
-        {R3DSDK::PixelType_16Bit_RGB_Planar, true, {"R", "G", "B"}, ZanFB::FrameBuffer::USHORT},
+        {0x42524138, false, {"B", "G", "R", "A"}, ZanFB::FrameBuffer::UCHAR}, // 'BRA8'
+        {0x42475238, false, {"B", "G", "R"}, ZanFB::FrameBuffer::UCHAR},      // 'BGR8'
+        {0x42523132, false, {"B", "G", "R"}, ZanFB::FrameBuffer::USHORT},     // 'BR12'
+        {0x44503042, false, {"RGB"}, ZanFB::FrameBuffer::PACKED_10BIT},       // 'DP0B'
+        {0x52423649, false, {"R", "G", "B"}, ZanFB::FrameBuffer::USHORT},     // 'RB6I'
+        {0x52423650, true, {"R", "G", "B"}, ZanFB::FrameBuffer::USHORT},      // 'RB6P'
     };
     return shapes;
 }
@@ -151,7 +145,7 @@ const std::vector<PixelShape>& pixelShapes()
 const PixelShape& halfFloatShape()
 {
     static const PixelShape shape = {
-        R3DSDK::PixelType_HalfFloat_RGB_ACES_Int, false, {"R", "G", "B"}, ZanFB::FrameBuffer::HALF};
+        0x52424841, false, {"R", "G", "B"}, ZanFB::FrameBuffer::HALF}; // 'RBHA'
     return shape;
 }
 
@@ -471,7 +465,7 @@ void DozudI3Z::imagesAtFrame(const ReadRequest& request, std::vector<ZanFB::Fram
     job.PixelType = static_cast<R3DSDK::VideoPixelType>(m_pixelType);
     job.OutputBuffer = fb->pixels();
     job.OutputBufferSize = fb->pixelBytes();
-    job.BytesPerRow = fb->rowBytes();
+    setBytesPerRow(job, fb->rowBytes());
     job.ImageProcessing = &m_imageSettings;
 
     // With the simple blend a bias of exactly +1 or -1 asks for one track

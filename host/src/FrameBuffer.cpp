@@ -41,11 +41,6 @@ std::size_t add(std::size_t a, std::size_t b, const char* operation)
     return a + b;
 }
 
-std::size_t roundUp(std::size_t value, std::size_t alignment, const char* operation)
-{
-    return add(value, alignment - 1, operation) / alignment * alignment;
-}
-
 void checkOrientation(FrameBuffer::Orientation orientation, const char* operation)
 {
     if (orientation != FrameBuffer::BOTTOMLEFT && orientation != FrameBuffer::TOPLEFT) {
@@ -214,9 +209,8 @@ void FrameBuffer::restructure(int width, int height, int depth, int numChannels,
     const std::size_t pixelSize =
         multiply(sampleBytes, static_cast<std::size_t>(numChannels), operation);
     const std::size_t rowBytes =
-        roundUp(add(multiply(static_cast<std::size_t>(width), pixelSize, operation),
-                    static_cast<std::size_t>(scanlinePadding), operation),
-                rowAlignment, operation);
+        add(multiply(static_cast<std::size_t>(width), pixelSize, operation),
+            static_cast<std::size_t>(scanlinePadding), operation);
     const std::size_t rows =
         static_cast<std::size_t>(height) + static_cast<std::size_t>(extraScanlines);
     const std::size_t totalBytes = multiply(rowBytes, rows, operation);
@@ -261,8 +255,7 @@ void FrameBuffer::restructurePlanar(int width, int height, const std::vector<int
             reject(operation, "sampling of plane " + std::to_string(i) + " is below 1");
         }
         const std::size_t rowBytes =
-            roundUp(multiply(planeExtent(width, xSamplings[i]), sampleBytes, operation),
-                    rowAlignment, operation);
+            multiply(planeExtent(width, xSamplings[i]), sampleBytes, operation);
         if (i == 0) {
             firstRowBytes = rowBytes;
         }

@@ -5,6 +5,16 @@
 // a static API library linked into the caller and a decoder module,
 // REDR3D-x64.so, loaded at run time by InitializeSdk -- so that code written
 // against it builds unchanged against RED's own headers.
+//
+// The header comes in the two shapes RED's SDK has had: as written here,
+// that of 8.4, and that of 8.6 and later, which lacks the names marked
+// "[removed in 8.x]". The build writes the header of the shape it is
+// configured for (ROZ_STANDIN_SDK_API) and leaves those lines out of the
+// later one.
+//
+// RED's rule for object lifetimes holds here too, loudly: an SDK object
+// (Clip, Metadata) made while the SDK is not started, or still alive at the
+// last FinalizeSdk, ends the process with one line on standard error.
 #pragma once
 
 #include <cstddef>
@@ -26,7 +36,7 @@ enum VideoDecodeMode : std::uint32_t
     DECODE_QUARTER_RES_GOOD = 0x44515247,   // 'DQRG'
     DECODE_EIGHT_RES_GOOD = 0x44455247,     // 'DERG'
     DECODE_SIXTEENTH_RES_GOOD = 0x44535247, // 'DSRG'
-    DECODE_ROCKET_CUSTOM_RES = 0x44524352,  // 'DRCR'
+    DECODE_ROCKET_CUSTOM_RES = 0x44524352,  // 'DRCR' [removed in 8.6]
 };
 
 enum VideoPixelType : std::uint32_t
@@ -35,7 +45,7 @@ enum VideoPixelType : std::uint32_t
     PixelType_16Bit_RGB_Interleaved = 0x52423649,     // 'RB6I'
     PixelType_8Bit_BGRA_Interleaved = 0x42524138,     // 'BRA8'
     PixelType_10Bit_DPX_MethodB = 0x44503042,         // 'DP0B'
-    PixelType_12Bit_BGR_Interleaved = 0x42523132,     // 'BR12'
+    PixelType_12Bit_BGR_Interleaved = 0x42523132,     // 'BR12' [removed in 8.5]
     PixelType_8Bit_BGR_Interleaved = 0x42475238,      // 'BGR8'
     PixelType_HalfFloat_RGB_Interleaved = 0x52424846, // 'RBHF'
     PixelType_HalfFloat_RGB_ACES_Int = 0x52424841,    // 'RBHA'
@@ -83,44 +93,75 @@ enum HdrBlendAlgorithm : std::uint32_t
 };
 
 // ---------------------------------------------------------------------------
-// Statuses: 0 is success, every failure has its own value.
+// Statuses, with RED's names and numbers: 0 is success. Values the stand-in
+// never returns are listed too, so that code written against RED's headers
+// builds here.
 
 enum InitializeStatus : int
 {
     ISInitializeOK = 0,
-    ISLibraryNotFound = 1,        // no REDR3D-x64.so in any directory searched
-    ISLibraryVersionMismatch = 2, // a decoder was found but speaks another version
-    ISLibraryInvalid = 3,         // a file was found but is not a usable decoder
+    ISLibraryNotLoaded = 1,
+    ISR3DSDKLibraryNotFound = 2, // no REDR3D-x64.so in any directory searched
+    ISRedCudaLibraryNotFound = 3,
+    ISRedOpenCLLibraryNotFound = 4,
+    ISR3DDecoderLibraryNotFound = 5,
+    ISLibraryVersionMismatch = 6, // a decoder was found but speaks another version
+    ISInvalidR3DSDKLibrary = 7,   // a file of that name is not a usable decoder
+    ISInvalidRedCudaLibrary = 8,
+    ISInvalidRedOpenCLLibrary = 9,
+    ISInvalidR3DDecoderLibrary = 10,
+    ISRedCudaLibraryInitializeFailed = 11,
+    ISRedOpenCLLibraryInitializeFailed = 12,
+    ISR3DDecoderLibraryInitializeFailed = 13,
+    ISR3DSDKLibraryInitializeFailed = 14,
+    ISInvalidPath = 15, // a null or empty library path
+    ISInternalError = 16,
+    ISRedMetalLibraryNotFound = 17,
+    ISInvalidRedMetalLibrary = 18,
+    ISRedMetalLibraryInitializeFailed = 19,
+    ISMetalNotAvailable = 20,
 };
 
 enum LoadStatus : int
 {
     LSClipLoaded = 0,
-    LSFileNotFound = 1,
-    LSCannotOpenFile = 2,
-    LSNotAnR3DFile = 3,
-    LSCorruptClip = 4,
-    LSUnsupportedClip = 5,
-    LSSDKNotInitialized = 6,
-    LSNoClipLoaded = 7, // nothing was loaded yet
+    LSPathNotFound = 1,
+    LSFailedToOpenFile = 2, // not readable, or not a regular file
+    LSNotAnR3DFile = 3,     // not a clip, or one that is damaged or of another container version
+    LSClipIsEmpty = 4,      // the clip has no video frames
+    LSOutOfMemory = 5,
+    LSUnknownError = 6,
+    LSNoClipOpen = 7,     // nothing was loaded yet
+    LSNotInitialized = 8, // the SDK was not started
 };
 
 enum DecodeStatus : int
 {
     DSDecodeOK = 0,
-    DSOutputBufferInvalid = 1, // null, not 16-byte aligned, too small, bad row length
-    DSRequestOutOfRange = 2,   // frame or track that the clip does not have
-    DSInvalidParameter = 3,    // a setting outside its limits or not known
-    DSDecodeFailed = 4,        // the frame's data is damaged
-    DSNoClipOpen = 5,
-    DSSDKNotInitialized = 6,
+    DSOutputBufferInvalid = 1, // null, not 16-byte aligned or too small
+    DSBytesPerRowInvalid = 2,  // BytesPerRow neither 0 nor the packed row length [removed in 8.6]
+    DSRequestOutOfRange = 3,   // a frame or track that the clip does not have
+    DSInvalidParameter = 4,    // a decode mode or setting that is not known or outside its limits
+    DSIsDroppedFrame = 5,
+    DSDecodeFailed = 6, // the frame's data is damaged
+    DSOutOfMemory = 7,
+    DSUnknownError = 8,
+    DSNoClipOpen = 9,
+    DSCannotReadFromFile = 10, // the frame's data cannot be read from the file
+    DSInvalidPixelType = 11,   // a pixel type this SDK does not produce
+    DSNotAnHDRxClip = 12,      // HDR processing asked of a clip with one video track
+    DSCancelled = 13,
+    DSUnsupportedClipFormat = 14,
+    DSParameterUnsupported = 15,
+    DSDecoderNotOpened = 16,
 };
 
 // ---------------------------------------------------------------------------
-// Start and stop. InitializeSdk loads REDR3D-x64.so from libraryPath (the
-// empty text names no directory) and, when the environment variable
-// R3DSDKPATH is set and not empty, from that directory. Calls may be
-// repeated; each successful one is matched by a FinalizeSdk.
+// Start and stop. InitializeSdk loads REDR3D-x64.so from the directory
+// libraryPath and, failing that, from the directory in the environment
+// variable R3DSDKPATH. A null or empty libraryPath is ISInvalidPath, whatever
+// R3DSDKPATH holds. Calls may be repeated; each successful one is matched by
+// a FinalizeSdk, and unmatched ones are harmless.
 
 InitializeStatus InitializeSdk(const char* libraryPath, unsigned int optionalComponents);
 void FinalizeSdk();
@@ -179,9 +220,10 @@ inline constexpr char RMD_EXPOSURE_TIME_US[] = "exposure_time_us";
 
 enum MetadataType : int
 {
-    MetadataTypeInt = 0,
-    MetadataTypeString = 1,
-    MetadataTypeFloat = 2,
+    MetadataTypeInvalid = 0,
+    MetadataTypeInt = 1,
+    MetadataTypeString = 2,
+    MetadataTypeFloat = 3,
 };
 
 // ---------------------------------------------------------------------------
@@ -226,9 +268,11 @@ class VideoDecodeJob
 
     VideoDecodeMode Mode;
     VideoPixelType PixelType;
+    // Rows are written packed, one after another: width times the pixel
+    // type's bytes per pixel (planar: three such planes in turn).
     void* OutputBuffer; // 16-byte aligned
     std::size_t OutputBufferSize;
-    std::size_t BytesPerRow;                  // a multiple of 16, at least a packed row
+    std::size_t BytesPerRow;                  // 0 or the packed row length [removed in 8.6]
     ImageProcessingSettings* ImageProcessing; // null: the clip's own settings
     HdrProcessingSettings* HdrProcessing;     // null: the SDK's default blend
 };

@@ -41,7 +41,7 @@ struct LastJob
     R3DSDK::VideoPixelType pixelType = R3DSDK::PixelType_16Bit_RGB_Interleaved;
     void* outputBuffer = nullptr;
     std::size_t outputBufferSize = 0;
-    std::size_t bytesPerRow = 0;
+    std::size_t bytesPerRow = 0; // the job's BytesPerRow; 0 where the job has none
     bool hasImageProcessing = false;
     R3DSDK::ImageProcessingSettings imageProcessing; // a copy, when given
     bool hasHdrProcessing = false;

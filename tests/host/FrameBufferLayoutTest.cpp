@@ -14,11 +14,6 @@ namespace {
 
 using ZanFB::FrameBuffer;
 
-std::size_t roundUp16(std::size_t bytes)
-{
-    return (bytes + 15) / 16 * 16;
-}
-
 bool aligned64(const void* memory)
 {
     return reinterpret_cast<std::uintptr_t>(memory) % 64 == 0;
@@ -51,16 +46,18 @@ const SampleType sampleTypes[] = {
     {FrameBuffer::PACKED_10BIT, 4, 1},
 };
 
-TEST(FrameBufferLayout, RowsPaddedAndMemoryAlignedForEveryType)
+// Rows follow one another packed, as RED's decoder writes them: 3069 bytes
+// for a 1023-wide 8-bit RGB row, not 3072.
+TEST(FrameBufferLayout, RowsPackedAndMemoryAlignedForEveryType)
 {
     for (const SampleType& sample : sampleTypes) {
-        for (int width : {1, 3, 17, 255}) {
+        for (int width : {1, 3, 17, 255, 1023}) {
             SCOPED_TRACE("type " + std::to_string(sample.type) + " width " + std::to_string(width));
             FrameBuffer fb;
             const int height = 5;
             shape(fb, width, height, sample.channels, sample.type);
             EXPECT_EQ(FrameBuffer::bytesPerSample(sample.type), sample.bytes);
-            const std::size_t rowBytes = roundUp16(width * sample.channels * sample.bytes);
+            const std::size_t rowBytes = width * sample.channels * sample.bytes;
             EXPECT_EQ(fb.rowBytes(), rowBytes);
             EXPECT_EQ(fb.pixelBytes(), rowBytes * height);
             EXPECT_TRUE(aligned64(fb.pixels()));
@@ -78,8 +75,8 @@ TEST(FrameBufferLayout, ExtraScanlinesAndRowPaddingAddMemory)
     FrameBuffer fb;
     fb.restructure(5, 4, 0, 3, FrameBuffer::UCHAR, nullptr, nullptr, FrameBuffer::BOTTOMLEFT, true,
                    2, 7, nullptr, true);
-    EXPECT_EQ(fb.rowBytes(), 32u); // 15 bytes of pixels + 7 of padding, rounded up
-    EXPECT_EQ(fb.pixelBytes(), 32u * 6);
+    EXPECT_EQ(fb.rowBytes(), 22u); // 15 bytes of pixels + 7 of padding
+    EXPECT_EQ(fb.pixelBytes(), 22u * 6);
     EXPECT_EQ(fb.height(), 4);
     EXPECT_EQ(fb.orientation(), FrameBuffer::BOTTOMLEFT);
 }
@@ -124,7 +121,7 @@ TEST(FrameBufferLayout, ReshapingKeepsMemoryThatFits)
     EXPECT_EQ(fb.pixels(), memory);
     shape(fb, 10, 7, 3, FrameBuffer::UCHAR); // smaller
     EXPECT_EQ(fb.pixels(), memory);
-    EXPECT_EQ(fb.pixelBytes(), 32u * 7);
+    EXPECT_EQ(fb.pixelBytes(), 30u * 7);
     shapeRgbPlanar(fb, 32, 32, FrameBuffer::USHORT); // another shape that fits
     EXPECT_EQ(fb.pixels(), memory);
     shape(fb, 64, 32, 4, FrameBuffer::FLOAT); // back to the largest
@@ -138,14 +135,14 @@ TEST(FrameBufferLayout, ReshapingKeepsMemoryThatFits)
 
 TEST(FrameBufferLayout, CallerMemoryIsUsedAndNeverFreed)
 {
-    std::vector<unsigned char> memory(32 * 3, 0x5a);
+    std::vector<unsigned char> memory(16 * 3, 0x5a);
     {
         FrameBuffer fb;
         fb.restructure(5, 3, 0, 3, FrameBuffer::UCHAR, memory.data(), nullptr, FrameBuffer::TOPLEFT,
                        true, 0, 0, nullptr, true);
         EXPECT_EQ(fb.pixels(), memory.data());
-        EXPECT_EQ(fb.rowBytes(), 16u);
-        EXPECT_EQ(fb.pixelBytes(), 48u);
+        EXPECT_EQ(fb.rowBytes(), 15u);
+        EXPECT_EQ(fb.pixelBytes(), 45u);
 
         shape(fb, 5, 3, 3, FrameBuffer::UCHAR); // back to its own memory
         EXPECT_NE(fb.pixels(), memory.data());
@@ -158,7 +155,7 @@ TEST(FrameBufferLayout, PlanarPlanesFollowEachOtherWithoutGaps)
 {
     FrameBuffer fb;
     shapeRgbPlanar(fb, 257, 135, FrameBuffer::USHORT);
-    const std::size_t rowBytes = roundUp16(257 * 2);
+    const std::size_t rowBytes = 257 * 2;
     const std::size_t planeBytes = rowBytes * 135;
     EXPECT_TRUE(fb.isPlanar());
     EXPECT_EQ(fb.rowBytes(), rowBytes);
@@ -179,14 +176,14 @@ TEST(FrameBufferLayout, SubsampledPlanes)
     // whose halved plane still keeps one column.
     fb.restructurePlanar(9, 5, {1, 2, 2}, {1, 2, 2}, {"Y", "Cb", "Cr"}, FrameBuffer::UCHAR,
                          FrameBuffer::TOPLEFT, 1);
-    EXPECT_EQ(fb.rowBytes(), 16u);
-    EXPECT_EQ(fb.plane(1) - fb.plane(0), 16 * 5);
-    EXPECT_EQ(fb.plane(2) - fb.plane(1), 16 * 2);
-    EXPECT_EQ(fb.pixelBytes(), 16u * (5 + 2 + 2));
+    EXPECT_EQ(fb.rowBytes(), 9u);
+    EXPECT_EQ(fb.plane(1) - fb.plane(0), 9 * 5);
+    EXPECT_EQ(fb.plane(2) - fb.plane(1), 4 * 2);
+    EXPECT_EQ(fb.pixelBytes(), 9u * 5 + 4u * 2 + 4u * 2);
 
     fb.restructurePlanar(1, 1, {1, 2}, {1, 4}, {"Y", "C"}, FrameBuffer::DOUBLE,
                          FrameBuffer::TOPLEFT, 1);
-    EXPECT_EQ(fb.pixelBytes(), 16u + 16u);
+    EXPECT_EQ(fb.pixelBytes(), 8u + 8u);
 }
 
 TEST(FrameBufferLayout, InvalidShapesRefusedAndNothingChanged)
@@ -242,7 +239,7 @@ TEST(FrameBufferLayout, InvalidShapesRefusedAndNothingChanged)
         EXPECT_EQ(fb.width(), 6);
         EXPECT_EQ(fb.numChannels(), 3);
         EXPECT_EQ(fb.dataType(), FrameBuffer::HALF);
-        EXPECT_EQ(fb.pixelBytes(), 48u * 4); // 6 x 3 half samples, padded
+        EXPECT_EQ(fb.pixelBytes(), 36u * 4); // 6 x 3 half samples
     }
 }
 

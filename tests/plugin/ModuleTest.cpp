@@ -1,5 +1,7 @@
 // The module as a host meets it: loaded with dlopen, started with init
 // under a DOZUDI3Z_ARGS of the test's choosing, and released with destroy.
+// Built against RED's SDK too: only RED's names are used, and the tests that
+// need a started SDK skip when no REDR3D-x64.so is beside the plug-in.
 #include "StdoutCapture.h"
 
 #include <R3DSDK.h>
@@ -38,6 +40,13 @@ const char* const settingKeys[] = {"VideoDecodeMode", "VideoPixelType",    "Imag
                                    "ImageColorSpace", "HdrBlendAlgorithm", "HdrBias"};
 
 const std::string decoderPath = std::string(ROZ_PLUGIN_DIR) + "/REDR3D-x64.so";
+
+#define ROZ_REQUIRE_DECODER()                                                                      \
+    do {                                                                                           \
+        if (!fs::exists(decoderPath)) {                                                            \
+            GTEST_SKIP() << "no " << decoderPath << ": the SDK cannot start";                      \
+        }                                                                                          \
+    } while (false)
 
 // Sets or clears an environment variable for the life of the object.
 class ScopedEnv
@@ -124,6 +133,7 @@ TEST(Module, ExportsOnlyCreateAndDestroy)
 
 TEST(Module, RegistersTheR3dTypeAndDescribesItself)
 {
+    ROZ_REQUIRE_DECODER();
     MoviePlugin plugin(ROZ_PLUGIN_MODULE);
     const MovieIO& io = plugin.io();
     EXPECT_EQ(io.name(), "DozudI3Z");
@@ -225,6 +235,7 @@ class StartUp : public ::testing::TestWithParam<ArgsCase>
 
 TEST_P(StartUp, StoresTheGivenSettingsAndReportsBadOnes)
 {
+    ROZ_REQUIRE_DECODER();
     const ArgsCase& c = GetParam();
     ScopedEnv args("DOZUDI3Z_ARGS", c.variable);
     ScopedEnv sdkPath("R3DSDKPATH", std::nullopt);
@@ -270,15 +281,16 @@ TEST(StartUpSdk, AFailedStartHandsOutNoReader)
     fs::create_directories(junk);
     std::ofstream(junk / "REDR3D-x64.so") << "not a shared object\n";
 
+    // RED's statuses, as its own API library answers them.
     struct Case
     {
         fs::path pluginPath;
         int status;
     };
     const Case cases[] = {
-        {empty / "roz_e3r.so", R3DSDK::ISLibraryNotFound},
-        {junk / "roz_e3r.so", R3DSDK::ISLibraryInvalid},
-        {"roz_e3r.so", R3DSDK::ISLibraryNotFound}, // no directory part: no directory of its own
+        {empty / "roz_e3r.so", R3DSDK::ISR3DSDKLibraryNotFound}, // 2
+        {junk / "roz_e3r.so", R3DSDK::ISInvalidR3DSDKLibrary},   // 7
+        {"roz_e3r.so", R3DSDK::ISInvalidPath}, // 15: no directory part, so an empty path
     };
     RawModule module;
     for (const Case& c : cases) {
@@ -309,26 +321,46 @@ TEST(StartUpSdk, NoPluginPathStartsNothingSilently)
     module.destroy(io);
 }
 
-TEST(StartUpSdk, DecoderFoundThroughR3dsdkpathWhenThePathHasNoDirectory)
+// R3DSDKPATH is where the SDK looks after the plug-in's own folder; a
+// plug-in path without a folder gives the SDK no path at all, which it
+// refuses without looking at the variable.
+TEST(StartUpSdk, DecoderFoundThroughR3dsdkpathAfterThePluginsFolder)
 {
+    ROZ_REQUIRE_DECODER();
     ScopedEnv args("DOZUDI3Z_ARGS", std::nullopt);
     ScopedEnv sdkPath("R3DSDKPATH", std::string(ROZ_PLUGIN_DIR));
+    const fs::path elsewhere =
+        fs::temp_directory_path() / ("roz_elsewhere_" + std::to_string(getpid()));
+    fs::create_directories(elsewhere);
     RawModule module;
-    MovieIO* io = module.create();
-    io->setPluginPath("roz_e3r.so");
-    StdoutCapture out;
-    io->init();
-    EXPECT_EQ(out.text(), "");
-    std::unique_ptr<MovieReader> reader(io->movieReader());
-    EXPECT_NE(reader, nullptr);
-    reader.reset();
-    module.destroy(io);
+    {
+        MovieIO* io = module.create();
+        io->setPluginPath((elsewhere / "roz_e3r.so").string());
+        StdoutCapture out;
+        io->init();
+        EXPECT_EQ(out.text(), "");
+        std::unique_ptr<MovieReader> reader(io->movieReader());
+        EXPECT_NE(reader, nullptr);
+        reader.reset();
+        module.destroy(io);
+    }
+    {
+        MovieIO* io = module.create();
+        io->setPluginPath("roz_e3r.so");
+        StdoutCapture out;
+        io->init();
+        EXPECT_EQ(out.text(), "R3DSDK: Fail to initialize sdk: error code=15\n");
+        EXPECT_EQ(io->movieReader(), nullptr);
+        module.destroy(io);
+    }
+    fs::remove_all(elsewhere);
 }
 
 // Only a descriptor whose init succeeded shuts the SDK down: destroying one
 // that never started must leave a started one working.
 TEST(StartUpSdk, OnlyAStartedDescriptorFinalizesTheSdk)
 {
+    ROZ_REQUIRE_DECODER();
     ScopedEnv args("DOZUDI3Z_ARGS", std::nullopt);
     ScopedEnv sdkPath("R3DSDKPATH", std::nullopt);
     RawModule module;
@@ -409,9 +441,7 @@ TEST(ModuleReader, OpensDecodesAndThrowsHostExceptions)
         reader->imagesAtFrame(request, fbs);
         ADD_FAILURE() << "a damaged frame decoded";
     } catch (const ZanFB::IOException& error) {
-        EXPECT_EQ(std::string(error.what()).rfind("RED: decode failed at frame 2, error code: ", 0),
-                  0u)
-            << error.what();
+        EXPECT_STREQ(error.what(), "RED: decode failed at frame 2, error code: 6");
     }
     fs::remove_all(clip.parent_path());
 }

@@ -1,6 +1,10 @@
 // The reader on real clips written by the clip writer, decoded by the
 // stand-in SDK. The SDK runs in this process, so a test can run the decode
-// job a frame request should lead to directly and compare the bytes.
+// job a frame request should lead to directly and compare the bytes. The
+// tests hold in both API shapes of the stand-in: where its SDK does not know
+// a value (the 8.6 shape lacks a mode and a pixel type), the reader must
+// fail exactly as a direct decode does.
+#include "DecodeJob.h"
 #include "DozudI3Z.h"
 #include "FrameBuffers.h"
 #include "StdoutCapture.h"
@@ -180,16 +184,27 @@ struct DirectJob
     float bias = 0;
 };
 
-// Decodes with the SDK directly into memory shaped like fb, and tells
-// whether the bytes the decoder writes -- every row's pixels, not its
-// padding -- equal fb's.
-::testing::AssertionResult sameAsDirectDecode(const std::string& path, std::size_t index,
-                                              const DirectJob& d, const FrameBuffer& fb)
+// RED's SDK since 8.6 lacks these two value names and the job's BytesPerRow,
+// all removed together; an SDK without the field refuses them.
+bool sdkKnows(const std::string& valueName)
+{
+    return ZanMovie::JobHasBytesPerRow<R3DSDK::VideoDecodeJob>::value ||
+           (valueName != "DECODE_ROCKET_CUSTOM_RES" && valueName != "PixelType_12Bit_BGR_Interleaved");
+}
+
+struct DirectDecode
+{
+    R3DSDK::DecodeStatus status;
+    AlignedBuffer out;
+};
+
+// Decodes with the SDK directly into a packed buffer of the given size, the
+// row length left to the SDK.
+DirectDecode directDecode(const std::string& path, std::size_t index, const DirectJob& d,
+                          std::size_t bytes)
 {
     R3DSDK::Clip clip(path.c_str());
-    if (clip.Status() != R3DSDK::LSClipLoaded) {
-        return ::testing::AssertionFailure() << "cannot load " << path;
-    }
+    EXPECT_EQ(clip.Status(), R3DSDK::LSClipLoaded) << "cannot load " << path;
     R3DSDK::ImageProcessingSettings settings;
     clip.GetDefaultImageProcessingSettings(settings);
     settings.GammaCurve = d.gamma;
@@ -198,33 +213,47 @@ struct DirectJob
     hdr.BlendAlgorithm = d.blend;
     hdr.Bias = d.bias;
 
-    AlignedBuffer out(fb.pixelBytes());
+    DirectDecode result{R3DSDK::DSDecodeOK, AlignedBuffer(bytes)};
     R3DSDK::VideoDecodeJob job;
     job.Mode = d.mode;
     job.PixelType = d.pixelType;
-    job.OutputBuffer = out.bytes.get();
-    job.OutputBufferSize = out.size;
-    job.BytesPerRow = fb.rowBytes();
+    job.OutputBuffer = result.out.bytes.get();
+    job.OutputBufferSize = result.out.size;
     job.ImageProcessing = &settings;
     job.HdrProcessing = d.hdr ? &hdr : nullptr;
-    const R3DSDK::DecodeStatus status = d.track < 0
-                                            ? clip.DecodeVideoFrame(index, job)
-                                            : clip.VideoTrackDecodeFrame(d.track, index, job);
-    if (status != R3DSDK::DSDecodeOK) {
-        return ::testing::AssertionFailure() << "direct decode failed with " << status;
-    }
+    result.status = d.track < 0 ? clip.DecodeVideoFrame(index, job)
+                                : clip.VideoTrackDecodeFrame(d.track, index, job);
+    return result;
+}
 
-    const int planes = fb.isPlanar() ? fb.numChannels() : 1;
-    const std::size_t pixelBytes =
-        fb.isPlanar() ? FrameBuffer::bytesPerSample(fb.dataType())
-                      : FrameBuffer::bytesPerSample(fb.dataType()) *
-                            (fb.dataType() == FrameBuffer::PACKED_10BIT ? 1 : fb.numChannels());
-    const std::size_t packedRow = pixelBytes * fb.width();
-    for (int row = 0; row < planes * fb.height(); ++row) {
-        const std::size_t offset = row * fb.rowBytes();
-        if (std::memcmp(fb.pixels() + offset, out.bytes.get() + offset, packedRow) != 0) {
-            return ::testing::AssertionFailure() << "row " << row << " differs";
-        }
+// The bytes of one pixel of fb's layout (of one plane for the planar type).
+std::size_t pixelSizeOf(const FrameBuffer& fb)
+{
+    const std::size_t sample = FrameBuffer::bytesPerSample(fb.dataType());
+    if (fb.isPlanar() || fb.dataType() == FrameBuffer::PACKED_10BIT) {
+        return sample;
+    }
+    return sample * fb.numChannels();
+}
+
+// fb's rows are packed, and its memory holds exactly the bytes a direct
+// decode writes into a packed buffer of that size.
+::testing::AssertionResult sameAsDirectDecode(const std::string& path, std::size_t index,
+                                              const DirectJob& d, const FrameBuffer& fb)
+{
+    const std::size_t packedRow = pixelSizeOf(fb) * fb.width();
+    const std::size_t planes = fb.isPlanar() ? fb.numChannels() : 1;
+    if (fb.rowBytes() != packedRow || fb.pixelBytes() != packedRow * fb.height() * planes) {
+        return ::testing::AssertionFailure()
+               << "rows of " << fb.rowBytes() << " bytes in " << fb.pixelBytes()
+               << " are not packed rows of " << packedRow;
+    }
+    const DirectDecode direct = directDecode(path, index, d, fb.pixelBytes());
+    if (direct.status != R3DSDK::DSDecodeOK) {
+        return ::testing::AssertionFailure() << "direct decode failed with " << direct.status;
+    }
+    if (std::memcmp(fb.pixels(), direct.out.bytes.get(), fb.pixelBytes()) != 0) {
+        return ::testing::AssertionFailure() << "the pictures differ";
     }
     return ::testing::AssertionSuccess();
 }
@@ -277,8 +306,14 @@ TEST(Open, PictureSizeFollowsTheDecodeMode)
         auto reader = d.opened(clips().odd);
         EXPECT_EQ(reader->movieInfo().width, c.width) << c.mode;
         EXPECT_EQ(reader->movieInfo().height, c.height) << c.mode;
+        // The frame buffer is shaped before the decode, which an SDK that
+        // does not know the mode refuses.
         FrameBuffers fbs;
-        decode(*reader, 1, fbs);
+        if (sdkKnows(c.mode)) {
+            decode(*reader, 1, fbs);
+        } else {
+            EXPECT_THROW(decode(*reader, 1, fbs), ZanFB::IOException) << c.mode;
+        }
         EXPECT_EQ(fbs.front().width(), c.width) << c.mode;
         EXPECT_EQ(fbs.front().height(), c.height) << c.mode;
     }
@@ -443,36 +478,102 @@ TEST(Decode, EveryPixelTypeIsShapedForWhatTheSdkWrites)
 {
     const DirectJob defaults;
     for (const ShapeCase& c : shapeCases) {
+        SCOPED_TRACE(c.pixelType);
         Descriptor d({{"VideoPixelType", c.pixelType},
                       {"VideoDecodeMode", "DECODE_HALF_RES_GOOD"},
                       {"ImageGammaCurve", "ImageGammaRec709"},
                       {"ImageColorSpace", "ImageColorRec709"}});
         auto reader = d.opened(clips().odd);
         FrameBuffers fbs;
-        decode(*reader, 2, fbs);
-        const FrameBuffer& fb = fbs.front();
-        EXPECT_EQ(fb.width(), 130) << c.pixelType;
-        EXPECT_EQ(fb.height(), 69) << c.pixelType;
-        ASSERT_EQ(fb.numChannels(), static_cast<int>(c.channels.size())) << c.pixelType;
-        for (int i = 0; i < fb.numChannels(); ++i) {
-            EXPECT_EQ(fb.channelName(i), c.channels[i]) << c.pixelType;
+        if (!sdkKnows(c.pixelType)) {
+            EXPECT_THROW(decode(*reader, 2, fbs), ZanFB::IOException);
+        } else {
+            decode(*reader, 2, fbs);
         }
-        EXPECT_EQ(fb.dataType(), c.dataType) << c.pixelType;
-        EXPECT_EQ(fb.isPlanar(), c.planar) << c.pixelType;
+        const FrameBuffer& fb = fbs.front();
+        EXPECT_EQ(fb.width(), 130);
+        EXPECT_EQ(fb.height(), 69);
+        ASSERT_EQ(fb.numChannels(), static_cast<int>(c.channels.size()));
+        for (int i = 0; i < fb.numChannels(); ++i) {
+            EXPECT_EQ(fb.channelName(i), c.channels[i]);
+        }
+        EXPECT_EQ(fb.dataType(), c.dataType);
+        EXPECT_EQ(fb.isPlanar(), c.planar);
         EXPECT_EQ(fb.orientation(), FrameBuffer::TOPLEFT);
 
+        // The job names the frame buffer's memory and, where the SDK's job
+        // has one, its row length: the packed one.
         const R3DSDKTest::LastJob job = R3DSDKTest::lastJob();
         EXPECT_EQ(job.outputBuffer, fb.pixels());
         EXPECT_EQ(job.outputBufferSize, fb.pixelBytes());
-        EXPECT_EQ(job.bytesPerRow, fb.rowBytes());
+        EXPECT_EQ(job.bytesPerRow,
+                  ZanMovie::JobHasBytesPerRow<R3DSDK::VideoDecodeJob>::value ? fb.rowBytes() : 0u);
+        if (!sdkKnows(c.pixelType)) {
+            EXPECT_EQ(job.status, R3DSDK::DSInvalidPixelType);
+            continue;
+        }
 
         DirectJob direct = defaults;
         direct.mode = R3DSDK::DECODE_HALF_RES_GOOD;
         direct.pixelType = static_cast<R3DSDK::VideoPixelType>(job.pixelType);
         direct.gamma = R3DSDK::ImageGammaRec709;
         direct.colorSpace = R3DSDK::ImageColorRec709;
-        EXPECT_TRUE(sameAsDirectDecode(clips().odd, 1, direct, fb)) << c.pixelType;
+        EXPECT_TRUE(sameAsDirectDecode(clips().odd, 1, direct, fb));
     }
+}
+
+// A picture of 4095 x 2161 in every mode and every pixel type: rows of any
+// length (1023 x 3 = 3069 bytes at quarter size in 8-bit BGR), each frame
+// equal byte for byte to the SDK's own decode into a packed buffer, or
+// refused with the SDK's own status where its API shape lacks the value.
+TEST(Decode, EveryModeAndPixelTypeEqualsADirectDecodeIntoPackedRows)
+{
+    static const char* const modes[] = {
+        "DECODE_FULL_RES_PREMIUM", "DECODE_HALF_RES_PREMIUM",   "DECODE_HALF_RES_GOOD",
+        "DECODE_QUARTER_RES_GOOD", "DECODE_EIGHT_RES_GOOD",     "DECODE_SIXTEENTH_RES_GOOD",
+        "DECODE_ROCKET_CUSTOM_RES"};
+    r3dclip::ClipSpec spec;
+    spec.width = 4095;
+    spec.height = 2161;
+    spec.frames = 1;
+    const std::string wide = (clips().dir / "wide.r3d").string();
+    r3dclip::writeClip(wide, spec);
+
+    Descriptor d({{"ImageGammaCurve", "ImageGammaRec709"},
+                  {"ImageColorSpace", "ImageColorRec709"}});
+    auto reader = d.opened(wide);
+    int refusals = 0;
+    for (const char* mode : modes) {
+        for (const ShapeCase& type : shapeCases) {
+            SCOPED_TRACE(std::string(mode) + " " + type.pixelType);
+            reader->setStringAttribute("VideoDecodeMode", mode);
+            reader->setStringAttribute("VideoPixelType", type.pixelType);
+            FrameBuffers fbs;
+            std::string refusal;
+            try {
+                decode(*reader, 1, fbs);
+            } catch (const ZanFB::IOException& error) {
+                refusal = error.what();
+            }
+            const R3DSDKTest::LastJob job = R3DSDKTest::lastJob();
+            DirectJob direct;
+            direct.mode = static_cast<R3DSDK::VideoDecodeMode>(job.mode);
+            direct.pixelType = static_cast<R3DSDK::VideoPixelType>(job.pixelType);
+            direct.gamma = R3DSDK::ImageGammaRec709;
+            direct.colorSpace = R3DSDK::ImageColorRec709;
+            if (sdkKnows(mode) && sdkKnows(type.pixelType)) {
+                EXPECT_EQ(refusal, "");
+                EXPECT_TRUE(sameAsDirectDecode(wide, 0, direct, fbs.front()));
+                continue;
+            }
+            ++refusals;
+            const DirectDecode refused = directDecode(wide, 0, direct, 64);
+            EXPECT_NE(refused.status, R3DSDK::DSDecodeOK);
+            EXPECT_EQ(refusal, "RED: decode failed at frame 1, error code: " +
+                                   std::to_string(refused.status));
+        }
+    }
+    EXPECT_EQ(refusals, ZanMovie::JobHasBytesPerRow<R3DSDK::VideoDecodeJob>::value ? 0 : 14);
 }
 
 struct RoutingCase
@@ -493,6 +594,9 @@ const RoutingCase routingCases[] = {
     {"simple_nearly_one_blends", true, "HDRx_SIMPLE_BLEND", "0.9999999", -1, true},
     {"magic_motion_plus_one_blends", true, "HDRx_MAGIC_MOTION", "1", -1, true},
     {"magic_motion_minus_half_blends", true, "HDRx_MAGIC_MOTION", "-0.5", -1, true},
+    // The SDK clips a bias outside [-1, 1]; the reader passes it on as it is.
+    {"simple_two_blends_clipped", true, "HDRx_SIMPLE_BLEND", "2", -1, true},
+    {"magic_motion_minus_three_blends_clipped", true, "HDRx_MAGIC_MOTION", "-3", -1, true},
     {"one_track_ignores_blend_settings", false, "HDRx_SIMPLE_BLEND", "1", -1, false},
 };
 
@@ -550,9 +654,7 @@ TEST(Decode, ADamagedFrameThrowsLeavesTheBufferUnlabelledAndTheReaderUsable)
         decode(*reader, 3, fbs);
         FAIL() << "the damaged frame decoded";
     } catch (const ZanFB::IOException& error) {
-        EXPECT_STREQ(error.what(), ("RED: decode failed at frame 3, error code: " +
-                                    std::to_string(R3DSDK::DSDecodeFailed))
-                                       .c_str());
+        EXPECT_STREQ(error.what(), "RED: decode failed at frame 3, error code: 6");
     }
     ASSERT_EQ(fbs.list.size(), 1u);
     EXPECT_EQ(fbs.front().attributes().size(), 0u);
@@ -563,29 +665,19 @@ TEST(Decode, ADamagedFrameThrowsLeavesTheBufferUnlabelledAndTheReaderUsable)
     EXPECT_EQ(fbs.front().identifier(), "4:" + clips().damaged);
 }
 
-TEST(Decode, AClipWithoutFramesHasEndZeroAndRefusesToDecode)
+// RED's SDK refuses a clip without video frames when it is loaded.
+TEST(Open, AClipWithoutFramesIsRefused)
 {
     Descriptor d;
-    auto reader = d.opened(clips().empty);
-    EXPECT_EQ(reader->movieInfo().start, 1);
-    EXPECT_EQ(reader->movieInfo().end, 0);
-    std::vector<std::string> ids;
-    for (int frame : {-3, 0, 1, 99}) {
-        ReadRequest request;
-        request.frame = frame;
-        reader->identifiersAtFrame(request, ids);
-    }
-    EXPECT_EQ(ids, std::vector<std::string>(4, "0:" + clips().empty));
-
-    FrameBuffers fbs;
+    auto reader = d.reader();
     try {
-        decode(*reader, 1, fbs);
-        FAIL() << "a frame of an empty clip decoded";
+        reader->open(clips().empty, MovieInfo(), ReadRequest());
+        FAIL() << "a clip without frames opened";
     } catch (const ZanFB::IOException& error) {
-        EXPECT_EQ(std::string(error.what()).rfind("RED: decode failed at frame 0, error code: ", 0),
-                  0u)
-            << error.what();
+        EXPECT_EQ(error.what(), "RED: error loading " + clips().empty);
     }
+    MovieInfo info;
+    EXPECT_THROW(d.io.getMovieInfo(clips().empty, info), ZanFB::IOException);
 }
 
 // ---------------------------------------------------------------------------

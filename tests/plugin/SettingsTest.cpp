@@ -2,6 +2,7 @@
 // stored, names reported back.
 #include "DecodeSettings.h"
 #include "DozudI3Z.h"
+#include "StartedSdk.h"
 #include "StdoutCapture.h"
 
 #include <gtest/gtest.h>
@@ -18,10 +19,19 @@ using ZanMovie::DozudI3ZIO;
 
 namespace {
 
+// Readers hold an SDK clip, so they are made only once the SDK has started.
+const auto* const sdk = ::testing::AddGlobalTestEnvironment(new StartedSdk(ROZ_PLUGIN_DIR));
+
 struct ReaderFixture : ::testing::Test
 {
+    void SetUp() override
+    {
+        ROZ_REQUIRE_STARTED_SDK();
+        reader = std::make_unique<DozudI3Z>(&io);
+    }
+
     DozudI3ZIO io;
-    std::unique_ptr<DozudI3Z> reader = std::make_unique<DozudI3Z>(&io);
+    std::unique_ptr<DozudI3Z> reader;
 
     std::string get(const std::string& key) { return reader->getStringAttribute(key); }
     void set(const std::string& key, const std::string& value)
@@ -245,6 +255,7 @@ TEST_F(Settings, OtherAttributeKindsDoNotReachTheSettings)
 
 TEST(SettingsFromDescriptor, ReaderTakesOverTheDescriptorsTexts)
 {
+    ROZ_REQUIRE_STARTED_SDK();
     DozudI3ZIO io;
     io.setStringAttribute("VideoPixelType", "PixelType_16Bit_RGB_Planar");
     io.setStringAttribute("ImageGammaCurve", "ImageGammaLog3G10");

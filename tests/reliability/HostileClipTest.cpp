@@ -228,14 +228,14 @@ std::vector<HostileCase> hostileCases(const Bytes& good)
     // whose checksum fails.
     add(
         "band checksum wrong", [](Bytes& b) { b[bandEntryAt(b, 0, 1, 1) + 12] ^= 0x5a; },
-        Outcome::DecodeFails, 2, 4);
+        Outcome::DecodeFails, 2, 6);
     add(
         "coded byte flipped",
         [](Bytes& b) {
             const std::size_t at = loadField<std::uint64_t>(b, bandEntryAt(b, 1, 0, 0));
             b[at + 40] ^= 0x01;
         },
-        Outcome::DecodeFails, 1, 4);
+        Outcome::DecodeFails, 1, 6);
     // A frame whose band points back into the band index: a loop in the
     // frame index is read as damaged data, never followed.
     add(
@@ -245,7 +245,7 @@ std::vector<HostileCase> hostileCases(const Bytes& good)
             storeField<std::uint64_t>(b, entry, sectionsOf(b).bandIndex);
             storeField<std::uint32_t>(b, entry + 8, std::uint32_t(kEntryBytes));
         },
-        Outcome::DecodeFails, 2, 4);
+        Outcome::DecodeFails, 2, 6);
     // Frame 2's bands are frame 1's, checksums and all: the index loops
     // back, and both frames decode to the same picture.
     add(
@@ -348,6 +348,40 @@ TEST_F(HostileClips, FilesThatAreNoClipsAreLoadErrors)
         int decoded = 0;
         EXPECT_EQ(openAndDecode(path, decoded), "RED: error loading " + path);
     }
+}
+
+// What cannot be seen when a clip is opened: the file cut short afterwards
+// (a copy still arriving, a share that went away), and a clip that says it
+// is HDRx with one track. Each frame then fails with the SDK's status for it.
+TEST_F(HostileClips, FramesThatCannotBeDecodedAfterAGoodOpen)
+{
+    const std::string path = scratchPath("shrinking.r3d");
+    writeBytes(path, good());
+    auto movie = reader();
+    movie->open(path, MovieInfo(), ReadRequest());
+    writeBytes(path, Bytes(good().begin(), good().begin() + kHeaderSize));
+    FrameBuffers fbs;
+    ReadRequest request;
+    request.frame = 2;
+    try {
+        movie->imagesAtFrame(request, fbs.list);
+        ADD_FAILURE() << "a frame of a clip cut short decoded";
+    } catch (const ZanFB::IOException& error) {
+        EXPECT_EQ(error.message(), "RED: decode failed at frame 2, error code: 10"); // unreadable
+    }
+
+    r3dclip::ClipSpec claimsHdrx = smallSpec(1);
+    claimsHdrx.meta = {{"hdr_mode", "2"}};
+    const std::string oneTrack = makeClip("one-track-hdr-mode-2.r3d", claimsHdrx);
+    movie->open(oneTrack, MovieInfo(), ReadRequest());
+    request.frame = 1;
+    try {
+        movie->imagesAtFrame(request, fbs.list);
+        ADD_FAILURE() << "HDR settings decoded a clip of one track";
+    } catch (const ZanFB::IOException& error) {
+        EXPECT_EQ(error.message(), "RED: decode failed at frame 1, error code: 12"); // not HDRx
+    }
+    expectSoundClipStillReads();
 }
 
 // A failed open leaves the reader usable: opened again on a sound clip it

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <r3dclip/ClipSpec.h>
+
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -33,34 +35,44 @@ TEST(ClipLoading, FilesThatAreNotGoodClipsGiveTheirStatus)
     writeText(scratchFile("text.r3d"), "this is a text file, not a clip\n");
     writeText(scratchFile("empty.r3d"), "");
     std::filesystem::create_directory(scratchFile("folder.r3d"));
+    r3dclip::ClipSpec noFrames = fixtureSpec(Fixture::Chart);
+    noFrames.frames = 0;
+    r3dclip::writeClip(scratchFile("no-frames.r3d"), noFrames);
 
+    // RED's statuses and their numbers: a damaged clip or one of another
+    // container version is, to RED's SDK, not an R3D file.
     const struct
     {
         std::string path;
         LoadStatus expected;
+        int number;
     } cases[] = {
-        {scratchFile("missing.r3d"), LSFileNotFound},
-        {"", LSFileNotFound},
-        {scratchFile("text.r3d"), LSNotAnR3DFile},
-        {scratchFile("empty.r3d"), LSNotAnR3DFile},
-        {scratchFile("header-only.r3d"), LSCorruptClip},
-        {scratchFile("half.r3d"), LSCorruptClip},
-        {scratchFile("one-short.r3d"), LSCorruptClip},
-        {scratchFile("folder.r3d"), LSCannotOpenFile},
+        {scratchFile("missing.r3d"), LSPathNotFound, 1},
+        {"", LSPathNotFound, 1},
+        {scratchFile("folder.r3d"), LSFailedToOpenFile, 2},
+        {scratchFile("text.r3d"), LSNotAnR3DFile, 3},
+        {scratchFile("empty.r3d"), LSNotAnR3DFile, 3},
+        {scratchFile("header-only.r3d"), LSNotAnR3DFile, 3},
+        {scratchFile("half.r3d"), LSNotAnR3DFile, 3},
+        {scratchFile("one-short.r3d"), LSNotAnR3DFile, 3},
+        {scratchFile("no-frames.r3d"), LSClipIsEmpty, 4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         Clip clip(c.path.c_str());
         EXPECT_EQ(clip.Status(), c.expected);
+        EXPECT_EQ(int(clip.Status()), c.number);
         EXPECT_EQ(clip.Width(), 0u);
         EXPECT_EQ(clip.MetadataCount(), 0u);
         Buffer buffer(4096);
         VideoDecodeJob job;
         job.OutputBuffer = buffer.data();
         job.OutputBufferSize = buffer.size();
-        job.BytesPerRow = 64;
         EXPECT_EQ(clip.DecodeVideoFrame(0, job), DSNoClipOpen);
+        Metadata items;
+        EXPECT_EQ(clip.GetFrameMetadata(items, 0), DSNoClipOpen);
     }
+    EXPECT_EQ(Clip().Status(), LSNoClipOpen);
 
     // A failed load leaves nothing behind; the same object loads a good clip.
     Clip clip(scratchFile("half.r3d").c_str());
@@ -141,7 +153,7 @@ TEST(ClipMetadata, FrameItemsBelongToTheirFrame)
     EXPECT_EQ(set.MetadataItemKey(0), "");
 }
 
-TEST(ClipFrames, FramesOutOfRangeAndDamagedFramesAreRefused)
+TEST(ClipFrames, FramesOutOfRangeDamagedAndUnreadableFramesAreRefused)
 {
     const Clip& clip = fixtureClip(Fixture::Damaged);
     ASSERT_EQ(clip.VideoFrameCount(), 3u);
@@ -166,6 +178,67 @@ TEST(ClipFrames, FramesOutOfRangeAndDamagedFramesAreRefused)
     // The damaged frame's items are still there.
     Metadata set;
     EXPECT_EQ(clip.GetFrameMetadata(set, 1), DSDecodeOK);
+
+    // A file cut short after it was loaded can no longer be read.
+    const std::string shrinking = scratchFile("shrinking.r3d");
+    std::filesystem::copy_file(fixturePath(Fixture::Damaged), shrinking,
+                               std::filesystem::copy_options::overwrite_existing);
+    Clip cut(shrinking.c_str());
+    ASSERT_EQ(cut.Status(), LSClipLoaded);
+    std::filesystem::resize_file(shrinking, 1024);
+    DecodeRequest request;
+    EXPECT_EQ(decode(cut, request).status, DSCannotReadFromFile);
+    EXPECT_EQ(int(DSCannotReadFromFile), 10);
+    EXPECT_EQ(cut.GetFrameMetadata(set, 0), DSCannotReadFromFile);
+}
+
+} // namespace
+
+namespace {
+
+// The numbers every status has in RED's SDK, which users read in messages
+// such as "error code: 6": a status renamed or renumbered here would make
+// them mean something else.
+TEST(Statuses, HaveRedsNumbers)
+{
+    const std::pair<int, int> statuses[] = {
+        {ISInitializeOK, 0},
+        {ISR3DSDKLibraryNotFound, 2},
+        {ISLibraryVersionMismatch, 6},
+        {ISInvalidR3DSDKLibrary, 7},
+        {ISInvalidPath, 15},
+        {ISMetalNotAvailable, 20},
+        {LSClipLoaded, 0},
+        {LSPathNotFound, 1},
+        {LSFailedToOpenFile, 2},
+        {LSNotAnR3DFile, 3},
+        {LSClipIsEmpty, 4},
+        {LSOutOfMemory, 5},
+        {LSUnknownError, 6},
+        {LSNoClipOpen, 7},
+        {LSNotInitialized, 8},
+        {DSDecodeOK, 0},
+        {DSOutputBufferInvalid, 1},
+        {DSRequestOutOfRange, 3},
+        {DSInvalidParameter, 4},
+        {DSDecodeFailed, 6},
+        {DSOutOfMemory, 7},
+        {DSUnknownError, 8},
+        {DSNoClipOpen, 9},
+        {DSCannotReadFromFile, 10},
+        {DSInvalidPixelType, 11},
+        {DSNotAnHDRxClip, 12},
+        {DSDecoderNotOpened, 16},
+        {MetadataTypeInvalid, 0},
+        {MetadataTypeInt, 1},
+        {MetadataTypeString, 2},
+        {MetadataTypeFloat, 3},
+    };
+    for (std::size_t i = 0; i < std::size(statuses); ++i)
+        EXPECT_EQ(statuses[i].first, statuses[i].second) << "entry " << i;
+#if ROZ_STANDIN_SDK_API_84
+    EXPECT_EQ(DSBytesPerRowInvalid, 2);
+#endif
 }
 
 } // namespace

@@ -1,6 +1,6 @@
-// What a decode writes where: picture size per mode, rows at the caller's
-// stride with padding untouched, each pixel type's byte order, and the jobs
-// that are refused before anything is written.
+// What a decode writes where: picture size per mode, rows packed one after
+// another and nothing written past the picture, each pixel type's byte
+// order, and the jobs that are refused before anything is written.
 #include "SdkTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@ namespace {
 
 TEST(DecodeLayout, EveryModeAndPixelTypeFillsExactlyItsPackedRows)
 {
+    // Odd sizes everywhere: rows of any length, a multiple of 16 bytes or not.
     for (Fixture fixture : {Fixture::OddChart, Fixture::Tiny})
         for (VideoDecodeMode mode : kModes)
             for (VideoPixelType type : kPixelTypes) {
@@ -23,12 +24,13 @@ TEST(DecodeLayout, EveryModeAndPixelTypeFillsExactlyItsPackedRows)
                 const std::size_t clipHeight = std::size_t(fixtureSpec(fixture).height);
                 SCOPED_TRACE(std::to_string(clipWidth) + "x" + std::to_string(clipHeight) + " " +
                              fourCc(mode) + " " + fourCc(type));
-                // Two decodes into buffers filled differently: every packed byte
-                // must agree (all were written), every padding byte keep its fill.
+                // Two decodes into buffers filled differently, with room to
+                // spare: every byte of the picture must agree (all were
+                // written), every byte past it keep its fill.
                 DecodeRequest request;
                 request.mode = mode;
                 request.pixelType = type;
-                request.extraRowBytes = 20;
+                request.extraBytes = 40;
                 request.fill = 0x00;
                 const Decoded zeros = decode(clip, request);
                 request.fill = 0xFF;
@@ -39,12 +41,11 @@ TEST(DecodeLayout, EveryModeAndPixelTypeFillsExactlyItsPackedRows)
                 EXPECT_EQ(zeros.height, clipHeight / modeDivisor(mode));
                 EXPECT_EQ(zeros.packed(), ones.packed());
 
-                const std::size_t rowBytes = zeros.width * bytesPerPixel(type);
-                std::size_t touchedPadding = 0;
-                for (std::size_t r = 0; r < zeros.height * planeCount(type); ++r)
-                    for (std::size_t b = rowBytes; b < zeros.bytesPerRow; ++b)
-                        touchedPadding += zeros.buffer->data()[r * zeros.bytesPerRow + b] != 0x00;
-                EXPECT_EQ(touchedPadding, 0u);
+                const std::size_t picture = zeros.packed().size();
+                std::size_t touchedPastThePicture = 0;
+                for (std::size_t b = picture; b < zeros.buffer->size(); ++b)
+                    touchedPastThePicture += zeros.buffer->data()[b] != 0x00;
+                EXPECT_EQ(touchedPastThePicture, 0u);
             }
 }
 
@@ -84,7 +85,9 @@ TEST(DecodeLayout, EachPixelTypeStoresItsChannelsInTheNamedOrder)
         {PixelType_16Bit_RGB_Planar, 0.0f},
         {PixelType_8Bit_BGRA_Interleaved, 1.0f / 255},
         {PixelType_8Bit_BGR_Interleaved, 1.0f / 255},
+#if ROZ_STANDIN_SDK_API_84
         {PixelType_12Bit_BGR_Interleaved, 1.0f / 4095},
+#endif
         {PixelType_10Bit_DPX_MethodB, 1.0f / 1023},
     };
     for (const auto& c : cases) {
@@ -119,25 +122,20 @@ TEST(DecodeLayout, RefusesOutputBuffersThatCannotHoldThePicture)
     for (VideoPixelType type : {PixelType_16Bit_RGB_Interleaved, PixelType_16Bit_RGB_Planar,
                                 PixelType_8Bit_BGR_Interleaved}) {
         const std::size_t width = 128, height = 68; // half size
-        const std::size_t packed = width * bytesPerPixel(type);
-        const std::size_t stride = (packed + 15) / 16 * 16;
-        const std::size_t size = stride * height * planeCount(type);
+        const std::size_t row = width * bytesPerPixel(type);
+        const std::size_t size = row * height * planeCount(type);
         Buffer memory(size + 64, 0x5A);
         const struct
         {
             const char* what;
-            std::size_t offset, size, stride;
+            std::size_t offset, size;
             bool null;
         } cases[] = {
-            {"null", 0, size, stride, true},
-            {"not 16-byte aligned", 8, size, stride, false},
-            {"row length not a multiple of 16", 0, size + 8 * height * 3, stride + 8, false},
-            {"row length below a packed row", 0, size, stride - 16, false},
-            {"row length zero", 0, size, 0, false},
-            {"one byte short", 0, size - 1, stride, false},
-            {"one plane's worth", 0, stride * height, stride, false},
-            {"rows times length overflows", 0, size,
-             std::numeric_limits<std::size_t>::max() / 32 * 16, false},
+            {"null", 0, size, true},
+            {"not 16-byte aligned", 8, size, false},
+            {"one byte short", 0, size - 1, false},
+            {"one plane's worth", 0, row * height, false},
+            {"empty", 0, 0, false},
         };
         for (const auto& c : cases) {
             SCOPED_TRACE(fourCc(type) + ": " + c.what);
@@ -148,7 +146,6 @@ TEST(DecodeLayout, RefusesOutputBuffersThatCannotHoldThePicture)
             job.PixelType = type;
             job.OutputBuffer = c.null ? nullptr : memory.data() + c.offset;
             job.OutputBufferSize = c.size;
-            job.BytesPerRow = c.stride;
             EXPECT_EQ(clip.DecodeVideoFrame(0, job), DSOutputBufferInvalid);
             EXPECT_EQ(clip.VideoTrackDecodeFrame(0, 0, job), DSOutputBufferInvalid);
         }
@@ -156,6 +153,47 @@ TEST(DecodeLayout, RefusesOutputBuffersThatCannotHoldThePicture)
             ASSERT_EQ(memory.data()[i], 0x5A) << "byte " << i << " written by a refused job";
     }
 }
+
+#if ROZ_STANDIN_SDK_API_84
+// 8.4's job names a row length. Rows are packed whatever it says, so
+// anything but 0 or the packed length is refused rather than shearing the
+// picture of a caller that pads its rows.
+TEST(DecodeLayout, ARowLengthOtherThanThePackedOneIsRefused)
+{
+    const Clip& clip = fixtureClip(Fixture::OddChart);
+    const std::size_t width = 127, height = 67; // half size
+    for (VideoPixelType type : {PixelType_8Bit_BGR_Interleaved, PixelType_16Bit_RGB_Planar}) {
+        const std::size_t row = width * bytesPerPixel(type); // 381: no multiple of 16
+        const std::size_t padded = (row + 63) / 64 * 64;
+        Buffer memory(padded * height * planeCount(type), 0x5A);
+        VideoDecodeJob job;
+        job.Mode = DECODE_HALF_RES_GOOD;
+        job.PixelType = type;
+        job.OutputBuffer = memory.data();
+        job.OutputBufferSize = memory.size();
+        for (std::size_t rowLength : {padded, row + 1, row - 1, std::size_t(1)}) {
+            SCOPED_TRACE(fourCc(type) + " row length " + std::to_string(rowLength));
+            job.BytesPerRow = rowLength;
+            EXPECT_EQ(clip.DecodeVideoFrame(0, job), DSBytesPerRowInvalid);
+            EXPECT_EQ(int(clip.VideoTrackDecodeFrame(0, 0, job)), 2);
+        }
+        for (std::size_t i = 0; i < memory.size(); ++i)
+            ASSERT_EQ(memory.data()[i], 0x5A) << "byte " << i << " written by a refused job";
+
+        DecodeRequest request;
+        request.mode = DECODE_HALF_RES_GOOD;
+        request.pixelType = type;
+        const Decoded reference = decode(clip, request);
+        for (std::size_t rowLength : {std::size_t(0), row}) {
+            job.BytesPerRow = rowLength;
+            ASSERT_EQ(clip.DecodeVideoFrame(0, job), DSDecodeOK);
+            EXPECT_EQ(std::vector<std::uint8_t>(memory.data(),
+                                                memory.data() + reference.packed().size()),
+                      reference.packed());
+        }
+    }
+}
+#endif
 
 TEST(DecodeLayout, RefusesSettingsItDoesNotKnow)
 {
@@ -191,7 +229,29 @@ TEST(DecodeLayout, RefusesSettingsItDoesNotKnow)
     EXPECT_EQ(decode(clip, unknownMode).status, DSInvalidParameter);
     DecodeRequest unknownType;
     unknownType.pixelType = VideoPixelType(0);
-    EXPECT_EQ(decode(clip, unknownType).status, DSInvalidParameter);
+    EXPECT_EQ(decode(clip, unknownType).status, DSInvalidPixelType);
+}
+
+// The mode and the pixel type that RED's SDK dropped (8.6 and 8.5) reach the
+// SDK by number whatever its header says: the 8.4 shape decodes them, the
+// later one refuses them with its own statuses.
+TEST(DecodeLayout, TheDroppedModeAndPixelTypeDecodeOnlyInThe84Shape)
+{
+    const Clip& clip = fixtureClip(Fixture::OddChart);
+    DecodeRequest rocket;
+    rocket.mode = VideoDecodeMode(kRocketMode);
+    DecodeRequest twelveBit;
+    twelveBit.pixelType = VideoPixelType(kTwelveBitType);
+    const Decoded rocketDecode = decode(clip, rocket);
+    const Decoded twelveBitDecode = decode(clip, twelveBit);
+#if ROZ_STANDIN_SDK_API_84
+    EXPECT_EQ(rocketDecode.status, DSDecodeOK);
+    EXPECT_EQ(rocketDecode.width, 255u);
+    EXPECT_EQ(twelveBitDecode.status, DSDecodeOK);
+#else
+    EXPECT_EQ(rocketDecode.status, DSInvalidParameter);
+    EXPECT_EQ(twelveBitDecode.status, DSInvalidPixelType);
+#endif
 }
 
 } // namespace

@@ -116,7 +116,7 @@ TEST(DecodePicture, DefaultsAreTheClipsRecordedLook)
 
     // No settings at all decodes exactly as the defaults do.
     DecodeRequest request;
-    request.pixelType = PixelType_12Bit_BGR_Interleaved;
+    request.pixelType = PixelType_16Bit_RGB_Interleaved;
     const Decoded implicit = decode(clip, request);
     request.imageProcessing = &look;
     const Decoded explicitLook = decode(clip, request);
@@ -206,40 +206,80 @@ TEST(DecodePicture, HdrxTracksMatchBelowClipAndDifferInTheHighlight)
     EXPECT_NEAR(track1.mean(hx, hy, 1), scene, scene * 0.02f);
 }
 
-TEST(DecodePicture, HdrxSettingsAreCheckedOnlyWhenTracksAreBlended)
+// As RED's SDK says of the bias: "must be in range of -1 to +1 (will be
+// clipped if it's not)".
+TEST(DecodePicture, HdrxBiasOutsideItsRangeIsClipped)
+{
+    const Clip& clip = fixtureClip(Fixture::Hdrx);
+    for (HdrBlendAlgorithm blend : {HDRx_SIMPLE_BLEND, HDRx_MAGIC_MOTION}) {
+        const struct
+        {
+            float bias, clipped;
+        } cases[] = {
+            {1.5f, 1.0f}, {-1.01f, -1.0f}, {INFINITY, 1.0f}, {-INFINITY, -1.0f}, {100.0f, 1.0f}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(fourCc(blend) + " bias " + std::to_string(c.bias));
+            HdrProcessingSettings hdr;
+            hdr.BlendAlgorithm = blend;
+            DecodeRequest request;
+            request.hdrProcessing = &hdr;
+            hdr.Bias = c.clipped;
+            const Decoded atTheLimit = decode(clip, request);
+            hdr.Bias = c.bias;
+            const Decoded beyond = decode(clip, request);
+            ASSERT_EQ(beyond.status, DSDecodeOK);
+            EXPECT_EQ(beyond.packed(), atTheLimit.packed());
+        }
+    }
+}
+
+TEST(DecodePicture, HdrxSettingsAreRefusedWhereTheyCannotApply)
 {
     const Clip& hdrx = fixtureClip(Fixture::Hdrx);
     const Clip& single = fixtureClip(Fixture::Chart);
-    const struct
-    {
-        HdrBlendAlgorithm blend;
-        float bias;
-    } bad[] = {
-        {HDRx_SIMPLE_BLEND, 1.5f},
-        {HDRx_MAGIC_MOTION, -1.01f},
-        {HDRx_MAGIC_MOTION, std::nanf("")},
-        {HDRx_SIMPLE_BLEND, INFINITY},
-        {HdrBlendAlgorithm(0x48445258), 0.0f},
-    };
-    for (const auto& c : bad) {
-        SCOPED_TRACE(fourCc(c.blend) + " bias " + std::to_string(c.bias));
-        HdrProcessingSettings hdr;
-        hdr.BlendAlgorithm = c.blend;
-        hdr.Bias = c.bias;
-        DecodeRequest request;
-        request.hdrProcessing = &hdr;
-        EXPECT_EQ(decode(hdrx, request).status, DSInvalidParameter);
-        // A single track, or a clip with one track, blends nothing.
-        EXPECT_EQ(decode(single, request).status, DSDecodeOK);
-        request.track = 1;
-        EXPECT_EQ(decode(hdrx, request).status, DSDecodeOK);
-    }
+    HdrProcessingSettings hdr;
+    DecodeRequest request;
+    request.hdrProcessing = &hdr;
 
+    // A clip of one track has nothing to blend: RED's SDK fails the decode.
+    EXPECT_EQ(decode(single, request).status, DSNotAnHDRxClip);
+    request.track = 0;
+    EXPECT_EQ(decode(single, request).status, DSNotAnHDRxClip);
+
+    // A bias that is not a number cannot be clipped; a blend nobody knows.
+    request.track = -1;
+    hdr.Bias = std::nanf("");
+    EXPECT_EQ(decode(hdrx, request).status, DSInvalidParameter);
+    hdr.Bias = 0;
+    hdr.BlendAlgorithm = HdrBlendAlgorithm(0x48445258);
+    EXPECT_EQ(decode(hdrx, request).status, DSInvalidParameter);
+
+    // Without HDR settings a track the clip lacks is out of range.
     DecodeRequest track;
     track.track = 1;
     EXPECT_EQ(decode(single, track).status, DSRequestOutOfRange);
     track.track = 2;
     EXPECT_EQ(decode(hdrx, track).status, DSRequestOutOfRange);
+}
+
+// With HDR settings a track decode blends, whatever track it names.
+TEST(DecodePicture, HdrxSettingsMakeATrackDecodeBlend)
+{
+    const Clip& clip = fixtureClip(Fixture::Hdrx);
+    HdrProcessingSettings hdr;
+    hdr.BlendAlgorithm = HDRx_SIMPLE_BLEND;
+    hdr.Bias = 0.25f;
+    DecodeRequest request;
+    request.hdrProcessing = &hdr;
+    const Decoded blended = decode(clip, request);
+    ASSERT_EQ(blended.status, DSDecodeOK);
+    for (int track : {0, 1, 7}) {
+        SCOPED_TRACE("track " + std::to_string(track));
+        request.track = track;
+        const Decoded d = decode(clip, request);
+        ASSERT_EQ(d.status, DSDecodeOK);
+        EXPECT_EQ(d.packed(), blended.packed());
+    }
 }
 
 } // namespace

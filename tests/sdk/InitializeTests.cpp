@@ -1,6 +1,6 @@
 // Starting and stopping the SDK: where the decoder module is looked for,
-// what a missing or foreign module gives, reference counting, and clips
-// that outlive the last FinalizeSdk.
+// what a missing or foreign module gives, reference counting, and RED's
+// lifetime rule: SDK objects only while the SDK is started.
 #include "SdkTestSupport.h"
 
 #include <R3DSDK.h>
@@ -50,30 +50,6 @@ class InitializeTest : public ::testing::Test
     }
 };
 
-TEST_F(InitializeTest, EveryClipOperationFailsCleanlyBeforeInitialisation)
-{
-    Clip clip(clipPath().c_str());
-    EXPECT_EQ(clip.Status(), LSSDKNotInitialized);
-    EXPECT_EQ(clip.LoadFrom(clipPath().c_str()), LSSDKNotInitialized);
-    EXPECT_EQ(clip.Width(), 0u);
-    EXPECT_EQ(clip.Height(), 0u);
-    EXPECT_EQ(clip.VideoFrameCount(), 0u);
-    EXPECT_EQ(clip.MetadataCount(), 0u);
-    EXPECT_FALSE(clip.MetadataExists(RMD_HDR_MODE));
-
-    sdktest::Buffer buffer(1 << 16);
-    VideoDecodeJob job;
-    job.OutputBuffer = buffer.data();
-    job.OutputBufferSize = buffer.size();
-    job.BytesPerRow = 1024;
-    EXPECT_EQ(clip.DecodeVideoFrame(0, job), DSSDKNotInitialized);
-    EXPECT_EQ(clip.VideoTrackDecodeFrame(0, 0, job), DSSDKNotInitialized);
-    Metadata frameItems;
-    EXPECT_EQ(clip.GetFrameMetadata(frameItems, 0), DSSDKNotInitialized);
-    ImageProcessingSettings settings;
-    EXPECT_FALSE(clip.GetDefaultImageProcessingSettings(settings));
-}
-
 TEST_F(InitializeTest, LoadsTheDecoderFromTheGivenDirectoryAndUnloadsItAtTheEnd)
 {
     ASSERT_EQ(InitializeSdk(decoderDirectory().c_str(), 0), ISInitializeOK);
@@ -81,19 +57,18 @@ TEST_F(InitializeTest, LoadsTheDecoderFromTheGivenDirectoryAndUnloadsItAtTheEnd)
     EXPECT_EQ(c.initializations, 1);
     EXPECT_EQ(c.lastLibraryPath, decoderDirectory());
     EXPECT_TRUE(c.decoderLoaded);
-
-    Clip clip(clipPath().c_str());
-    EXPECT_EQ(clip.Status(), LSClipLoaded);
-    EXPECT_EQ(clip.Width(), 64u);
-    clip.Close();
-    EXPECT_EQ(clip.Status(), LSNoClipLoaded);
-
+    {
+        Clip clip(clipPath().c_str());
+        EXPECT_EQ(clip.Status(), LSClipLoaded);
+        EXPECT_EQ(clip.Width(), 64u);
+        clip.Close();
+        EXPECT_EQ(clip.Status(), LSNoClipOpen);
+    }
     FinalizeSdk();
     c = R3DSDKTest::counters();
     EXPECT_EQ(c.finalizations, 1);
     EXPECT_EQ(c.depth, 0);
     EXPECT_FALSE(c.decoderLoaded);
-    EXPECT_EQ(clip.LoadFrom(clipPath().c_str()), LSSDKNotInitialized);
 }
 
 TEST_F(InitializeTest, ReportsMissingAndForeignDecoders)
@@ -102,52 +77,56 @@ TEST_F(InitializeTest, ReportsMissingAndForeignDecoders)
     sdktest::writeText(notAModule.file("REDR3D-x64.so"), "not a shared object\n");
     sdktest::ScratchDirectory directoryInTheWay;
     std::filesystem::create_directory(directoryInTheWay.file("REDR3D-x64.so"));
+    setenv("R3DSDKPATH", decoderDirectory().c_str(), 1); // never looked at without a path
 
     const struct
     {
-        std::string directory;
+        const char* directory; // null: a null path
         InitializeStatus expected;
+        int number; // RED's
     } cases[] = {
-        {"", ISLibraryNotFound},
-        {"/nonexistent/r3dsdk", ISLibraryNotFound},
-        {directoryInTheWay.path(), ISLibraryNotFound},
-        {notAModule.path(), ISLibraryInvalid},
-        {R3D_NO_ENTRY_DIR, ISLibraryInvalid},
-        {R3D_OTHER_VERSION_DIR, ISLibraryVersionMismatch},
+        {nullptr, ISInvalidPath, 15},
+        {"", ISInvalidPath, 15},
+        {"/nonexistent/r3dsdk", ISR3DSDKLibraryNotFound, 2},
+        {directoryInTheWay.path().c_str(), ISR3DSDKLibraryNotFound, 2},
+        {notAModule.path().c_str(), ISInvalidR3DSDKLibrary, 7},
+        {R3D_NO_ENTRY_DIR, ISInvalidR3DSDKLibrary, 7},
+        {R3D_OTHER_VERSION_DIR, ISLibraryVersionMismatch, 6},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE("directory '" + c.directory + "'");
-        EXPECT_EQ(InitializeSdk(c.directory.c_str(), 0), c.expected);
+        SCOPED_TRACE(c.directory ? std::string("directory '") + c.directory + "'" : "null");
+        if (c.directory && *c.directory)
+            unsetenv("R3DSDKPATH");
+        const InitializeStatus status = InitializeSdk(c.directory, 0);
+        EXPECT_EQ(status, c.expected);
+        EXPECT_EQ(int(status), c.number);
         const R3DSDKTest::Counters counters = R3DSDKTest::counters();
         EXPECT_EQ(counters.initializations, 0);
         EXPECT_EQ(counters.depth, 0);
         EXPECT_FALSE(counters.decoderLoaded);
-        Clip clip;
-        EXPECT_EQ(clip.LoadFrom(clipPath().c_str()), LSSDKNotInitialized);
         // A failed start is not matched by a FinalizeSdk; one anyway is harmless.
         FinalizeSdk();
         EXPECT_EQ(R3DSDKTest::counters().finalizations, 0);
     }
-    EXPECT_EQ(InitializeSdk(nullptr, 0), ISLibraryNotFound);
 }
 
 TEST_F(InitializeTest, FindsTheDecoderThroughR3DSDKPATH)
 {
     setenv("R3DSDKPATH", decoderDirectory().c_str(), 1);
-    EXPECT_EQ(InitializeSdk("", 0), ISInitializeOK);
-    FinalizeSdk();
     // The given directory lacks it; the variable's directory has it.
     EXPECT_EQ(InitializeSdk("/nonexistent/r3dsdk", 0), ISInitializeOK);
     FinalizeSdk();
     // A foreign module in the given directory does not hide a good one.
     EXPECT_EQ(InitializeSdk(R3D_OTHER_VERSION_DIR, 0), ISInitializeOK);
     FinalizeSdk();
+    // No path is no path, whatever the variable holds.
+    EXPECT_EQ(InitializeSdk("", 0), ISInvalidPath);
 
     setenv("R3DSDKPATH", "", 1);
-    EXPECT_EQ(InitializeSdk("", 0), ISLibraryNotFound);
+    EXPECT_EQ(InitializeSdk("/nonexistent/r3dsdk", 0), ISR3DSDKLibraryNotFound);
     setenv("R3DSDKPATH", R3D_OTHER_VERSION_DIR, 1);
     EXPECT_EQ(InitializeSdk("/nonexistent/r3dsdk", 0), ISLibraryVersionMismatch);
-    EXPECT_EQ(R3DSDKTest::counters().initializations, 3);
+    EXPECT_EQ(R3DSDKTest::counters().initializations, 2);
 }
 
 TEST_F(InitializeTest, ResolvesARelativeDirectoryFromTheCurrentDirectory)
@@ -190,31 +169,66 @@ TEST_F(InitializeTest, CountsRepeatedInitialisations)
     EXPECT_EQ(Clip(clipPath().c_str()).Status(), LSClipLoaded);
 }
 
-TEST_F(InitializeTest, AnOpenClipKeepsTheDecoderLoadedPastFinalize)
+// RED's SDK crashes when an object is made while it is not started; the
+// stand-in ends the process on purpose and says why, so that a test or a
+// host that breaks the rule finds out here and not at a user's.
+using LifetimeDeathTest = InitializeTest;
+
+TEST_F(LifetimeDeathTest, AnObjectMadeBeforeTheSdkStartedEndsTheProcess)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(Clip clip, "^R3DSDK: Clip made before InitializeSdk\n$");
+    EXPECT_DEATH(Clip clip("/no/such/clip.r3d"), "^R3DSDK: Clip made before InitializeSdk\n$");
+    EXPECT_DEATH(Metadata items, "^R3DSDK: Metadata made before InitializeSdk\n$");
+    // A start that failed is no start.
+    EXPECT_DEATH(
+        {
+            InitializeSdk("/nonexistent/r3dsdk", 0);
+            Clip clip;
+        },
+        "^R3DSDK: Clip made before InitializeSdk\n$");
+}
+
+TEST_F(LifetimeDeathTest, AnObjectAliveAtTheLastFinalizeEndsTheProcess)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            InitializeSdk(decoderDirectory().c_str(), 0);
+            Clip clip;
+            FinalizeSdk();
+        },
+        "^R3DSDK: 1 Clip is alive at the last FinalizeSdk\n$");
+    EXPECT_DEATH(
+        {
+            InitializeSdk(decoderDirectory().c_str(), 0);
+            Metadata first;
+            Metadata second;
+            FinalizeSdk();
+        },
+        "^R3DSDK: 2 Metadata objects are alive at the last FinalizeSdk\n$");
+    EXPECT_DEATH(
+        {
+            InitializeSdk(decoderDirectory().c_str(), 0);
+            { Clip clip; }
+            FinalizeSdk();
+            Clip late;
+        },
+        "^R3DSDK: Clip made after the last FinalizeSdk\n$");
+}
+
+TEST_F(InitializeTest, ObjectsMayOutliveAFinalizeThatIsNotTheLast)
 {
     ASSERT_EQ(InitializeSdk(decoderDirectory().c_str(), 0), ISInitializeOK);
-    auto clip = std::make_unique<Clip>(clipPath().c_str());
-    ASSERT_EQ(clip->Status(), LSClipLoaded);
+    ASSERT_EQ(InitializeSdk(decoderDirectory().c_str(), 0), ISInitializeOK);
+    {
+        Clip clip(clipPath().c_str());
+        Metadata items;
+        FinalizeSdk(); // one start is still held
+        EXPECT_EQ(clip.GetFrameMetadata(items, 0), DSDecodeOK);
+        EXPECT_EQ(Clip(clipPath().c_str()).Status(), LSClipLoaded);
+    }
     FinalizeSdk();
-    EXPECT_TRUE(R3DSDKTest::counters().decoderLoaded);
-
-    // The clip still works: its code is still mapped.
-    const std::size_t width = clip->Width() / 4, height = clip->Height() / 4;
-    const std::size_t bytesPerRow = (width * 6 + 15) / 16 * 16;
-    sdktest::Buffer buffer(bytesPerRow * height);
-    VideoDecodeJob job;
-    job.Mode = DECODE_QUARTER_RES_GOOD;
-    job.PixelType = PixelType_16Bit_RGB_Interleaved;
-    job.OutputBuffer = buffer.data();
-    job.OutputBufferSize = buffer.size();
-    job.BytesPerRow = bytesPerRow;
-    EXPECT_EQ(clip->DecodeVideoFrame(1, job), DSDecodeOK);
-    Metadata items;
-    EXPECT_EQ(clip->GetFrameMetadata(items, 0), DSDecodeOK);
-
-    // New clips are refused; closing the last one unloads the decoder.
-    EXPECT_EQ(Clip(clipPath().c_str()).Status(), LSSDKNotInitialized);
-    clip.reset();
     EXPECT_FALSE(R3DSDKTest::counters().decoderLoaded);
 }
 

@@ -54,8 +54,10 @@ TEST(PixelLayouts, IntegerTypesWriteTheirDocumentedBytes)
          {{0x00, 0x00, 0xFF, 0xFF}, {0x00, 0x80, 0x00, 0x00}, {0xFF, 0xFF, 0x00, 0x00}}},
         {PixelType_8Bit_BGRA_Interleaved, {{0xFF, 0x80, 0x00, 0xFF, 0x00, 0x00, 0xFF, 0xFF}}},
         {PixelType_8Bit_BGR_Interleaved, {{0xFF, 0x80, 0x00, 0x00, 0x00, 0xFF}}},
+#if ROZ_STANDIN_SDK_API_84
         {PixelType_12Bit_BGR_Interleaved,
          {{0xFF, 0x0F, 0x00, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFF, 0x0F}}},
+#endif
         // R 0, G 512, B 1023 is 0x00200FFC; R 1023 alone is 0xFFC00000.
         {PixelType_10Bit_DPX_MethodB, {{0xFC, 0x0F, 0x20, 0x00, 0x00, 0x00, 0xC0, 0xFF}}},
     };
@@ -87,10 +89,12 @@ TEST(PixelLayouts, HalfFloatTypesKeepSceneValuesUnclamped)
     }
 }
 
-TEST(PixelLayouts, OnlyTheEightPixelTypesAreKnown)
+TEST(PixelLayouts, OnlyThePixelTypesOfTheApiShapeAreKnown)
 {
     for (std::uint32_t type : {0u, 0x52424800u, 0x42475237u})
         EXPECT_EQ(findPixelLayout(type), nullptr);
+    // The 12-bit type, 'BR12', which RED's SDK dropped in 8.5.
+    EXPECT_EQ(findPixelLayout(0x42523132) != nullptr, ROZ_STANDIN_SDK_API_84 == 1);
 }
 
 } // namespace

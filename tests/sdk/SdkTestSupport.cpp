@@ -165,6 +165,8 @@ const char* fileName(Fixture fixture)
     return "clip.r3d";
 }
 
+} // namespace
+
 void startSdk()
 {
     static const R3DSDK::InitializeStatus status =
@@ -172,8 +174,6 @@ void startSdk()
     if (status != R3DSDK::ISInitializeOK)
         throw std::runtime_error("InitializeSdk failed with status " + std::to_string(status));
 }
-
-} // namespace
 
 const r3dclip::ClipSpec& fixtureSpec(Fixture fixture)
 {
@@ -227,16 +227,15 @@ Decoded decode(const R3DSDK::Clip& clip, const DecodeRequest& request)
     d.pixelType = request.pixelType;
     d.width = clip.Width() / modeDivisor(request.mode);
     d.height = clip.Height() / modeDivisor(request.mode);
-    const std::size_t row = d.width * bytesPerPixel(request.pixelType) + request.extraRowBytes;
-    d.bytesPerRow = (row + 15) / 16 * 16;
-    d.buffer = std::make_shared<Buffer>(d.bytesPerRow * d.height * planeCount(request.pixelType),
-                                        request.fill);
+    d.bytesPerRow = d.width * bytesPerPixel(request.pixelType);
+    d.buffer = std::make_shared<Buffer>(
+        d.bytesPerRow * d.height * planeCount(request.pixelType) + request.extraBytes,
+        request.fill);
     R3DSDK::VideoDecodeJob job;
     job.Mode = request.mode;
     job.PixelType = request.pixelType;
     job.OutputBuffer = d.buffer->data();
     job.OutputBufferSize = d.buffer->size();
-    job.BytesPerRow = d.bytesPerRow;
     job.ImageProcessing = const_cast<R3DSDK::ImageProcessingSettings*>(request.imageProcessing);
     job.HdrProcessing = const_cast<R3DSDK::HdrProcessingSettings*>(request.hdrProcessing);
     d.status = request.track < 0
@@ -247,13 +246,8 @@ Decoded decode(const R3DSDK::Clip& clip, const DecodeRequest& request)
 
 std::vector<std::uint8_t> Decoded::packed() const
 {
-    const std::size_t rowBytes = width * bytesPerPixel(pixelType);
-    std::vector<std::uint8_t> out;
-    for (std::size_t r = 0; r < height * planeCount(pixelType); ++r) {
-        const std::uint8_t* p = buffer->data() + r * bytesPerRow;
-        out.insert(out.end(), p, p + rowBytes);
-    }
-    return out;
+    const std::uint8_t* p = buffer->data();
+    return {p, p + bytesPerRow * height * planeCount(pixelType)};
 }
 
 float Decoded::value(std::size_t x, std::size_t y, int c) const
@@ -275,8 +269,10 @@ float Decoded::value(std::size_t x, std::size_t y, int c) const
         h.setBits(word(row + 6 * x + 2 * c));
         return float(h);
     }
+#if ROZ_STANDIN_SDK_API_84
     case R3DSDK::PixelType_12Bit_BGR_Interleaved:
         return word(row + 6 * x + 2 * (2 - c)) / 4095.0f;
+#endif
     case R3DSDK::PixelType_8Bit_BGRA_Interleaved:
         return row[4 * x + (2 - c)] / 255.0f;
     case R3DSDK::PixelType_8Bit_BGR_Interleaved:

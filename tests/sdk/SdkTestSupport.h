@@ -65,19 +65,31 @@ std::size_t modeDivisor(R3DSDK::VideoDecodeMode mode);
 std::size_t bytesPerPixel(R3DSDK::VideoPixelType type);
 unsigned planeCount(R3DSDK::VideoPixelType type);
 
+// The modes and pixel types of the API shape the stand-in is built in: the
+// 8.4 shape also has those that RED's later SDKs dropped.
 inline constexpr R3DSDK::VideoDecodeMode kModes[] = {
-    R3DSDK::DECODE_FULL_RES_PREMIUM,  R3DSDK::DECODE_HALF_RES_PREMIUM,
-    R3DSDK::DECODE_HALF_RES_GOOD,     R3DSDK::DECODE_QUARTER_RES_GOOD,
-    R3DSDK::DECODE_EIGHT_RES_GOOD,    R3DSDK::DECODE_SIXTEENTH_RES_GOOD,
+    R3DSDK::DECODE_FULL_RES_PREMIUM, R3DSDK::DECODE_HALF_RES_PREMIUM,
+    R3DSDK::DECODE_HALF_RES_GOOD,    R3DSDK::DECODE_QUARTER_RES_GOOD,
+    R3DSDK::DECODE_EIGHT_RES_GOOD,   R3DSDK::DECODE_SIXTEENTH_RES_GOOD,
+#if ROZ_STANDIN_SDK_API_84
     R3DSDK::DECODE_ROCKET_CUSTOM_RES,
+#endif
 };
 
 inline constexpr R3DSDK::VideoPixelType kPixelTypes[] = {
     R3DSDK::PixelType_16Bit_RGB_Planar,          R3DSDK::PixelType_16Bit_RGB_Interleaved,
     R3DSDK::PixelType_8Bit_BGRA_Interleaved,     R3DSDK::PixelType_10Bit_DPX_MethodB,
-    R3DSDK::PixelType_12Bit_BGR_Interleaved,     R3DSDK::PixelType_8Bit_BGR_Interleaved,
-    R3DSDK::PixelType_HalfFloat_RGB_Interleaved, R3DSDK::PixelType_HalfFloat_RGB_ACES_Int,
+    R3DSDK::PixelType_8Bit_BGR_Interleaved,      R3DSDK::PixelType_HalfFloat_RGB_Interleaved,
+    R3DSDK::PixelType_HalfFloat_RGB_ACES_Int,
+#if ROZ_STANDIN_SDK_API_84
+    R3DSDK::PixelType_12Bit_BGR_Interleaved,
+#endif
 };
+
+// The numbers of the mode and the pixel type that RED's SDK dropped in 8.6
+// and 8.5, which the 8.4 shape decodes and the later shape refuses.
+inline constexpr std::uint32_t kRocketMode = 0x44524352;    // 'DRCR'
+inline constexpr std::uint32_t kTwelveBitType = 0x42523132; // 'BR12'
 
 std::string fourCc(std::uint32_t code);
 
@@ -94,8 +106,10 @@ enum class Fixture
 };
 const r3dclip::ClipSpec& fixtureSpec(Fixture fixture);
 const std::string& fixturePath(Fixture fixture);
-// The fixture loaded through the SDK, which is started on first use and
-// stays up for the rest of the process.
+// Starts the SDK from decoderDirectory() on first use; it stays up for the
+// rest of the process. SDK objects may be made only once it has started.
+void startSdk();
+// The fixture loaded through the SDK, which is started on first use.
 const R3DSDK::Clip& fixtureClip(Fixture fixture);
 // A file in the fixtures' directory.
 std::string scratchFile(const std::string& name);
@@ -109,10 +123,11 @@ struct DecodeRequest
     const R3DSDK::HdrProcessingSettings* hdrProcessing = nullptr;
     int track = -1; // -1: DecodeVideoFrame, otherwise VideoTrackDecodeFrame
     std::size_t frame = 0;
-    std::size_t extraRowBytes = 0; // padding beyond the packed row, before rounding to 16
+    std::size_t extraBytes = 0; // buffer beyond the packed picture, offered to the decode
     std::uint8_t fill = 0xA5;
 };
 
+// Rows are packed: a row is width x bytesPerPixel, planes follow each other.
 struct Decoded
 {
     R3DSDK::DecodeStatus status = R3DSDK::DSDecodeOK;
@@ -120,7 +135,7 @@ struct Decoded
     R3DSDK::VideoPixelType pixelType = R3DSDK::PixelType_16Bit_RGB_Interleaved;
     std::shared_ptr<Buffer> buffer;
 
-    // The packed bytes of every row of every plane, padding left out.
+    // The picture's bytes: every row of every plane.
     std::vector<std::uint8_t> packed() const;
     // Channel c (0 R, 1 G, 2 B) of pixel (x, y) as a number: integer codes
     // scaled to [0, 1], half floats as they are.

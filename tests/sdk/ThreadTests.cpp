@@ -110,7 +110,7 @@ TEST(DecodeRecord, TheLastJobIsRecordedForTests)
     EXPECT_EQ(seen.pixelType, PixelType_8Bit_BGR_Interleaved);
     EXPECT_EQ(seen.outputBuffer, d.buffer->data());
     EXPECT_EQ(seen.outputBufferSize, d.buffer->size());
-    EXPECT_EQ(seen.bytesPerRow, d.bytesPerRow);
+    EXPECT_EQ(seen.bytesPerRow, 0u); // decode() leaves the row length to the SDK
     EXPECT_TRUE(seen.hasImageProcessing);
     EXPECT_EQ(seen.imageProcessing.GammaCurve, ImageGammaREDlogFilm);
     EXPECT_TRUE(seen.hasHdrProcessing);

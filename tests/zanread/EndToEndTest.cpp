@@ -163,7 +163,7 @@ TEST_F(ZanreadProgram, FrameAppliesSettingsInOrderAndDescribesTheFrame)
     EXPECT_EQ(frame["channels"], Json::parse(R"(["R","G","B"])"));
     EXPECT_EQ(frame["dataType"], 2);
     EXPECT_EQ(frame["planar"], true);
-    EXPECT_GE(frame["rowBytes"].get<int>(), kClipWidth / 2 * 2);
+    EXPECT_EQ(frame["rowBytes"].get<int>(), kClipWidth / 2 * 2); // packed, as the SDK writes
     EXPECT_EQ(frame["attributes"]["RED/Decode/VideoPixelType"], "PixelType_16Bit_RGB_Planar");
     EXPECT_EQ(frame["attributes"]["RED/Decode/VideoDecodeMode"], "DECODE_HALF_RES_GOOD");
 }
@@ -181,7 +181,7 @@ TEST_F(ZanreadProgram, FailuresAreOneLineAndExitOne)
 
     const ProgramResult damaged = zanread({"frame", damagedClip(), "3", "--json"});
     EXPECT_EQ(damaged.exitCode, 1);
-    EXPECT_EQ(damaged.err, "RED: decode failed at frame 3, error code: 4\n");
+    EXPECT_EQ(damaged.err, "RED: decode failed at frame 3, error code: 6\n"); // DSDecodeFailed
     EXPECT_EQ(zanread({"frame", damagedClip(), "2", "--json"}).exitCode, 0);
 
     const ProgramResult wrongType =
@@ -296,6 +296,7 @@ TEST_F(ZanreadProgram, RawIsTheSdksOwnDecodeOfTheFrame)
     const std::vector<unsigned char> raw = readBytes(out + "/frame.bin");
     const std::size_t rowBytes = frame["rowBytes"].get<std::size_t>();
     const int width = frame["width"], height = frame["height"];
+    EXPECT_EQ(rowBytes, static_cast<std::size_t>(width) * 3 * 2); // packed rows
     ASSERT_EQ(raw.size(), rowBytes * height);
 
     ASSERT_EQ(R3DSDK::InitializeSdk(kPluginDir.c_str(), 0), R3DSDK::ISInitializeOK);
@@ -314,12 +315,10 @@ TEST_F(ZanreadProgram, RawIsTheSdksOwnDecodeOfTheFrame)
         job.PixelType = R3DSDK::PixelType_16Bit_RGB_Interleaved;
         job.OutputBuffer = buffer;
         job.OutputBufferSize = raw.size();
-        job.BytesPerRow = rowBytes;
         job.ImageProcessing = &settings;
         ASSERT_EQ(sdkClip.DecodeVideoFrame(3, job), R3DSDK::DSDecodeOK);
-        const std::size_t payload = static_cast<std::size_t>(width) * 3 * 2;
         for (int y = 0; y < height; ++y) {
-            ASSERT_EQ(std::memcmp(raw.data() + y * rowBytes, buffer + y * rowBytes, payload), 0)
+            ASSERT_EQ(std::memcmp(raw.data() + y * rowBytes, buffer + y * rowBytes, rowBytes), 0)
                 << "row " << y;
         }
     }

@@ -72,8 +72,9 @@ std::unique_ptr<FB> makeFrame(const Layout& layout)
         frame->restructurePlanar(kWidth, kHeight, {1, 1, 1}, {1, 1, 1}, layout.channels,
                                  layout.type, FB::TOPLEFT, 1);
     } else {
+        // Padded rows, which a host may ask for: the writers follow rowBytes.
         frame->restructure(kWidth, kHeight, 0, static_cast<int>(layout.channels.size()),
-                           layout.type, nullptr, &layout.channels, FB::TOPLEFT, true, 0, 0, nullptr,
+                           layout.type, nullptr, &layout.channels, FB::TOPLEFT, true, 0, 5, nullptr,
                            true);
     }
     std::memset(frame->pixels(), 0xab, frame->pixelBytes()); // padding must not be read
@@ -176,7 +177,7 @@ TEST(ImageFile, ExrHoldsHalfPixelsChromaticitiesAndAttributes)
     const std::string directory = freshDirectory("exr");
     FB frame;
     const std::vector<std::string> names = {"R", "G", "B"};
-    frame.restructure(kWidth, kHeight, 0, 3, FB::HALF, nullptr, &names, FB::TOPLEFT, true, 0, 0,
+    frame.restructure(kWidth, kHeight, 0, 3, FB::HALF, nullptr, &names, FB::TOPLEFT, true, 0, 10,
                       nullptr, true);
     ASSERT_GT(frame.rowBytes(), static_cast<std::size_t>(kWidth) * 6) << "rows should be padded";
     for (int y = 0; y < kHeight; ++y) {

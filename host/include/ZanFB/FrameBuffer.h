@@ -2,10 +2,11 @@
 // an identifier by which a cache may know it, and an ordered list of named
 // attributes.
 //
-// Pixel memory is aligned to 64 bytes and every row is padded to a multiple
-// of 16 bytes, so a row's byte length (rowBytes) may exceed width times the
-// pixel size. Reshaping to a shape whose memory fits what the frame buffer
-// already owns keeps that memory.
+// Pixel memory is aligned to 64 bytes. Rows follow one another packed: a
+// row's byte length (rowBytes) is width times the pixel size, plus only the
+// padding a caller asks for in restructure -- what a decoder that writes
+// packed rows, as RED's SDK does, needs. Reshaping to a shape whose memory
+// fits what the frame buffer already owns keeps that memory.
 #pragma once
 
 #include <ZanExc/Api.h>
@@ -47,7 +48,6 @@ class ZAN_API FrameBuffer
     using AttributeList = std::vector<std::unique_ptr<FBAttribute>>;
 
     static constexpr std::size_t memoryAlignment = 64;
-    static constexpr std::size_t rowAlignment = 16;
     // The largest picture a frame buffer describes (16 GiB); larger shapes
     // are refused rather than allocated.
     static constexpr std::size_t maxPixelBytes = std::size_t(1) << 34;
@@ -68,11 +68,11 @@ class ZAN_API FrameBuffer
 
     // Interleaved shape. With data null the frame buffer allocates and owns
     // its pixel memory; otherwise it uses the caller's memory, which it never
-    // frees and which must hold height rows of the padded row length.
+    // frees and which must hold height + extraScanlines rows of rowBytes.
     // channelNames null names the channels "R", "G", "B", "A" in order, then
     // "C4", "C5", ...; a PACKED_10BIT image is one channel, "RGB". depth must
     // be 0 or 1. extraScanlines adds rows of memory below the picture and
-    // scanlinePadding adds bytes to every row before it is aligned. The two
+    // scanlinePadding adds bytes to the end of every row. The two
     // flags are not consulted: memory the frame buffer allocates it frees,
     // caller memory and auxData it never frees. Invalid or oversized shapes
     // throw std::invalid_argument and leave the frame buffer unchanged.
@@ -83,10 +83,9 @@ class ZAN_API FrameBuffer
 
     // Planar shape: one plane per channel, plane i subsampled by
     // xSamplings[i] and ySamplings[i] (width / xSamplings[i] by
-    // height / ySamplings[i], at least 1), each plane row padded to
-    // rowAlignment, the planes one after another without gaps in one block
-    // of owned memory. rowBytes() is plane 0's row length. Only a count of 1
-    // (one block) is supported.
+    // height / ySamplings[i], at least 1), rows packed, the planes one after
+    // another without gaps in one block of owned memory. rowBytes() is plane
+    // 0's row length. Only a count of 1 (one block) is supported.
     void restructurePlanar(int width, int height, const std::vector<int>& xSamplings,
                            const std::vector<int>& ySamplings,
                            const std::vector<std::string>& channelNames, DataType dataType,
@@ -162,7 +161,7 @@ class ZAN_API FrameBuffer
 
     unsigned char* m_pixels = nullptr;      // start of the picture
     std::size_t m_pixelBytes = 0;           // bytes of the picture
-    std::size_t m_rowBytes = 0;             // bytes of one row, padding included
+    std::size_t m_rowBytes = 0;             // bytes of one row, the caller's padding included
     unsigned char* m_ownedMemory = nullptr; // memory this frame buffer allocated
     std::size_t m_ownedBytes = 0;
     unsigned char* m_auxData = nullptr;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <new>
 
 namespace R3DSDK {
 
@@ -47,7 +48,9 @@ R3DDecoderJob flatten(const VideoDecodeJob& job)
     flat.pixelType = job.PixelType;
     flat.buffer = job.OutputBuffer;
     flat.bufferSize = job.OutputBufferSize;
+#if ROZ_STANDIN_SDK_API_84
     flat.bytesPerRow = job.BytesPerRow;
+#endif
     if (const ImageProcessingSettings* ip = job.ImageProcessing) {
         flat.hasImageProcessing = 1;
         flat.gammaCurve = ip->GammaCurve;
@@ -78,7 +81,9 @@ R3DSDKTest::LastJob describe(R3DSDKTest::DecodeCall call, std::size_t track, std
     seen.pixelType = job.PixelType;
     seen.outputBuffer = job.OutputBuffer;
     seen.outputBufferSize = job.OutputBufferSize;
+#if ROZ_STANDIN_SDK_API_84
     seen.bytesPerRow = job.BytesPerRow;
+#endif
     seen.hasImageProcessing = job.ImageProcessing != nullptr;
     if (job.ImageProcessing)
         seen.imageProcessing = *job.ImageProcessing;
@@ -92,37 +97,61 @@ R3DSDKTest::LastJob describe(R3DSDKTest::DecodeCall call, std::size_t track, std
 
 } // namespace
 
-Clip::Clip() : m_status(LSNoClipLoaded)
-{}
+Clip::Clip() : m_status(LSNoClipOpen)
+{
+    r3dsdk_detail::objectMade(r3dsdk_detail::ObjectKind::Clip);
+}
 
-Clip::Clip(const char* pathToFile) : m_status(LSNoClipLoaded)
+Clip::Clip(const char* pathToFile) : Clip()
 {
     LoadFrom(pathToFile);
 }
 
-Clip::~Clip() = default;
-
-LoadStatus Clip::LoadFrom(const char* pathToFile)
+Clip::~Clip()
 {
-    Close();
+    m_impl.reset();
+    r3dsdk_detail::objectReleased(r3dsdk_detail::ObjectKind::Clip);
+}
+
+namespace {
+
+LoadStatus loadClip(const char* pathToFile, std::unique_ptr<Clip::Impl>& out)
+{
     std::shared_ptr<const DecoderModule> decoder = r3dsdk_detail::currentDecoder();
     if (!decoder)
-        return m_status = LSSDKNotInitialized;
+        return LSNotInitialized;
     if (!pathToFile || !*pathToFile)
-        return m_status = LSFileNotFound;
+        return LSPathNotFound;
     R3DDecoderClip* handle = nullptr;
     auto status = static_cast<LoadStatus>(decoder->api().openClip(pathToFile, &handle));
     if (status != LSClipLoaded || !handle) {
         if (handle)
             decoder->api().closeClip(handle);
-        return m_status = (status == LSClipLoaded ? LSCorruptClip : status);
+        return status == LSClipLoaded ? LSUnknownError : status;
     }
-    auto impl = std::make_unique<Impl>(std::move(decoder), handle);
+    auto impl = std::make_unique<Clip::Impl>(std::move(decoder), handle);
+    // The items are copied out of the module; only running out of memory
+    // stops that.
     if (impl->api().clipItems(impl->handle(), &impl->items(), &r3dsdk_detail::ItemList::append) !=
         0)
-        return m_status = LSCorruptClip;
-    m_impl = std::move(impl);
-    return m_status = LSClipLoaded;
+        return LSOutOfMemory;
+    out = std::move(impl);
+    return LSClipLoaded;
+}
+
+} // namespace
+
+LoadStatus Clip::LoadFrom(const char* pathToFile)
+{
+    Close();
+    try {
+        m_status = loadClip(pathToFile, m_impl);
+    } catch (const std::bad_alloc&) {
+        m_status = LSOutOfMemory;
+    } catch (...) {
+        m_status = LSUnknownError;
+    }
+    return m_status;
 }
 
 LoadStatus Clip::Status() const
@@ -133,7 +162,7 @@ LoadStatus Clip::Status() const
 void Clip::Close()
 {
     m_impl.reset();
-    m_status = LSNoClipLoaded;
+    m_status = LSNoClipOpen;
 }
 
 std::size_t Clip::Width() const
@@ -200,7 +229,7 @@ const std::string& Clip::MetadataItemKey(std::size_t index) const
 MetadataType Clip::MetadataItemType(std::size_t index) const
 {
     const ItemRecord* item = itemAt(m_impl.get(), index);
-    return item ? item->type : MetadataTypeString;
+    return item ? item->type : MetadataTypeInvalid;
 }
 
 const std::string& Clip::MetadataItemAsString(std::size_t index) const
@@ -248,7 +277,7 @@ DecodeStatus Clip::GetFrameMetadata(Metadata& metadata, std::size_t frame) const
 {
     metadata.items().clear();
     if (!m_impl)
-        return r3dsdk_detail::sdkInitialized() ? DSNoClipOpen : DSSDKNotInitialized;
+        return DSNoClipOpen;
     auto status = static_cast<DecodeStatus>(m_impl->api().frameItems(
         m_impl->handle(), frame, &metadata.items(), &r3dsdk_detail::ItemList::append));
     if (status != DSDecodeOK)
@@ -262,7 +291,7 @@ DecodeStatus forward(const Clip::Impl* impl, std::int64_t track, std::size_t fra
                      const VideoDecodeJob& job)
 {
     if (!impl)
-        return r3dsdk_detail::sdkInitialized() ? DSNoClipOpen : DSSDKNotInitialized;
+        return DSNoClipOpen;
     R3DDecoderJob flat = flatten(job);
     return static_cast<DecodeStatus>(impl->api().decodeFrame(impl->handle(), track, frame, &flat));
 }

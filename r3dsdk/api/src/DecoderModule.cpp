@@ -28,24 +28,24 @@ R3DSDK::InitializeStatus DecoderModule::load(const std::string& file,
                                              std::shared_ptr<const DecoderModule>& out)
 {
     if (!isFile(file))
-        return R3DSDK::ISLibraryNotFound;
+        return R3DSDK::ISR3DSDKLibraryNotFound;
     // RTLD_LOCAL keeps the module's codec and thread libraries out of the
     // caller's symbol space.
     ModuleHandle handle(dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL));
     if (!handle)
-        return R3DSDK::ISLibraryInvalid;
+        return R3DSDK::ISInvalidR3DSDKLibrary;
     void* symbol = dlsym(handle.get(), R3DDECODER_ENTRY_NAME);
     if (!symbol)
-        return R3DSDK::ISLibraryInvalid;
+        return R3DSDK::ISInvalidR3DSDKLibrary;
     auto entry = reinterpret_cast<R3DDecoderEntry>(symbol);
     const R3DDecoderInterface* api = entry();
     if (!api)
-        return R3DSDK::ISLibraryInvalid;
+        return R3DSDK::ISInvalidR3DSDKLibrary;
     if (api->version != R3DDECODER_INTERFACE_VERSION || api->size < sizeof(R3DDecoderInterface))
         return R3DSDK::ISLibraryVersionMismatch;
     if (!api->openClip || !api->closeClip || !api->clipInfo || !api->clipItems ||
         !api->frameItems || !api->decodeFrame)
-        return R3DSDK::ISLibraryInvalid;
+        return R3DSDK::ISInvalidR3DSDKLibrary;
     out.reset(new DecoderModule(handle.release(), api, file));
     return R3DSDK::ISInitializeOK;
 }

@@ -1,6 +1,6 @@
 // A loaded REDR3D-x64.so. Every open clip holds a reference to the module
 // that opened it, so the module's code stays mapped as long as anything can
-// still call into it, even after the last FinalizeSdk.
+// still call into it.
 #pragma once
 
 #include <R3DSDK.h>
@@ -15,7 +15,7 @@ class DecoderModule
 {
   public:
     // Opens the module at the absolute file name and checks its interface.
-    // ISLibraryNotFound when there is no such file.
+    // ISR3DSDKLibraryNotFound when there is no such file.
     static R3DSDK::InitializeStatus load(const std::string& file,
                                          std::shared_ptr<const DecoderModule>& out);
 

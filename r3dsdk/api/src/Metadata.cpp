@@ -1,10 +1,17 @@
 #include "ItemList.h"
+#include "SdkState.h"
 
 namespace R3DSDK {
 
 Metadata::Metadata() : m_items(std::make_unique<Items>())
-{}
-Metadata::~Metadata() = default;
+{
+    r3dsdk_detail::objectMade(r3dsdk_detail::ObjectKind::Metadata);
+}
+
+Metadata::~Metadata()
+{
+    r3dsdk_detail::objectReleased(r3dsdk_detail::ObjectKind::Metadata);
+}
 
 std::size_t Metadata::MetadataCount() const
 {
@@ -20,7 +27,7 @@ const std::string& Metadata::MetadataItemKey(std::size_t index) const
 MetadataType Metadata::MetadataItemType(std::size_t index) const
 {
     const auto* item = m_items->at(index);
-    return item ? item->type : MetadataTypeString;
+    return item ? item->type : MetadataTypeInvalid;
 }
 
 const std::string& Metadata::MetadataItemAsString(std::size_t index) const

@@ -2,7 +2,9 @@
 #include "SdkState.h"
 #include "TestRecord.h"
 
+#include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -19,8 +21,23 @@ struct SdkState
 {
     std::mutex mutex;
     int depth = 0;
+    bool everStarted = false;
     std::shared_ptr<const DecoderModule> decoder;
+    std::array<long, 2> alive{}; // by ObjectKind
 };
+
+const char* nameOf(ObjectKind kind)
+{
+    return kind == ObjectKind::Clip ? "Clip" : "Metadata";
+}
+
+// What RED's SDK does to a broken lifetime rule is to crash; this says why.
+[[noreturn]] void die(const std::string& line)
+{
+    std::fputs(("R3DSDK: " + line + "\n").c_str(), stderr);
+    std::fflush(stderr);
+    std::abort();
+}
 
 SdkState& state()
 {
@@ -62,18 +79,19 @@ std::string decoderFileIn(std::string directory)
 // A decoder that was found but refused says more than one that was not found.
 int rank(R3DSDK::InitializeStatus status)
 {
-    return status == R3DSDK::ISLibraryNotFound ? 0 : 1;
+    return status == R3DSDK::ISR3DSDKLibraryNotFound ? 0 : 1;
 }
 
+// The given directory first, then the one in R3DSDKPATH.
 R3DSDK::InitializeStatus loadDecoder(const char* libraryPath,
                                      std::shared_ptr<const DecoderModule>& out)
 {
     std::vector<std::string> candidates;
-    candidates.push_back(decoderFileIn(libraryPath ? libraryPath : ""));
+    candidates.push_back(decoderFileIn(libraryPath));
     if (const char* env = std::getenv("R3DSDKPATH"))
         candidates.push_back(decoderFileIn(env));
 
-    R3DSDK::InitializeStatus result = R3DSDK::ISLibraryNotFound;
+    R3DSDK::InitializeStatus result = R3DSDK::ISR3DSDKLibraryNotFound;
     for (const std::string& file : candidates) {
         if (file.empty())
             continue;
@@ -105,6 +123,23 @@ int initializationDepth()
     return state().depth;
 }
 
+void objectMade(ObjectKind kind)
+{
+    SdkState& sdk = state();
+    std::lock_guard<std::mutex> lock(sdk.mutex);
+    if (sdk.depth == 0)
+        die(std::string(nameOf(kind)) +
+            (sdk.everStarted ? " made after the last FinalizeSdk" : " made before InitializeSdk"));
+    ++sdk.alive[static_cast<std::size_t>(kind)];
+}
+
+void objectReleased(ObjectKind kind) noexcept
+{
+    SdkState& sdk = state();
+    std::lock_guard<std::mutex> lock(sdk.mutex);
+    --sdk.alive[static_cast<std::size_t>(kind)];
+}
+
 } // namespace r3dsdk_detail
 
 namespace R3DSDK {
@@ -116,10 +151,14 @@ InitializeStatus InitializeSdk(const char* libraryPath, unsigned int optionalCom
     SdkState& sdk = state();
     std::lock_guard<std::mutex> lock(sdk.mutex);
     InitializeStatus status = ISInitializeOK;
-    if (sdk.depth == 0)
+    if (!libraryPath || !*libraryPath)
+        status = ISInvalidPath;
+    else if (sdk.depth == 0)
         status = loadDecoder(libraryPath, sdk.decoder);
-    if (status == ISInitializeOK)
+    if (status == ISInitializeOK) {
         ++sdk.depth;
+        sdk.everStarted = true;
+    }
     recordInitialize(libraryPath, optionalComponents, status == ISInitializeOK);
     return status;
 }
@@ -132,12 +171,18 @@ void FinalizeSdk()
         std::lock_guard<std::mutex> lock(sdk.mutex);
         if (sdk.depth == 0)
             return;
+        if (sdk.depth == 1) {
+            for (ObjectKind kind : {ObjectKind::Clip, ObjectKind::Metadata}) {
+                if (const long alive = sdk.alive[static_cast<std::size_t>(kind)])
+                    die(std::to_string(alive) + " " + nameOf(kind) +
+                        (alive == 1 ? " is" : " objects are") + " alive at the last FinalizeSdk");
+            }
+        }
         if (--sdk.depth == 0)
             released.swap(sdk.decoder);
         recordFinalize();
     }
-    // Unmapped here unless an open clip still holds it; then the clip's
-    // Close does it.
+    // The decoder is unmapped here.
     released.reset();
 }
 

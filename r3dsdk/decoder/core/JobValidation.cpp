@@ -3,6 +3,7 @@
 #include <r3dimaging/ColorSpaces.h>
 #include <r3dimaging/TransferCurves.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -30,12 +31,18 @@ R3DSDK::DecodeStatus checkOutputBuffer(const R3DDecoderJob& job, const PixelLayo
 {
     if (!job.buffer || reinterpret_cast<std::uintptr_t>(job.buffer) % kAlignment != 0)
         return R3DSDK::DSOutputBufferInvalid;
-    if (job.bytesPerRow % kAlignment != 0 || job.bytesPerRow / layout.bytesPerPixel < width)
+    constexpr std::size_t kMax = std::numeric_limits<std::size_t>::max();
+    if (width > kMax / layout.bytesPerPixel)
         return R3DSDK::DSOutputBufferInvalid;
+    const std::size_t rowBytes = width * layout.bytesPerPixel;
+#if ROZ_STANDIN_SDK_API_84
+    if (job.bytesPerRow != 0 && job.bytesPerRow != rowBytes)
+        return R3DSDK::DSBytesPerRowInvalid;
+#endif
     const std::size_t rows = height * layout.planes;
-    if (job.bytesPerRow != 0 && rows > std::numeric_limits<std::size_t>::max() / job.bytesPerRow)
+    if (rowBytes != 0 && rows > kMax / rowBytes)
         return R3DSDK::DSOutputBufferInvalid;
-    if (job.bufferSize < rows * job.bytesPerRow)
+    if (job.bufferSize < rows * rowBytes)
         return R3DSDK::DSOutputBufferInvalid;
     return R3DSDK::DSDecodeOK;
 }
@@ -55,15 +62,23 @@ R3DSDK::DecodeStatus checkImageProcessing(const R3DDecoderJob& job,
     return ok ? R3DSDK::DSDecodeOK : R3DSDK::DSInvalidParameter;
 }
 
-R3DSDK::DecodeStatus checkHdrProcessing(const R3DDecoderJob& job)
+R3DSDK::DecodeStatus checkHdrProcessing(const R3DDecoderJob& job, std::size_t trackCount)
 {
     if (!job.hasHdrProcessing)
         return R3DSDK::DSDecodeOK;
+    if (trackCount != 2)
+        return R3DSDK::DSNotAnHDRxClip;
     const bool knownBlend = job.blendAlgorithm == R3DSDK::HDRx_SIMPLE_BLEND ||
                             job.blendAlgorithm == R3DSDK::HDRx_MAGIC_MOTION;
-    const bool biasOk = within(job.bias, R3DSDK::HdrProcessingLimits::BiasMin,
-                               R3DSDK::HdrProcessingLimits::BiasMax);
-    return knownBlend && biasOk ? R3DSDK::DSDecodeOK : R3DSDK::DSInvalidParameter;
+    return knownBlend && !std::isnan(job.bias) ? R3DSDK::DSDecodeOK : R3DSDK::DSInvalidParameter;
+}
+
+float hdrBias(const R3DDecoderJob& job)
+{
+    if (!job.hasHdrProcessing)
+        return R3DSDK::HdrProcessingLimits::BiasDefault;
+    return std::clamp(job.bias, R3DSDK::HdrProcessingLimits::BiasMin,
+                      R3DSDK::HdrProcessingLimits::BiasMax);
 }
 
 } // namespace r3dsdk_detail

@@ -12,9 +12,12 @@
 
 namespace r3dsdk_detail {
 
-// Null, not 16-byte aligned, a row length that is not a multiple of 16 or
-// shorter than a packed row, or a buffer smaller than every row (every row
-// of every plane) at that length: DSOutputBufferInvalid.
+// Rows are packed: a row is width times the layout's bytes per pixel, and
+// the planar type has three planes of such rows one after another. A buffer
+// that is null, not 16-byte aligned or smaller than that picture:
+// DSOutputBufferInvalid. A row length (8.4's BytesPerRow) other than 0 or
+// the packed one: DSBytesPerRowInvalid, so that a caller that pads its rows
+// hears of it rather than getting a sheared picture.
 R3DSDK::DecodeStatus checkOutputBuffer(const R3DDecoderJob& job, const PixelLayout& layout,
                                        std::size_t width, std::size_t height);
 
@@ -31,8 +34,12 @@ struct RecordedSettings
 R3DSDK::DecodeStatus checkImageProcessing(const R3DDecoderJob& job,
                                           const RecordedSettings& recorded);
 
-// An unknown blend algorithm or a bias outside [BiasMin, BiasMax] (NaN
-// included): DSInvalidParameter. Only called when the job blends tracks.
-R3DSDK::DecodeStatus checkHdrProcessing(const R3DDecoderJob& job);
+// HDR processing asked of a clip of one track: DSNotAnHDRxClip. An unknown
+// blend algorithm or a bias that is not a number: DSInvalidParameter. A bias
+// outside [BiasMin, BiasMax] is no error: the decode clips it (hdrBias).
+R3DSDK::DecodeStatus checkHdrProcessing(const R3DDecoderJob& job, std::size_t trackCount);
+
+// The job's bias clipped to [BiasMin, BiasMax].
+float hdrBias(const R3DDecoderJob& job);
 
 } // namespace r3dsdk_detail

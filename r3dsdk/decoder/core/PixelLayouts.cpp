@@ -5,7 +5,7 @@
 //   half-float         R G B, IEEE binary16 each (Imath::half)
 //   8-bit BGRA         B G R 255
 //   8-bit BGR          B G R
-//   12-bit BGR         B G R, uint16 each holding 0..4095
+//   12-bit BGR         B G R, uint16 each holding 0..4095 (8.4 shape only)
 //   10-bit DPX         one uint32 per pixel: R in bits 31-22, G in 21-12,
 //                      B in 11-2, bits 1-0 zero (DPX method B filling);
 //                      the word is stored little-endian, so the first byte
@@ -118,6 +118,7 @@ void pack8Bgr(const float* rgb, std::size_t width, const RowTarget& target)
     }
 }
 
+#if ROZ_STANDIN_SDK_API_84
 void pack12Bgr(const float* rgb, std::size_t width, const RowTarget& target)
 {
     std::uint8_t* out = target.rows[0];
@@ -127,6 +128,7 @@ void pack12Bgr(const float* rgb, std::size_t width, const RowTarget& target)
         store(out + 4, std::uint16_t(quantise(rgb[0], 4095)));
     }
 }
+#endif
 
 void pack10Dpx(const float* rgb, std::size_t width, const RowTarget& target)
 {
@@ -145,7 +147,9 @@ constexpr PixelLayout kLayouts[] = {
     {R3DSDK::PixelType_16Bit_RGB_Interleaved, 6, 1, Output::Encoded, pack16Interleaved},
     {R3DSDK::PixelType_8Bit_BGRA_Interleaved, 4, 1, Output::Encoded, pack8Bgra},
     {R3DSDK::PixelType_10Bit_DPX_MethodB, 4, 1, Output::Encoded, pack10Dpx},
+#if ROZ_STANDIN_SDK_API_84 // RED dropped it in 8.5
     {R3DSDK::PixelType_12Bit_BGR_Interleaved, 6, 1, Output::Encoded, pack12Bgr},
+#endif
     {R3DSDK::PixelType_8Bit_BGR_Interleaved, 3, 1, Output::Encoded, pack8Bgr},
     {R3DSDK::PixelType_HalfFloat_RGB_Interleaved, 6, 1, Output::SceneLinear, packHalf},
     {R3DSDK::PixelType_HalfFloat_RGB_ACES_Int, 6, 1, Output::SceneLinearAces, packHalf},

@@ -15,13 +15,15 @@ struct OpenStatusMapping
     R3DSDK::LoadStatus load;
 };
 
+// RED's SDK has one status for every file it cannot read as a clip, damaged
+// or of a container version it does not know included.
 constexpr OpenStatusMapping kOpenStatuses[] = {
     {r3dformat::OpenStatus::Ok, R3DSDK::LSClipLoaded},
-    {r3dformat::OpenStatus::FileNotFound, R3DSDK::LSFileNotFound},
-    {r3dformat::OpenStatus::CannotOpen, R3DSDK::LSCannotOpenFile},
+    {r3dformat::OpenStatus::FileNotFound, R3DSDK::LSPathNotFound},
+    {r3dformat::OpenStatus::CannotOpen, R3DSDK::LSFailedToOpenFile},
     {r3dformat::OpenStatus::NotAClip, R3DSDK::LSNotAnR3DFile},
-    {r3dformat::OpenStatus::Corrupt, R3DSDK::LSCorruptClip},
-    {r3dformat::OpenStatus::Unsupported, R3DSDK::LSUnsupportedClip},
+    {r3dformat::OpenStatus::Corrupt, R3DSDK::LSNotAnR3DFile},
+    {r3dformat::OpenStatus::Unsupported, R3DSDK::LSNotAnR3DFile},
 };
 
 R3DSDK::LoadStatus toLoadStatus(r3dformat::OpenStatus status)
@@ -29,7 +31,7 @@ R3DSDK::LoadStatus toLoadStatus(r3dformat::OpenStatus status)
     for (const OpenStatusMapping& m : kOpenStatuses)
         if (m.open == status)
             return m.load;
-    return R3DSDK::LSCorruptClip;
+    return R3DSDK::LSUnknownError;
 }
 
 struct ItemTypeMapping
@@ -52,6 +54,19 @@ R3DSDK::MetadataType toMetadataType(r3dformat::ItemType type)
     return R3DSDK::MetadataTypeString;
 }
 
+struct FrameStatusMapping
+{
+    r3dformat::FrameStatus frame;
+    R3DSDK::DecodeStatus decode;
+};
+
+constexpr FrameStatusMapping kFrameStatuses[] = {
+    {r3dformat::FrameStatus::Ok, R3DSDK::DSDecodeOK},
+    {r3dformat::FrameStatus::OutOfRange, R3DSDK::DSRequestOutOfRange},
+    {r3dformat::FrameStatus::Damaged, R3DSDK::DSDecodeFailed},
+    {r3dformat::FrameStatus::Unreadable, R3DSDK::DSCannotReadFromFile},
+};
+
 int handOver(const std::vector<r3dformat::Item>& items, void* context, R3DDecoderItemSink sink)
 {
     for (const r3dformat::Item& item : items) {
@@ -66,6 +81,14 @@ int handOver(const std::vector<r3dformat::Item>& items, void* context, R3DDecode
 
 } // namespace
 
+R3DSDK::DecodeStatus toDecodeStatus(r3dformat::FrameStatus status)
+{
+    for (const FrameStatusMapping& m : kFrameStatuses)
+        if (m.frame == status)
+            return m.decode;
+    return R3DSDK::DSUnknownError;
+}
+
 int DecoderClip::open(const char* path, std::unique_ptr<DecoderClip>& out)
 {
     std::unique_ptr<r3dformat::ClipFile> file;
@@ -73,7 +96,9 @@ int DecoderClip::open(const char* path, std::unique_ptr<DecoderClip>& out)
     if (status != r3dformat::OpenStatus::Ok)
         return toLoadStatus(status);
     if (!file)
-        return R3DSDK::LSCorruptClip;
+        return R3DSDK::LSUnknownError;
+    if (file->header().frameCount == 0)
+        return R3DSDK::LSClipIsEmpty;
     out = std::make_unique<DecoderClip>(std::move(file));
     return R3DSDK::LSClipLoaded;
 }
@@ -107,15 +132,11 @@ int DecoderClip::clipItems(void* context, R3DDecoderItemSink sink) const
 int DecoderClip::frameItems(std::size_t frame, void* context, R3DDecoderItemSink sink) const
 {
     std::vector<r3dformat::Item> items;
-    switch (m_file->frameItems(frame, items)) {
-    case r3dformat::FrameStatus::Ok:
-        break;
-    case r3dformat::FrameStatus::OutOfRange:
-        return R3DSDK::DSRequestOutOfRange;
-    case r3dformat::FrameStatus::Damaged:
-        return R3DSDK::DSDecodeFailed;
-    }
-    return handOver(items, context, sink) == 0 ? R3DSDK::DSDecodeOK : R3DSDK::DSDecodeFailed;
+    if (const r3dformat::FrameStatus status = m_file->frameItems(frame, items);
+        status != r3dformat::FrameStatus::Ok)
+        return toDecodeStatus(status);
+    // The sink stops only when the caller runs out of memory.
+    return handOver(items, context, sink) == 0 ? R3DSDK::DSDecodeOK : R3DSDK::DSOutOfMemory;
 }
 
 int DecoderClip::decodeFrame(std::int64_t track, std::size_t frame, const R3DDecoderJob& job) const

@@ -4,6 +4,7 @@
 
 #include "ScratchPool.h"
 
+#include <R3DSDK.h>
 #include <r3ddecoder/DecoderInterface.h>
 #include <r3dformat/Clip.h>
 
@@ -11,6 +12,9 @@
 #include <string>
 
 namespace r3dsdk_detail {
+
+// RED's status for what the container says of a frame.
+R3DSDK::DecodeStatus toDecodeStatus(r3dformat::FrameStatus status);
 
 class DecoderClip
 {

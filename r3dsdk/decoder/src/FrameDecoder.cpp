@@ -1,6 +1,7 @@
 #include "FrameDecoder.h"
 
 #include "DecodeModes.h"
+#include "DecoderClip.h"
 #include "JobValidation.h"
 #include "PixelLayouts.h"
 
@@ -55,20 +56,20 @@ r3dimaging::BayerView viewOf(const std::uint16_t* track, const PlaneGeometry& g)
     return {track, track + n, track + 2 * n, track + 3 * n, g.width, g.height, g.width};
 }
 
-// Decodes every band of every listed track in parallel. False when any band
-// is damaged or refused.
-bool decodePlanes(const r3dformat::ClipFile& file, const std::size_t* tracks,
-                  std::size_t trackCount, std::size_t frame, int reduce, const PlaneGeometry& g,
-                  std::uint16_t* planes)
+// Decodes every band of every listed track in parallel: DSDecodeOK, or the
+// status of a band that could not be decoded.
+R3DSDK::DecodeStatus decodePlanes(const r3dformat::ClipFile& file, const std::size_t* tracks,
+                                  std::size_t trackCount, std::size_t frame, int reduce,
+                                  const PlaneGeometry& g, std::uint16_t* planes)
 {
     const r3dformat::Header& h = file.header();
     const std::size_t bands = h.bandCount;
     const std::size_t bandStride = r3dformat::ClipFile::reducedSize(h.bandRows, reduce);
-    std::atomic<bool> failed{false};
+    std::atomic<int> failure{R3DSDK::DSDecodeOK};
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, trackCount * bands),
                       [&](const tbb::blocked_range<std::size_t>& range) {
                           for (std::size_t i = range.begin(); i != range.end(); ++i) {
-                              if (failed.load(std::memory_order_relaxed))
+                              if (failure.load(std::memory_order_relaxed) != R3DSDK::DSDecodeOK)
                                   return;
                               const std::size_t slot = i / bands;
                               const auto band = static_cast<std::uint32_t>(i % bands);
@@ -76,7 +77,7 @@ bool decodePlanes(const r3dformat::ClipFile& file, const std::size_t* tracks,
                               const std::size_t rows =
                                   r3dformat::ClipFile::reducedSize(h.rowsOfBand(band), reduce);
                               if (y0 + rows > g.height) {
-                                  failed = true;
+                                  failure = R3DSDK::DSDecodeFailed;
                                   return;
                               }
                               std::uint16_t* base = planes + slot * g.trackSamples() + y0 * g.width;
@@ -86,12 +87,13 @@ bool decodePlanes(const r3dformat::ClipFile& file, const std::size_t* tracks,
                                                         g.width,
                                                         rows,
                                                         g.width};
-                              if (file.decodeBand(tracks[slot], frame, band, reduce, out) !=
-                                  r3dformat::FrameStatus::Ok)
-                                  failed = true;
+                              const r3dformat::FrameStatus status =
+                                  file.decodeBand(tracks[slot], frame, band, reduce, out);
+                              if (status != r3dformat::FrameStatus::Ok)
+                                  failure = toDecodeStatus(status);
                           }
                       });
-    return !failed;
+    return static_cast<R3DSDK::DecodeStatus>(failure.load());
 }
 
 void scale(float* values, std::size_t count, float gain)
@@ -132,9 +134,11 @@ int decodeFrame(const r3dformat::ClipFile& file, ScratchPool& scratchPool, std::
                 std::size_t frame, const R3DDecoderJob& job)
 {
     const DecodeModeInfo* mode = findDecodeMode(job.mode);
-    const PixelLayout* layout = findPixelLayout(job.pixelType);
-    if (!mode || !layout)
+    if (!mode)
         return R3DSDK::DSInvalidParameter;
+    const PixelLayout* layout = findPixelLayout(job.pixelType);
+    if (!layout)
+        return R3DSDK::DSInvalidPixelType;
 
     const r3dformat::Header& h = file.header();
     const std::size_t width = h.width / mode->divisor;
@@ -145,22 +149,23 @@ int decodeFrame(const r3dformat::ClipFile& file, ScratchPool& scratchPool, std::
     const r3dformat::Look& look = h.look;
     if (int status = checkImageProcessing(job, {look.iso, look.kelvin, look.tint, look.exposure}))
         return status;
-    const bool blendTracks = track == R3DDECODER_ALL_TRACKS && h.trackCount == 2;
+    if (int status = checkHdrProcessing(job, h.trackCount))
+        return status;
+    // HDR processing blends the tracks whatever track was named; without it
+    // an HDRx clip's own picture is the SDK's default blend.
+    const bool blendTracks =
+        job.hasHdrProcessing || (track == R3DDECODER_ALL_TRACKS && h.trackCount == 2);
     Blend blend = Blend::None;
-    float bias = R3DSDK::HdrProcessingLimits::BiasDefault;
-    if (blendTracks) {
-        if (int status = checkHdrProcessing(job))
-            return status;
+    if (blendTracks)
         blend = job.hasHdrProcessing && job.blendAlgorithm == R3DSDK::HDRx_SIMPLE_BLEND
                     ? Blend::Simple
                     : Blend::MagicMotion;
-        if (job.hasHdrProcessing)
-            bias = job.bias;
-    }
+    const float bias = hdrBias(job);
 
     if (frame >= h.frameCount)
         return R3DSDK::DSRequestOutOfRange;
-    if (track != R3DDECODER_ALL_TRACKS && (track < 0 || std::uint64_t(track) >= h.trackCount))
+    if (!blendTracks && track != R3DDECODER_ALL_TRACKS &&
+        (track < 0 || std::uint64_t(track) >= h.trackCount))
         return R3DSDK::DSRequestOutOfRange;
 
     const Settings s = settingsOf(job, look);
@@ -183,8 +188,8 @@ int decodeFrame(const r3dformat::ClipFile& file, ScratchPool& scratchPool, std::
     const PlaneGeometry g{r3dformat::ClipFile::reducedSize(h.planeWidth, mode->reduce),
                           r3dformat::ClipFile::reducedSize(h.planeHeight, mode->reduce)};
     std::uint16_t* planes = atLeast(scratch->planes, trackCount * g.trackSamples());
-    if (!decodePlanes(file, tracks, trackCount, frame, mode->reduce, g, planes))
-        return R3DSDK::DSDecodeFailed;
+    if (int status = decodePlanes(file, tracks, trackCount, frame, mode->reduce, g, planes))
+        return status;
 
     const r3dimaging::Levels levels{float(h.blackLevel), float(h.whiteLevel), h.whiteLinear};
     const Reconstruct reconstruct = reconstructionOf(mode->reconstruction);
@@ -194,8 +199,9 @@ int decodeFrame(const r3dformat::ClipFile& file, ScratchPool& scratchPool, std::
     const float trackOneGain = std::exp2(h.hdrStops);
     const bool firstIsTrackOne = tracks[0] == 1;
 
+    // Rows packed one after another (checkOutputBuffer).
     auto* out = static_cast<std::uint8_t*>(job.buffer);
-    const std::size_t bytesPerRow = job.bytesPerRow;
+    const std::size_t bytesPerRow = width * layout->bytesPerPixel;
     const std::size_t planeBytes = height * bytesPerRow;
     const std::size_t strips = (height + kStripRows - 1) / kStripRows;
     tbb::parallel_for(

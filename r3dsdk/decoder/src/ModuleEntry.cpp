@@ -6,6 +6,7 @@
 #include <R3DSDK.h>
 
 #include <dlfcn.h>
+#include <new>
 #include <tbb/task_arena.h>
 
 namespace r3dsdk_detail {
@@ -23,18 +24,20 @@ const DecoderClip* clipOf(const R3DDecoderClip* handle)
 int openClip(const char* path, R3DDecoderClip** handle)
 {
     if (!handle)
-        return R3DSDK::LSCannotOpenFile;
+        return R3DSDK::LSUnknownError;
     *handle = nullptr;
     if (!path)
-        return R3DSDK::LSFileNotFound;
+        return R3DSDK::LSPathNotFound;
     try {
         std::unique_ptr<DecoderClip> clip;
         const int status = DecoderClip::open(path, clip);
         if (status == R3DSDK::LSClipLoaded)
             *handle = reinterpret_cast<R3DDecoderClip*>(clip.release());
         return status;
+    } catch (const std::bad_alloc&) {
+        return R3DSDK::LSOutOfMemory;
     } catch (...) {
-        return R3DSDK::LSCannotOpenFile;
+        return R3DSDK::LSUnknownError;
     }
 }
 
@@ -68,8 +71,10 @@ int frameItems(const R3DDecoderClip* handle, std::size_t frame, void* context,
         return R3DSDK::DSNoClipOpen;
     try {
         return clipOf(handle)->frameItems(frame, context, sink);
+    } catch (const std::bad_alloc&) {
+        return R3DSDK::DSOutOfMemory;
     } catch (...) {
-        return R3DSDK::DSDecodeFailed;
+        return R3DSDK::DSUnknownError;
     }
 }
 
@@ -82,8 +87,10 @@ int decodeFrame(const R3DDecoderClip* handle, std::int64_t track, std::size_t fr
         return R3DSDK::DSInvalidParameter;
     try {
         return clipOf(handle)->decodeFrame(track, frame, *job);
+    } catch (const std::bad_alloc&) {
+        return R3DSDK::DSOutOfMemory;
     } catch (...) {
-        return R3DSDK::DSDecodeFailed;
+        return R3DSDK::DSUnknownError;
     }
 }
 

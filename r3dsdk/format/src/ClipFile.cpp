@@ -139,26 +139,31 @@ struct ClipFile::Impl
         return true;
     }
 
-    bool bandEntry(std::size_t track, std::size_t frame, std::size_t band, BandEntry& e) const
+    FrameStatus bandEntry(std::size_t track, std::size_t frame, std::size_t band,
+                          BandEntry& e) const
     {
         const std::uint64_t index =
             (std::uint64_t(track) * header.frameCount + frame) * header.bandCount + band;
         if (!readEntry(sections.bandIndexOffset + index * kBandEntryBytes, e.offset, e.size,
                        e.crc)) {
-            return false;
+            return FrameStatus::Unreadable;
         }
-        return e.size > 0 && e.offset >= kHeaderBytes && inside(e.offset, e.size, fileSize);
+        const bool fits =
+            e.size > 0 && e.offset >= kHeaderBytes && inside(e.offset, e.size, fileSize);
+        return fits ? FrameStatus::Ok : FrameStatus::Damaged;
     }
 
-    bool frameItemEntry(std::size_t frame, FrameItemEntry& e) const
+    FrameStatus frameItemEntry(std::size_t frame, FrameItemEntry& e) const
     {
         if (!readEntry(sections.frameItemsOffset + frame * kFrameItemEntryBytes, e.offset, e.size,
                        e.count)) {
-            return false;
+            return FrameStatus::Unreadable;
         }
-        return e.count <= kMaxFrameItems && e.size <= kMaxFrameItemsBytes &&
-               e.offset >= sections.frameItemsOffset &&
-               inside(e.offset - sections.frameItemsOffset, e.size, sections.frameItemsSize);
+        const bool fits =
+            e.count <= kMaxFrameItems && e.size <= kMaxFrameItemsBytes &&
+            e.offset >= sections.frameItemsOffset &&
+            inside(e.offset - sections.frameItemsOffset, e.size, sections.frameItemsSize);
+        return fits ? FrameStatus::Ok : FrameStatus::Damaged;
     }
 
     OpenStatus checkHeader()
@@ -214,7 +219,7 @@ struct ClipFile::Impl
         }
         for (std::uint64_t f = 0; f < frames; ++f) {
             FrameItemEntry e;
-            if (!frameItemEntry(f, e)) {
+            if (frameItemEntry(f, e) != FrameStatus::Ok) {
                 return OpenStatus::Corrupt;
             }
         }
@@ -223,7 +228,7 @@ struct ClipFile::Impl
             const std::uint64_t band = i % header.bandCount;
             const std::uint64_t frame = (i / header.bandCount) % frames;
             const std::uint64_t track = i / header.bandCount / frames;
-            if (!bandEntry(track, frame, band, e)) {
+            if (bandEntry(track, frame, band, e) != FrameStatus::Ok) {
                 return OpenStatus::Corrupt;
             }
         }
@@ -309,12 +314,14 @@ FrameStatus ClipFile::frameItems(std::size_t frame, std::vector<Item>& out) cons
         return FrameStatus::OutOfRange;
     }
     FrameItemEntry e;
-    if (!impl_->frameItemEntry(frame, e)) {
-        return FrameStatus::Damaged;
+    if (const FrameStatus status = impl_->frameItemEntry(frame, e); status != FrameStatus::Ok) {
+        return status;
     }
     std::vector<unsigned char> raw(e.size);
-    if (!impl_->readAt(raw.data(), raw.size(), e.offset) ||
-        !parseItems(raw.data(), raw.size(), e.count, out)) {
+    if (!impl_->readAt(raw.data(), raw.size(), e.offset)) {
+        return FrameStatus::Unreadable;
+    }
+    if (!parseItems(raw.data(), raw.size(), e.count, out)) {
         out.clear();
         return FrameStatus::Damaged;
     }
@@ -329,8 +336,9 @@ FrameStatus ClipFile::bandInfo(std::size_t track, std::size_t frame, std::size_t
         return FrameStatus::OutOfRange;
     }
     BandEntry e;
-    if (!impl_->bandEntry(track, frame, band, e)) {
-        return FrameStatus::Damaged;
+    if (const FrameStatus status = impl_->bandEntry(track, frame, band, e);
+        status != FrameStatus::Ok) {
+        return status;
     }
     out = {e.offset, e.size, e.crc};
     return FrameStatus::Ok;
@@ -344,13 +352,17 @@ FrameStatus ClipFile::readBand(std::size_t track, std::size_t frame, std::size_t
         return FrameStatus::OutOfRange;
     }
     BandEntry e;
-    if (!impl_->bandEntry(track, frame, band, e)) {
-        return FrameStatus::Damaged;
+    if (const FrameStatus status = impl_->bandEntry(track, frame, band, e);
+        status != FrameStatus::Ok) {
+        return status;
     }
     if (out.size() < e.size) {
         out.resize(e.size);
     }
-    if (!impl_->readAt(out.data(), e.size, e.offset) || crc32(0, out.data(), e.size) != e.crc) {
+    if (!impl_->readAt(out.data(), e.size, e.offset)) {
+        return FrameStatus::Unreadable;
+    }
+    if (crc32(0, out.data(), e.size) != e.crc) {
         return FrameStatus::Damaged;
     }
     out.resize(e.size);
@@ -373,16 +385,19 @@ FrameStatus ClipFile::decodeBand(std::size_t track, std::size_t frame, std::size
         return FrameStatus::OutOfRange;
     }
     BandEntry e;
-    if (!impl_->bandEntry(track, frame, band, e)) {
-        return FrameStatus::Damaged;
+    if (const FrameStatus status = impl_->bandEntry(track, frame, band, e);
+        status != FrameStatus::Ok) {
+        return status;
     }
     Impl::ScratchLease lease(*impl_);
     std::vector<std::uint8_t>& scratch = lease.buffer();
     if (scratch.size() < e.size) {
         scratch.resize(e.size);
     }
-    if (!impl_->readAt(scratch.data(), e.size, e.offset) ||
-        crc32(0, scratch.data(), e.size) != e.crc) {
+    if (!impl_->readAt(scratch.data(), e.size, e.offset)) {
+        return FrameStatus::Unreadable;
+    }
+    if (crc32(0, scratch.data(), e.size) != e.crc) {
         return FrameStatus::Damaged;
     }
     if (!decodeCodestream(kPreferredDecoder, scratch.data(), e.size, h.planeWidth, rows, reduce,

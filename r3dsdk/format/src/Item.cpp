@@ -119,7 +119,8 @@ namespace {
 // Indexed by the enumerations' values.
 constexpr const char* kOpenStatusText[] = {"ok",         "file not found", "cannot open the file",
                                            "not a clip", "corrupt clip",   "unsupported clip"};
-constexpr const char* kFrameStatusText[] = {"ok", "out of range", "damaged frame data"};
+constexpr const char* kFrameStatusText[] = {"ok", "out of range", "damaged frame data",
+                                            "frame data cannot be read"};
 } // namespace
 
 const char* toString(OpenStatus status)

@@ -78,7 +78,8 @@ enum class FrameStatus
 {
     Ok,
     OutOfRange,
-    Damaged
+    Damaged,   // the stored data is not what the index or the CRC says
+    Unreadable // the file cannot be read where the index points
 };
 
 const char* toString(OpenStatus status);
@@ -112,8 +113,9 @@ class ClipFile
     // `reduce` (0..levels) into `out` (caller-provided memory of at least
     // the reduced band size: reducedSize(planeWidth, reduce) x
     // reducedSize(rowsOfBand(band), reduce)). Damaged data or a codec
-    // refusal gives Damaged; a track, frame, band or reduce out of range
-    // gives OutOfRange.
+    // refusal gives Damaged; a file that can no longer be read there (it
+    // shrank since it was opened, or the device fails) gives Unreadable; a
+    // track, frame, band or reduce out of range gives OutOfRange.
     FrameStatus decodeBand(std::size_t track, std::size_t frame, std::size_t band, int reduce,
                            const BandPlanes& out) const;
 
