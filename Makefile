@@ -6,6 +6,7 @@ CMAKE_FLAGS ?=
 ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
 FUZZ_BUILD ?= build-fuzz
+SDK9_BUILD ?= build-sdk9
 FUZZ_SECONDS ?= 60
 
 # Sanitizer runs stop at the first report; leaks count as reports.
@@ -15,8 +16,11 @@ ASAN_ENV = ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=1:detect_s
 TSAN_ENV = TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/reliability/tsan/tsan.supp
 # What the concurrency tests need under ThreadSanitizer, and no more.
 TSAN_TARGETS = roz_e3r reliability_concurrency_tests plugin_reader_tests sdk_decode_tests
+# The plug-in, zanread and the tests labelled "api-shapes", against the
+# stand-in SDK in the API shape of RED's SDK 8.6 and later.
+SDK9_TARGETS = roz_e3r zanread plugin_reader_tests plugin_settings_tests zanread_end_to_end_tests
 
-.PHONY: all deps configure build test demo bench fuzz test-asan test-tsan test-memcheck format clean
+.PHONY: all deps configure build test demo bench fuzz test-asan test-tsan test-memcheck test-sdk9 format clean
 
 all: build
 
@@ -59,6 +63,14 @@ test-tsan: deps
 	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DROZ_SANITIZE=thread $(CMAKE_FLAGS)
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(TSAN_TARGETS) roz_tsan_serial_tbb
 	cd $(TSAN_BUILD) && $(TSAN_ENV) ctest --output-on-failure -j $(JOBS) -L concurrency --no-tests=error
+
+# The same sources against the stand-in SDK without the names RED removed
+# after 8.4 (ROZ_STANDIN_SDK_API=9): the plug-in, zanread, and the reader,
+# settings and zanread tests, which pass unchanged in both shapes.
+test-sdk9: deps
+	cmake -S . -B $(SDK9_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DROZ_STANDIN_SDK_API=9 $(CMAKE_FLAGS)
+	cmake --build $(SDK9_BUILD) -j $(JOBS) --target $(SDK9_TARGETS)
+	cd $(SDK9_BUILD) && ctest --output-on-failure -j $(JOBS) -L api-shapes --no-tests=error
 
 # Every fuzzer for FUZZ_SECONDS from its seed corpus (fuzz/run). clang links
 # its sanitizer runtime into programs only, so the modules share it as a

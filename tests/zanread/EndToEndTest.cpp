@@ -264,8 +264,7 @@ TEST_F(ZanreadProgram, ParallelExportWritesTheSameBytesAsOneReader)
 {
     const std::string serial = freshDirectory("serial");
     const std::string parallel = freshDirectory("parallel");
-    const std::vector<std::string> settings = {"--set",
-                                               "VideoPixelType=PixelType_12Bit_BGR_Interleaved",
+    const std::vector<std::string> settings = {"--set", "VideoPixelType=PixelType_16Bit_RGB_Planar",
                                                "--set", "ImageGammaCurve=ImageGammaREDlogFilm"};
     auto one = std::vector<std::string>{"export", clip(), serial + "/f.%02d.png", "-j", "1"};
     auto many = std::vector<std::string>{"export", clip(), parallel + "/f.%02d.png", "-j", "4"};

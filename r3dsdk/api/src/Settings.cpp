@@ -15,8 +15,11 @@ HdrProcessingSettings::HdrProcessingSettings()
 
 VideoDecodeJob::VideoDecodeJob()
     : Mode(DECODE_FULL_RES_PREMIUM), PixelType(PixelType_16Bit_RGB_Interleaved),
-      OutputBuffer(nullptr), OutputBufferSize(0), BytesPerRow(0), ImageProcessing(nullptr),
-      HdrProcessing(nullptr)
+      OutputBuffer(nullptr), OutputBufferSize(0),
+#if ROZ_STANDIN_SDK_API_84
+      BytesPerRow(0),
+#endif
+      ImageProcessing(nullptr), HdrProcessing(nullptr)
 {}
 
 } // namespace R3DSDK
