@@ -33,8 +33,7 @@ void startSdk()
 
 bool knownDecodeStatus(R3DSDK::DecodeStatus status)
 {
-    return int(status) >= int(R3DSDK::DSDecodeOK) &&
-           int(status) <= int(R3DSDK::DSDecoderNotOpened);
+    return int(status) >= int(R3DSDK::DSDecodeOK) && int(status) <= int(R3DSDK::DSDecoderNotOpened);
 }
 
 struct FreeDeleter

@@ -189,7 +189,8 @@ struct DirectJob
 bool sdkKnows(const std::string& valueName)
 {
     return ZanMovie::JobHasBytesPerRow<R3DSDK::VideoDecodeJob>::value ||
-           (valueName != "DECODE_ROCKET_CUSTOM_RES" && valueName != "PixelType_12Bit_BGR_Interleaved");
+           (valueName != "DECODE_ROCKET_CUSTOM_RES" &&
+            valueName != "PixelType_12Bit_BGR_Interleaved");
 }
 
 struct DirectDecode
@@ -528,10 +529,10 @@ TEST(Decode, EveryPixelTypeIsShapedForWhatTheSdkWrites)
 // refused with the SDK's own status where its API shape lacks the value.
 TEST(Decode, EveryModeAndPixelTypeEqualsADirectDecodeIntoPackedRows)
 {
-    static const char* const modes[] = {
-        "DECODE_FULL_RES_PREMIUM", "DECODE_HALF_RES_PREMIUM",   "DECODE_HALF_RES_GOOD",
-        "DECODE_QUARTER_RES_GOOD", "DECODE_EIGHT_RES_GOOD",     "DECODE_SIXTEENTH_RES_GOOD",
-        "DECODE_ROCKET_CUSTOM_RES"};
+    static const char* const modes[] = {"DECODE_FULL_RES_PREMIUM", "DECODE_HALF_RES_PREMIUM",
+                                        "DECODE_HALF_RES_GOOD",    "DECODE_QUARTER_RES_GOOD",
+                                        "DECODE_EIGHT_RES_GOOD",   "DECODE_SIXTEENTH_RES_GOOD",
+                                        "DECODE_ROCKET_CUSTOM_RES"};
     r3dclip::ClipSpec spec;
     spec.width = 4095;
     spec.height = 2161;
@@ -539,8 +540,8 @@ TEST(Decode, EveryModeAndPixelTypeEqualsADirectDecodeIntoPackedRows)
     const std::string wide = (clips().dir / "wide.r3d").string();
     r3dclip::writeClip(wide, spec);
 
-    Descriptor d({{"ImageGammaCurve", "ImageGammaRec709"},
-                  {"ImageColorSpace", "ImageColorRec709"}});
+    Descriptor d(
+        {{"ImageGammaCurve", "ImageGammaRec709"}, {"ImageColorSpace", "ImageColorRec709"}});
     auto reader = d.opened(wide);
     int refusals = 0;
     for (const char* mode : modes) {

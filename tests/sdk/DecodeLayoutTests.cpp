@@ -187,9 +187,9 @@ TEST(DecodeLayout, ARowLengthOtherThanThePackedOneIsRefused)
         for (std::size_t rowLength : {std::size_t(0), row}) {
             job.BytesPerRow = rowLength;
             ASSERT_EQ(clip.DecodeVideoFrame(0, job), DSDecodeOK);
-            EXPECT_EQ(std::vector<std::uint8_t>(memory.data(),
-                                                memory.data() + reference.packed().size()),
-                      reference.packed());
+            EXPECT_EQ(
+                std::vector<std::uint8_t>(memory.data(), memory.data() + reference.packed().size()),
+                reference.packed());
         }
     }
 }

@@ -210,7 +210,9 @@ TEST_F(LifetimeDeathTest, AnObjectAliveAtTheLastFinalizeEndsTheProcess)
     EXPECT_DEATH(
         {
             InitializeSdk(decoderDirectory().c_str(), 0);
-            { Clip clip; }
+            {
+                Clip clip;
+            }
             FinalizeSdk();
             Clip late;
         },

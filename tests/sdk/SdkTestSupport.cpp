@@ -228,9 +228,9 @@ Decoded decode(const R3DSDK::Clip& clip, const DecodeRequest& request)
     d.width = clip.Width() / modeDivisor(request.mode);
     d.height = clip.Height() / modeDivisor(request.mode);
     d.bytesPerRow = d.width * bytesPerPixel(request.pixelType);
-    d.buffer = std::make_shared<Buffer>(
-        d.bytesPerRow * d.height * planeCount(request.pixelType) + request.extraBytes,
-        request.fill);
+    d.buffer = std::make_shared<Buffer>(d.bytesPerRow * d.height * planeCount(request.pixelType) +
+                                            request.extraBytes,
+                                        request.fill);
     R3DSDK::VideoDecodeJob job;
     job.Mode = request.mode;
     job.PixelType = request.pixelType;

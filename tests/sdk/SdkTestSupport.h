@@ -68,18 +68,18 @@ unsigned planeCount(R3DSDK::VideoPixelType type);
 // The modes and pixel types of the API shape the stand-in is built in: the
 // 8.4 shape also has those that RED's later SDKs dropped.
 inline constexpr R3DSDK::VideoDecodeMode kModes[] = {
-    R3DSDK::DECODE_FULL_RES_PREMIUM, R3DSDK::DECODE_HALF_RES_PREMIUM,
-    R3DSDK::DECODE_HALF_RES_GOOD,    R3DSDK::DECODE_QUARTER_RES_GOOD,
-    R3DSDK::DECODE_EIGHT_RES_GOOD,   R3DSDK::DECODE_SIXTEENTH_RES_GOOD,
+    R3DSDK::DECODE_FULL_RES_PREMIUM,  R3DSDK::DECODE_HALF_RES_PREMIUM,
+    R3DSDK::DECODE_HALF_RES_GOOD,     R3DSDK::DECODE_QUARTER_RES_GOOD,
+    R3DSDK::DECODE_EIGHT_RES_GOOD,    R3DSDK::DECODE_SIXTEENTH_RES_GOOD,
 #if ROZ_STANDIN_SDK_API_84
     R3DSDK::DECODE_ROCKET_CUSTOM_RES,
 #endif
 };
 
 inline constexpr R3DSDK::VideoPixelType kPixelTypes[] = {
-    R3DSDK::PixelType_16Bit_RGB_Planar,          R3DSDK::PixelType_16Bit_RGB_Interleaved,
-    R3DSDK::PixelType_8Bit_BGRA_Interleaved,     R3DSDK::PixelType_10Bit_DPX_MethodB,
-    R3DSDK::PixelType_8Bit_BGR_Interleaved,      R3DSDK::PixelType_HalfFloat_RGB_Interleaved,
+    R3DSDK::PixelType_16Bit_RGB_Planar,       R3DSDK::PixelType_16Bit_RGB_Interleaved,
+    R3DSDK::PixelType_8Bit_BGRA_Interleaved,  R3DSDK::PixelType_10Bit_DPX_MethodB,
+    R3DSDK::PixelType_8Bit_BGR_Interleaved,   R3DSDK::PixelType_HalfFloat_RGB_Interleaved,
     R3DSDK::PixelType_HalfFloat_RGB_ACES_Int,
 #if ROZ_STANDIN_SDK_API_84
     R3DSDK::PixelType_12Bit_BGR_Interleaved,
