@@ -133,7 +133,6 @@ TEST(Module, ExportsOnlyCreateAndDestroy)
 
 TEST(Module, RegistersTheR3dTypeAndDescribesItself)
 {
-    ROZ_REQUIRE_DECODER();
     MoviePlugin plugin(ROZ_PLUGIN_MODULE);
     const MovieIO& io = plugin.io();
     EXPECT_EQ(io.name(), "DozudI3Z");
@@ -150,6 +149,7 @@ TEST(Module, RegistersTheR3dTypeAndDescribesItself)
     EXPECT_EQ(io.about(), "RED SDK 8.4");
     EXPECT_EQ(io.movieWriter(), nullptr);
 
+    ROZ_REQUIRE_DECODER(); // readers only from a started SDK
     std::unique_ptr<MovieReader> first(io.movieReader());
     std::unique_ptr<MovieReader> second(io.movieReader());
     ASSERT_NE(first, nullptr);
@@ -235,14 +235,20 @@ class StartUp : public ::testing::TestWithParam<ArgsCase>
 
 TEST_P(StartUp, StoresTheGivenSettingsAndReportsBadOnes)
 {
-    ROZ_REQUIRE_DECODER();
     const ArgsCase& c = GetParam();
     ScopedEnv args("DOZUDI3Z_ARGS", c.variable);
     ScopedEnv sdkPath("R3DSDKPATH", std::nullopt);
 
     StdoutCapture out;
     MoviePlugin plugin(ROZ_PLUGIN_MODULE);
-    const std::vector<std::string> lines = out.lines();
+    std::vector<std::string> lines = out.lines();
+    // Without its decoder the SDK's start fails, and says so last.
+    const bool decoderAtHand = fs::exists(decoderPath);
+    if (!decoderAtHand) {
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), "R3DSDK: Fail to initialize sdk: error code=2");
+        lines.pop_back();
+    }
 
     EXPECT_EQ(settingAttributes(plugin.io()), c.stored);
     if (c.parserError) {
@@ -251,11 +257,12 @@ TEST_P(StartUp, StoresTheGivenSettingsAndReportsBadOnes)
         EXPECT_GT(lines[0].size(), std::string("ERROR: DOZUDI3Z_ARGS: ").size());
         EXPECT_EQ(lines[1], "ERROR: DOZUDI3Z_ARGS = \"" + *c.variable + "\"");
     } else {
-        EXPECT_EQ(out.text(), "");
+        EXPECT_EQ(lines, std::vector<std::string>()) << out.text();
     }
 
     // The SDK starts whatever the variable held, and readers carry the
     // settings as the descriptor holds them.
+    ROZ_REQUIRE_DECODER();
     std::unique_ptr<MovieReader> reader(plugin.io().movieReader());
     ASSERT_NE(reader, nullptr);
     if (c.stored.count("HdrBias")) {
