@@ -112,11 +112,6 @@ std::shared_ptr<const DecoderModule> currentDecoder()
     return state().decoder;
 }
 
-bool sdkInitialized()
-{
-    return initializationDepth() > 0;
-}
-
 int initializationDepth()
 {
     std::lock_guard<std::mutex> lock(state().mutex);

@@ -11,7 +11,6 @@ namespace r3dsdk_detail {
 
 // The decoder while the SDK is initialised, null otherwise.
 std::shared_ptr<const DecoderModule> currentDecoder();
-bool sdkInitialized();
 int initializationDepth();
 
 // The kinds of SDK object bound by the lifetime rule.
