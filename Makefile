@@ -7,6 +7,8 @@ ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
 FUZZ_BUILD ?= build-fuzz
 SDK9_BUILD ?= build-sdk9
+RED_LAYOUT_BUILD ?= build-red-layout
+RED_LAYOUT_SHAPES ?= 8.4 9
 FUZZ_SECONDS ?= 60
 
 # Sanitizer runs stop at the first report; leaks count as reports.
@@ -20,7 +22,7 @@ TSAN_TARGETS = roz_e3r reliability_concurrency_tests plugin_reader_tests sdk_dec
 # stand-in SDK in the API shape of RED's SDK 8.6 and later.
 SDK9_TARGETS = roz_e3r zanread plugin_reader_tests plugin_settings_tests zanread_end_to_end_tests
 
-.PHONY: all deps configure build test demo bench fuzz test-asan test-tsan test-memcheck test-sdk9 format clean
+.PHONY: all deps configure build test demo bench fuzz test-asan test-tsan test-memcheck test-sdk9 test-red-layout format clean
 
 all: build
 
@@ -71,6 +73,13 @@ test-sdk9: deps
 	cmake -S . -B $(SDK9_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DROZ_STANDIN_SDK_API=9 $(CMAKE_FLAGS)
 	cmake --build $(SDK9_BUILD) -j $(JOBS) --target $(SDK9_TARGETS)
 	cd $(SDK9_BUILD) && ctest --output-on-failure -j $(JOBS) -L api-shapes --no-tests=error
+
+# The tree configured with R3DSDK_ROOT, as a user with RED's SDK builds it,
+# against the stand-in's header and API library laid out as an installed
+# SDK in each API shape of RED_LAYOUT_SHAPES, with no decoder at hand
+# (scripts/red-layout).
+test-red-layout: deps
+	./scripts/red-layout $(RED_LAYOUT_BUILD) $(JOBS) $(RED_LAYOUT_SHAPES)
 
 # Every fuzzer for FUZZ_SECONDS from its seed corpus (fuzz/run). clang links
 # its sanitizer runtime into programs only, so the modules share it as a
