@@ -12,7 +12,6 @@
 #include <boost/filesystem/path.hpp>
 #include <boost/program_options.hpp>
 
-#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <exception>
@@ -68,35 +67,60 @@ void parseDecodeSettings(const std::string& text,
 }
 
 // The option library formats a message by replacing each "%name%" token
-// with its text until none is left, so a word that holds such a token
-// itself (--x%original_token%) makes what() loop, growing the message
-// without end. The message is taken from a copy whose substituted texts
-// carry no '%': every replacement then removes a token and adds none.
-class BoundedOptionError : public boost::program_options::error_with_option_name
+// with its text until none is left, so a text that holds its own token
+// (the word --x%original_token%) makes what() loop, growing the message
+// without end. Texts without a '%' cannot: every replacement then removes a
+// token and adds none. A copy of the error whose substituted texts have each
+// '%' turned into '?' therefore formats in bounded time. It is made as the
+// error's own type, so that its wording is kept: an ambiguous option adds
+// the options it matches.
+template <class Error> class BoundedOptionError : public Error
 {
   public:
-    explicit BoundedOptionError(const error_with_option_name& error) : error_with_option_name(error)
+    explicit BoundedOptionError(const Error& error) : Error(error)
     {
-        for (auto& substitution : m_substitutions) {
+        for (auto& substitution : this->m_substitutions) {
             neutralise(substitution.second);
         }
-        for (auto& substitution : m_substitution_defaults) {
-            neutralise(substitution.second.first);
+        // Only the replacement text: the text replaced is the library's own.
+        for (auto& substitution : this->m_substitution_defaults) {
             neutralise(substitution.second.second);
         }
     }
 
+    // Whether any substituted text held a '%'.
+    bool changed() const { return m_changed; }
+
   private:
-    static void neutralise(std::string& text) { std::replace(text.begin(), text.end(), '%', '?'); }
+    void neutralise(std::string& text)
+    {
+        for (char& c : text) {
+            if (c == '%') {
+                c = '?';
+                m_changed = true;
+            }
+        }
+    }
+
+    bool m_changed = false;
 };
 
+// The error's own message whenever formatting it cannot loop.
 std::string parserMessage(const std::exception& error)
 {
-    if (const auto* named =
-            dynamic_cast<const boost::program_options::error_with_option_name*>(&error)) {
-        return BoundedOptionError(*named).what();
+    namespace po = boost::program_options;
+    const auto* named = dynamic_cast<const po::error_with_option_name*>(&error);
+    if (!named) {
+        return error.what();
     }
-    return error.what();
+    const BoundedOptionError<po::error_with_option_name> bounded(*named);
+    if (!bounded.changed()) {
+        return error.what();
+    }
+    if (const auto* ambiguous = dynamic_cast<const po::ambiguous_option*>(&error)) {
+        return BoundedOptionError<po::ambiguous_option>(*ambiguous).what();
+    }
+    return bounded.what();
 }
 
 std::string sdkVersionText()

@@ -182,21 +182,23 @@ struct ArgsCase
     const char* name;
     std::optional<std::string> variable;
     std::map<std::string, std::string> stored;
-    bool parserError; // the two ERROR lines are expected
+    // The option library's own message on the first of the two ERROR
+    // lines; null when the variable is accepted.
+    const char* parserMessage;
 };
 
 const ArgsCase argsCases[] = {
-    {"unset", std::nullopt, {}, false},
-    {"empty", "", {}, false},
-    {"only_spaces", "    ", {}, false},
+    {"unset", std::nullopt, {}, nullptr},
+    {"empty", "", {}, nullptr},
+    {"only_spaces", "    ", {}, nullptr},
     {"example",
      "--videoDecodeMode DECODE_HALF_RES_GOOD --hdrBias=0.5",
      {{"VideoDecodeMode", "DECODE_HALF_RES_GOOD"}, {"HdrBias", "0.5"}},
-     false},
+     nullptr},
     {"runs_of_spaces",
      "   --hdrBias    1   --imageGammaCurve  ImageGammaRec709 ",
      {{"HdrBias", "1"}, {"ImageGammaCurve", "ImageGammaRec709"}},
-     false},
+     nullptr},
     {"all_six",
      "--videoDecodeMode a --videoPixelType b --imageGammaCurve c --imageColorSpace d "
      "--hdrBlendAlgorithm e --hdrBias f",
@@ -206,22 +208,34 @@ const ArgsCase argsCases[] = {
       {"ImageColorSpace", "d"},
       {"HdrBlendAlgorithm", "e"},
       {"HdrBias", "f"}},
-     false},
-    {"unchecked_value", "--videoPixelType foo", {{"VideoPixelType", "foo"}}, false},
-    {"negative_value", "--hdrBias=-1", {{"HdrBias", "-1"}}, false},
+     nullptr},
+    {"unchecked_value", "--videoPixelType foo", {{"VideoPixelType", "foo"}}, nullptr},
+    {"negative_value", "--hdrBias=-1", {{"HdrBias", "-1"}}, nullptr},
     {"unique_abbreviation",
      "--videoD DECODE_FULL_RES_PREMIUM",
      {{"VideoDecodeMode", "DECODE_FULL_RES_PREMIUM"}},
-     false},
-    {"stray_word", "hello --hdrBias 1", {{"HdrBias", "1"}}, false},
-    {"empty_value_after_equals", "--hdrBias= --imageColorSpace x", {}, true},
-    {"unknown_option", "--bogus 1 --hdrBias 0.5", {}, true},
-    {"ambiguous_abbreviation", "--video DECODE_FULL_RES_PREMIUM", {}, true},
-    {"short_option", "-v", {}, true},
-    {"given_twice", "--hdrBias 1 --hdrBias 2", {}, true},
-    {"missing_value_at_end", "--imageGammaCurve ImageGammaRec709 --hdrBias", {}, true},
-    {"wrong_case", "--HdrBias 1", {}, true},
-    {"tab_is_not_a_separator", "--hdrBias\t1", {}, true},
+     nullptr},
+    {"stray_word", "hello --hdrBias 1", {{"HdrBias", "1"}}, nullptr},
+    {"empty_value_after_equals",
+     "--hdrBias= --imageColorSpace x",
+     {},
+     "the argument for option '--hdrBias' should follow immediately after the equal sign"},
+    {"unknown_option", "--bogus 1 --hdrBias 0.5", {}, "unrecognised option '--bogus'"},
+    {"ambiguous_abbreviation",
+     "--video DECODE_FULL_RES_PREMIUM",
+     {},
+     "option '--video' is ambiguous and matches '--videoDecodeMode', and '--videoPixelType'"},
+    {"short_option", "-v", {}, "unrecognised option '-v'"},
+    {"given_twice",
+     "--hdrBias 1 --hdrBias 2",
+     {},
+     "option '--hdrBias' cannot be specified more than once"},
+    {"missing_value_at_end",
+     "--imageGammaCurve ImageGammaRec709 --hdrBias",
+     {},
+     "the required argument for option '--hdrBias' is missing"},
+    {"wrong_case", "--HdrBias 1", {}, "unrecognised option '--HdrBias'"},
+    {"tab_is_not_a_separator", "--hdrBias\t1", {}, "unrecognised option '--hdrBias\t1'"},
 };
 
 void PrintTo(const ArgsCase& c, std::ostream* out)
@@ -251,10 +265,9 @@ TEST_P(StartUp, StoresTheGivenSettingsAndReportsBadOnes)
     }
 
     EXPECT_EQ(settingAttributes(plugin.io()), c.stored);
-    if (c.parserError) {
+    if (c.parserMessage) {
         ASSERT_EQ(lines.size(), 2u) << out.text();
-        EXPECT_EQ(lines[0].rfind("ERROR: DOZUDI3Z_ARGS: ", 0), 0u) << lines[0];
-        EXPECT_GT(lines[0].size(), std::string("ERROR: DOZUDI3Z_ARGS: ").size());
+        EXPECT_EQ(lines[0], std::string("ERROR: DOZUDI3Z_ARGS: ") + c.parserMessage);
         EXPECT_EQ(lines[1], "ERROR: DOZUDI3Z_ARGS = \"" + *c.variable + "\"");
     } else {
         EXPECT_EQ(lines, std::vector<std::string>()) << out.text();

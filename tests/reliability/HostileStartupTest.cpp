@@ -21,6 +21,10 @@ struct StartupCase
     std::string name, variable;
     bool rejected;
     std::map<std::string, std::string> stored;
+    // The first ERROR line's message, where it is checked: formatted in
+    // bounded time, in the option library's wording, each '%' of the words
+    // shown as '?'.
+    std::string message = {};
 };
 
 std::string repeated(const std::string& word, int times)
@@ -37,8 +41,18 @@ TEST(HostileStartup, InitReturnsAndStoresAllOrNothing)
     const std::vector<StartupCase> cases = {
         // The option library's message template tokens inside a word made
         // its message formatting loop for ever.
-        {"placeholder in an unknown option", "--x%original_token% --hdrBias 1", true, {}},
+        {"placeholder in an unknown option",
+         "--x%original_token% --hdrBias 1",
+         true,
+         {},
+         "unrecognised option '--x?original_token?'"},
         {"placeholder in an abbreviation", "--video%canonical_option%", true, {}},
+        {"placeholder in an ambiguous abbreviation",
+         "--video=%original_token%",
+         true,
+         {},
+         "option '--video=?original_token?' is ambiguous and matches '--videoDecodeMode', and "
+         "'--videoPixelType'"},
         {"placeholder in a short option", "-%prefix%%option%", true, {}},
         {"placeholder as a missing value", "--hdrBias %value%%value% --hdrBias", true, {}},
         {"placeholder as a stored value",
@@ -77,6 +91,9 @@ TEST(HostileStartup, InitReturnsAndStoresAllOrNothing)
         const std::string out = quiet.text();
         if (c.rejected) {
             EXPECT_EQ(out.rfind("ERROR: DOZUDI3Z_ARGS: ", 0), 0u) << out.substr(0, 200);
+            if (!c.message.empty()) {
+                EXPECT_EQ(out.substr(0, out.find('\n')), "ERROR: DOZUDI3Z_ARGS: " + c.message);
+            }
             EXPECT_NE(out.find("\nERROR: DOZUDI3Z_ARGS = \"" + c.variable + "\"\n"),
                       std::string::npos);
         } else {
