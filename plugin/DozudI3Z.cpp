@@ -24,9 +24,13 @@ namespace ZanMovie {
 
 namespace {
 
-// The R3D SDK release this module is built for.
-const int sdkVersionMajor = 8;
-const int sdkVersionMinor = 4;
+// The R3D SDK release this module is built for, as the build read it from
+// the SDK's header or was told it.
+#if !defined(ROZ_R3DSDK_VERSION_MAJOR) || !defined(ROZ_R3DSDK_VERSION_MINOR)
+#error "the build names the R3D SDK version: ROZ_R3DSDK_VERSION_MAJOR and _MINOR"
+#endif
+const int sdkVersionMajor = ROZ_R3DSDK_VERSION_MAJOR;
+const int sdkVersionMinor = ROZ_R3DSDK_VERSION_MINOR;
 
 // Bits 0, 2, 4 and 7 of the host's capability mask.
 const unsigned int r3dCapabilities = 149;

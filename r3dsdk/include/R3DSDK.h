@@ -1,5 +1,7 @@
-// R3D SDK 8.4 API, as the plug-in uses it: SDK start and stop, clips,
-// their metadata and the decoding of their frames.
+// R3D SDK library version 8.4 header file
+//
+// The API as the plug-in uses it: SDK start and stop, clips, their metadata
+// and the decoding of their frames.
 //
 // This is the project's stand-in for RED's SDK. It keeps the SDK's shape --
 // a static API library linked into the caller and a decoder module,

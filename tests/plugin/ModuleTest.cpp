@@ -146,7 +146,7 @@ TEST(Module, RegistersTheR3dTypeAndDescribesItself)
     EXPECT_TRUE(type.videoCodecs.empty());
     EXPECT_TRUE(type.encodeParameters.empty());
     EXPECT_TRUE(type.decodeParameters.empty());
-    EXPECT_EQ(io.about(), "RED SDK 8.4");
+    EXPECT_EQ(io.about(), "RED SDK " ROZ_R3DSDK_VERSION);
     EXPECT_EQ(io.movieWriter(), nullptr);
 
     ROZ_REQUIRE_DECODER(); // readers only from a started SDK
@@ -163,7 +163,7 @@ TEST(Module, HandsOutNothingBeforeInit)
     module.destroy(nullptr);
     MovieIO* io = module.create();
     ASSERT_NE(io, nullptr);
-    EXPECT_EQ(io->about(), "RED SDK 8.4");
+    EXPECT_EQ(io->about(), "RED SDK " ROZ_R3DSDK_VERSION);
     EXPECT_EQ(io->movieReader(), nullptr);
     EXPECT_EQ(io->movieWriter(), nullptr);
     ZanMovie::MovieInfo info;

@@ -950,7 +950,7 @@ TEST(Metadata, EveryClipItemThenTheFramesItemsThenTheVersion)
     for (const auto& item : frameItems(0)) {
         proxyExpected.insert(item);
     }
-    proxyExpected["R3DSDK/Version"] = "8.4";
+    proxyExpected["R3DSDK/Version"] = ROZ_R3DSDK_VERSION;
     std::map<std::string, std::string> onProxy;
     for (const auto& a : reader->movieInfo().proxy.attributes()) {
         if (a->name() == "File" || a->name().rfind("RED/Decode/", 0) == 0) {
@@ -969,7 +969,7 @@ TEST(Metadata, EveryClipItemThenTheFramesItemsThenTheVersion)
     for (const auto& [name, value] : frameItems(clips().plainFrames - 1)) {
         EXPECT_EQ(attribute(fbs.front(), name), value) << name;
     }
-    EXPECT_EQ(attribute(fbs.front(), "R3DSDK/Version"), "8.4");
+    EXPECT_EQ(attribute(fbs.front(), "R3DSDK/Version"), ROZ_R3DSDK_VERSION);
 }
 
 TEST(Metadata, AFrameWithoutMetadataStillGetsClipItemsAndVersion)
@@ -986,7 +986,7 @@ TEST(Metadata, AFrameWithoutMetadataStillGetsClipItemsAndVersion)
     }
     EXPECT_EQ(clipItems, clip.MetadataCount());
     EXPECT_EQ(frameItems, 0u);
-    EXPECT_EQ(attribute(fb, "R3DSDK/Version"), "8.4");
+    EXPECT_EQ(attribute(fb, "R3DSDK/Version"), ROZ_R3DSDK_VERSION);
 }
 
 // ---------------------------------------------------------------------------

@@ -103,7 +103,7 @@ TEST_F(ZanreadProgram, FormatsDescribesTheDescriptor)
     const Json formats = jsonOf(zanread({"formats", "--json"}));
     EXPECT_EQ(formats["name"], "DozudI3Z");
     EXPECT_EQ(formats["version"], "v1");
-    EXPECT_EQ(formats["about"], "RED SDK 8.4");
+    EXPECT_EQ(formats["about"], "RED SDK " ROZ_R3DSDK_VERSION);
     const Json types =
         Json::parse(R"([{"extension":"r3d","description":"RED Movie","capabilities":149}])");
     EXPECT_EQ(formats["types"], types);
@@ -124,7 +124,7 @@ TEST_F(ZanreadProgram, InfoDescribesTheClipBySettings)
     EXPECT_EQ(info["dataType"], 4);
     EXPECT_EQ(info["attributes"]["File"], clip());
     EXPECT_EQ(info["attributes"]["RED/Decode/VideoPixelType"], "PixelType_HalfFloat_RGB_ACES_Int");
-    EXPECT_EQ(info["attributes"]["R3DSDK/Version"], "8.4");
+    EXPECT_EQ(info["attributes"]["R3DSDK/Version"], ROZ_R3DSDK_VERSION);
     EXPECT_EQ(info["primaries"], Json::parse("[0.32168,0.33767,0.7347,0.2653,0,1,0.0001,-0.077]"));
     EXPECT_FALSE(info["primaryColorSpace"].get<std::string>().empty());
     // The first attribute is the file, as the reader wrote them in order.
@@ -253,7 +253,7 @@ TEST_F(ZanreadProgram, ExportWritesExactlyTheFramesAskedForWithTheirHeaders)
     };
     EXPECT_EQ(text("File"), clip());
     EXPECT_EQ(text("RED/Decode/VideoDecodeMode"), "DECODE_QUARTER_RES_GOOD");
-    EXPECT_EQ(text("R3DSDK/Version"), "8.4");
+    EXPECT_EQ(text("R3DSDK/Version"), ROZ_R3DSDK_VERSION);
 
     const ProgramResult outside = zanread({"export", clip(), out + "/x.#.exr", "--frames", "5-9"});
     EXPECT_EQ(outside.exitCode, 1);
