@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -107,6 +108,15 @@ TEST_F(ZanreadProgram, FormatsDescribesTheDescriptor)
     const Json types =
         Json::parse(R"([{"extension":"r3d","description":"RED Movie","capabilities":149}])");
     EXPECT_EQ(formats["types"], types);
+    EXPECT_EQ(formats["readers"], true);
+    EXPECT_EQ(formats["startup"], Json::array());
+
+    // What the plug-in printed as it started is part of the report.
+    const ProgramResult rejected = zanread({"formats", "--json"}, {{"DOZUDI3Z_ARGS", "--bogus"}});
+    EXPECT_EQ(rejected.exitCode, 0);
+    EXPECT_EQ(Json::parse(rejected.out)["startup"],
+              Json::array({"ERROR: DOZUDI3Z_ARGS: unrecognised option '--bogus'",
+                           "ERROR: DOZUDI3Z_ARGS = \"--bogus\""}));
 }
 
 TEST_F(ZanreadProgram, InfoDescribesTheClipBySettings)
@@ -214,20 +224,66 @@ TEST_F(ZanreadProgram, FindsThePluginFromTheEnvironmentOrBesideTheProgram)
     EXPECT_NE(wrong.err.find("/nowhere/roz_e3r.so"), std::string::npos) << wrong.err;
 }
 
-TEST_F(ZanreadProgram, APluginWithoutItsSdkIsReportedNotSilent)
+// What a user who has just put the plug-in beside RED's libraries runs
+// first: the descriptor is described whether or not the SDK started, with
+// what the plug-in printed as it started, and the status says which.
+TEST_F(ZanreadProgram, FormatsDescribesAPluginWhoseSdkDidNotStart)
 {
-    // The plug-in alone, away from the decoder module it starts the SDK with;
-    // lib/ beside it still gives it the host library.
-    const std::string root = freshDirectory("lonely");
-    fs::create_directories(root + "/plugins");
-    fs::copy_file(fs::path(kPluginDir) / "roz_e3r.so", root + "/plugins/roz_e3r.so");
-    fs::create_directory_symlink(fs::canonical(fs::path(kPluginDir) / ".." / "lib"), root + "/lib");
-    const ProgramResult result = runProgram(
-        kProgram, {"--plugin-dir", root + "/plugins", "formats"}, {{"R3DSDKPATH", std::nullopt}});
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_NE(result.err.find("the plug-in handed out no reader (the R3D SDK did not start)"),
-              std::string::npos)
-        << result.err;
+    struct Case
+    {
+        const char* name;
+        const char* decoder; // what REDR3D-x64.so beside the plug-in holds; null: none
+        int status;
+    };
+    const Case cases[] = {
+        {"no-decoder", nullptr, R3DSDK::ISLibraryNotFound},
+        {"not-a-decoder", "not a shared object\n", R3DSDK::ISLibraryInvalid},
+    };
+    for (const Case& c : cases) {
+        // The plug-in alone, away from the stand-in's decoder; lib/ beside
+        // it still gives it the host library.
+        const std::string root = freshDirectory(c.name);
+        const std::string plugins = root + "/plugins";
+        fs::create_directories(plugins);
+        fs::copy_file(fs::path(kPluginDir) / "roz_e3r.so", plugins + "/roz_e3r.so");
+        fs::create_directory_symlink(fs::canonical(fs::path(kPluginDir) / ".." / "lib"),
+                                     root + "/lib");
+        if (c.decoder) {
+            std::ofstream(plugins + "/REDR3D-x64.so") << c.decoder;
+        }
+        const std::map<std::string, std::optional<std::string>> clean = {
+            {"R3DSDKPATH", std::nullopt}, {"DOZUDI3Z_ARGS", std::nullopt}};
+        const std::string failed =
+            "R3DSDK: Fail to initialize sdk: error code=" + std::to_string(c.status);
+        const std::string noReader =
+            plugins + "/roz_e3r.so: the plug-in handed out no reader (the R3D SDK did not start)\n";
+
+        const ProgramResult json =
+            runProgram(kProgram, {"--plugin-dir", plugins, "formats", "--json"}, clean);
+        EXPECT_EQ(json.exitCode, 1) << c.name;
+        EXPECT_EQ(json.err, noReader);
+        const Json formats = Json::parse(json.out); // one line: the plug-in's own is in it
+        EXPECT_EQ(formats["name"], "DozudI3Z");
+        EXPECT_EQ(formats["version"], "v1");
+        EXPECT_EQ(formats["about"], "RED SDK " ROZ_R3DSDK_VERSION);
+        EXPECT_EQ(formats["types"].size(), 1u);
+        EXPECT_EQ(formats["readers"], false);
+        EXPECT_EQ(formats["startup"], Json::array({failed}));
+
+        const ProgramResult text =
+            runProgram(kProgram, {"--plugin-dir", plugins, "formats"}, clean);
+        EXPECT_EQ(text.exitCode, 1);
+        EXPECT_NE(text.out.find("about: RED SDK " ROZ_R3DSDK_VERSION "\n"), std::string::npos);
+        EXPECT_NE(text.out.find("readers: no\nstartup:\n  " + failed + "\n"), std::string::npos)
+            << text.out;
+
+        // Every other command needs a reader, and says so.
+        const ProgramResult info =
+            runProgram(kProgram, {"--plugin-dir", plugins, "info", clip()}, clean);
+        EXPECT_EQ(info.exitCode, 1);
+        EXPECT_EQ(info.err, noReader);
+        EXPECT_EQ(info.out, failed + "\n");
+    }
 }
 
 TEST_F(ZanreadProgram, ExportWritesExactlyTheFramesAskedForWithTheirHeaders)

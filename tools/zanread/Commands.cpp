@@ -38,7 +38,24 @@ void report(std::ostream& out, const Invocation& invocation, const Json& json)
 
 int runFormats(const Invocation& invocation, const PluginSession& plugin, std::ostream& out)
 {
-    report(out, invocation, describeFormats(plugin.io()));
+    // Said even when the plug-in hands out no reader: this is what a user
+    // runs first, to see whether the plug-in and the SDK beside it start.
+    Json formats = describeFormats(plugin.io());
+    formats["readers"] = plugin.handsOutReaders();
+    if (invocation.json) {
+        formats["startup"] = plugin.startupLines();
+        report(out, invocation, formats);
+    } else {
+        report(out, invocation, formats);
+        out << "startup:" << (plugin.startupLines().empty() ? " none\n" : "\n");
+        for (const std::string& line : plugin.startupLines()) {
+            out << "  " << line << '\n';
+        }
+        out.flush();
+    }
+    if (!plugin.handsOutReaders()) {
+        throw std::runtime_error(plugin.noReaderMessage());
+    }
     return 0;
 }
 

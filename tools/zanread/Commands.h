@@ -1,5 +1,8 @@
 // The commands, each run on a started plug-in. They write their report to
-// out and return the exit status; failures are thrown.
+// out and return the exit status; failures are thrown. All but formats run
+// only on a plug-in that hands out readers; formats describes the
+// descriptor whether or not it does, with what it printed as it started,
+// and then fails when it does not.
 #pragma once
 
 #include "CommandLine.h"

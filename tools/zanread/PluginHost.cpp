@@ -1,7 +1,9 @@
 #include "PluginHost.h"
 
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
+#include <iostream>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
@@ -48,18 +50,66 @@ std::string pluginDirectory(const std::string& commandLineDirectory)
     return (fs::path(executableDirectory()).parent_path() / "plugins").string();
 }
 
-PluginSession::PluginSession(const std::string& directory)
-    : m_plugin((fs::path(directory) / kPluginFileName).string())
+namespace {
+
+// Loads and starts the plug-in at path. When lines is given, what it writes
+// on std::cout meanwhile goes there, one entry a line, instead of out.
+ZanMovie::MoviePlugin startPlugin(const std::string& path, std::vector<std::string>* lines)
 {
-    newReader(); // made and dropped: only whether there is one matters here
+    struct Recorder
+    {
+        explicit Recorder(std::vector<std::string>* lines) : lines(lines)
+        {
+            if (lines) {
+                previous = std::cout.rdbuf(text.rdbuf());
+            }
+        }
+        ~Recorder()
+        {
+            if (!lines) {
+                return;
+            }
+            std::cout.rdbuf(previous);
+            if (std::uncaught_exceptions() > 0) {
+                std::cout << text.str() << std::flush; // the plug-in did not start: pass it on
+                return;
+            }
+            std::istringstream in(text.str());
+            for (std::string line; std::getline(in, line);) {
+                lines->push_back(line);
+            }
+        }
+        std::vector<std::string>* lines;
+        std::ostringstream text;
+        std::streambuf* previous = nullptr;
+    } recorder(lines);
+    return ZanMovie::MoviePlugin(path); // made in place, while the recorder listens
+}
+
+} // namespace
+
+PluginSession::PluginSession(const std::string& directory, Readers readers)
+    : m_plugin(startPlugin((fs::path(directory) / kPluginFileName).string(),
+                           readers == Readers::Optional ? &m_startupLines : nullptr))
+{
+    // Made and dropped: only whether there is one matters here.
+    m_handsOutReaders =
+        std::unique_ptr<ZanMovie::MovieReader>(m_plugin.io().movieReader()) != nullptr;
+    if (!m_handsOutReaders && readers == Readers::Required) {
+        throw std::runtime_error(noReaderMessage());
+    }
+}
+
+std::string PluginSession::noReaderMessage() const
+{
+    return m_plugin.path() + ": the plug-in handed out no reader (the R3D SDK did not start)";
 }
 
 std::unique_ptr<ZanMovie::MovieReader> PluginSession::newReader() const
 {
     std::unique_ptr<ZanMovie::MovieReader> reader(m_plugin.io().movieReader());
     if (!reader) {
-        throw std::runtime_error(m_plugin.path() +
-                                 ": the plug-in handed out no reader (the R3D SDK did not start)");
+        throw std::runtime_error(noReaderMessage());
     }
     return reader;
 }

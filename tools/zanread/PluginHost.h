@@ -1,5 +1,6 @@
 // The plug-in as zanread loads it: found, loaded with the host's module
-// loader and started, and checked for readers before any command runs.
+// loader and started, and checked for readers before any command that reads
+// clips runs.
 #pragma once
 
 #include <ZanMovie/Movie.h>
@@ -28,15 +29,29 @@ std::string executableDirectory();
 // an installation).
 std::string pluginDirectory(const std::string& commandLineDirectory);
 
+// Whether a session must have readers to be made at all.
+enum class Readers
+{
+    Required, // a plug-in that hands out none is an error
+    Optional, // only describing the descriptor: what it printed is kept
+};
+
 class PluginSession
 {
   public:
     // Loads and starts the plug-in, then asks it for a reader: a plug-in
     // whose SDK did not start hands out none and fails silently otherwise,
-    // so that is an error here (std::runtime_error).
-    explicit PluginSession(const std::string& directory);
+    // so with readers required that is an error here (std::runtime_error).
+    // With readers optional, what the plug-in prints on standard output
+    // while it starts is kept for the caller instead of passed on.
+    explicit PluginSession(const std::string& directory, Readers readers = Readers::Required);
 
     const ZanMovie::MovieIO& io() const noexcept { return m_plugin.io(); }
+    bool handsOutReaders() const noexcept { return m_handsOutReaders; }
+    // The lines the plug-in printed while it started, when they were kept.
+    const std::vector<std::string>& startupLines() const noexcept { return m_startupLines; }
+    // Why there are no readers, naming the plug-in.
+    std::string noReaderMessage() const;
 
     // A new, unopened reader. Readers must be destroyed before the session.
     std::unique_ptr<ZanMovie::MovieReader> newReader() const;
@@ -45,7 +60,9 @@ class PluginSession
                                                       const Settings& settings) const;
 
   private:
+    std::vector<std::string> m_startupLines;
     ZanMovie::MoviePlugin m_plugin;
+    bool m_handsOutReaders = false;
 };
 
 } // namespace zanread

@@ -29,7 +29,9 @@ int run(const Invocation& invocation)
         {Command::Formats, runFormats}, {Command::Info, runInfo},   {Command::Frame, runFrame},
         {Command::Export, runExport},   {Command::Sheet, runSheet},
     };
-    const PluginSession plugin(pluginDirectory(invocation.pluginDir));
+    const PluginSession plugin(pluginDirectory(invocation.pluginDir),
+                               invocation.command == Command::Formats ? Readers::Optional
+                                                                      : Readers::Required);
     for (const Entry& entry : kRunners) {
         if (entry.command == invocation.command) {
             return entry.run(invocation, plugin, std::cout);
