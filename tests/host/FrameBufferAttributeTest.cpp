@@ -166,6 +166,7 @@ void makeLabelledFrame(FrameBuffer& fb)
     fb.newAttribute<std::string>("File", "/clips/a.r3d");
     fb.newAttribute<int>("RED/ISO", 800);
     fb.newAttribute<float>("RED/Kelvin", 5600.0f);
+    fb.newAttribute<std::string>("RED/camera_operator", ""); // an empty value is copied too
 }
 
 void expectSameFrame(const FrameBuffer& copy, const FrameBuffer& source)

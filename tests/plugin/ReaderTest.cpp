@@ -52,6 +52,8 @@ struct Clips
     std::string empty;   // no frames
     std::string dragon;  // "DRAGON S35" sensor
     std::string damaged; // frame index 2 damaged
+    // One track, whose "hdr_mode" is neither 0 nor the 2 of HDRx.
+    std::string hdrMode1, hdrMode3;
     int plainFrames = 6;
 };
 
@@ -72,6 +74,7 @@ const Clips& clips()
         small.frames = c.plainFrames;
         small.fps = 25;
         small.frameMeta = {{"slate", "A-1"}};
+        small.meta = {{"lens_serial", ""}}; // an item whose value is empty
         c.plain = write("plain.r3d", small);
 
         r3dclip::ClipSpec hdrx = small;
@@ -99,6 +102,13 @@ const Clips& clips()
         damaged.frames = 4;
         damaged.corruptFrames = {2};
         c.damaged = write("damaged.r3d", damaged);
+
+        r3dclip::ClipSpec oneTrack = small;
+        oneTrack.frames = 3;
+        oneTrack.meta.push_back({"hdr_mode", "1"});
+        c.hdrMode1 = write("hdr_mode_1.r3d", oneTrack);
+        oneTrack.meta.back().second = "3";
+        c.hdrMode3 = write("hdr_mode_3.r3d", oneTrack);
         return c;
     }();
     return made;
@@ -580,7 +590,7 @@ TEST(Decode, EveryModeAndPixelTypeEqualsADirectDecodeIntoPackedRows)
 struct RoutingCase
 {
     const char* name;
-    bool hdrxClip;
+    std::string Clips::*clip;
     const char* blend;
     const char* bias;
     int track; // -1: the blended or only picture
@@ -588,17 +598,20 @@ struct RoutingCase
 };
 
 const RoutingCase routingCases[] = {
-    {"simple_plus_one_is_track_0", true, "HDRx_SIMPLE_BLEND", "1", 0, false},
-    {"simple_minus_one_is_track_1", true, "HDRx_SIMPLE_BLEND", "-1", 1, false},
-    {"simple_half_blends", true, "HDRx_SIMPLE_BLEND", "0.5", -1, true},
-    {"simple_zero_blends", true, "HDRx_SIMPLE_BLEND", "0", -1, true},
-    {"simple_nearly_one_blends", true, "HDRx_SIMPLE_BLEND", "0.9999999", -1, true},
-    {"magic_motion_plus_one_blends", true, "HDRx_MAGIC_MOTION", "1", -1, true},
-    {"magic_motion_minus_half_blends", true, "HDRx_MAGIC_MOTION", "-0.5", -1, true},
+    {"simple_plus_one_is_track_0", &Clips::hdrx, "HDRx_SIMPLE_BLEND", "1", 0, false},
+    {"simple_minus_one_is_track_1", &Clips::hdrx, "HDRx_SIMPLE_BLEND", "-1", 1, false},
+    {"simple_half_blends", &Clips::hdrx, "HDRx_SIMPLE_BLEND", "0.5", -1, true},
+    {"simple_zero_blends", &Clips::hdrx, "HDRx_SIMPLE_BLEND", "0", -1, true},
+    {"simple_nearly_one_blends", &Clips::hdrx, "HDRx_SIMPLE_BLEND", "0.9999999", -1, true},
+    {"magic_motion_plus_one_blends", &Clips::hdrx, "HDRx_MAGIC_MOTION", "1", -1, true},
+    {"magic_motion_minus_half_blends", &Clips::hdrx, "HDRx_MAGIC_MOTION", "-0.5", -1, true},
     // The SDK clips a bias outside [-1, 1]; the reader passes it on as it is.
-    {"simple_two_blends_clipped", true, "HDRx_SIMPLE_BLEND", "2", -1, true},
-    {"magic_motion_minus_three_blends_clipped", true, "HDRx_MAGIC_MOTION", "-3", -1, true},
-    {"one_track_ignores_blend_settings", false, "HDRx_SIMPLE_BLEND", "1", -1, false},
+    {"simple_two_blends_clipped", &Clips::hdrx, "HDRx_SIMPLE_BLEND", "2", -1, true},
+    {"magic_motion_minus_three_blends_clipped", &Clips::hdrx, "HDRx_MAGIC_MOTION", "-3", -1, true},
+    {"one_track_ignores_blend_settings", &Clips::plain, "HDRx_SIMPLE_BLEND", "1", -1, false},
+    // Only an "hdr_mode" of 2 is HDRx.
+    {"hdr_mode_1_is_one_track", &Clips::hdrMode1, "HDRx_SIMPLE_BLEND", "1", -1, false},
+    {"hdr_mode_3_is_one_track", &Clips::hdrMode3, "HDRx_MAGIC_MOTION", "0.5", -1, false},
 };
 
 void PrintTo(const RoutingCase& c, std::ostream* out)
@@ -613,7 +626,8 @@ class Routing : public ::testing::TestWithParam<RoutingCase>
 TEST_P(Routing, DecodesWhatTheBlendSettingsAskFor)
 {
     const RoutingCase& c = GetParam();
-    const std::string& path = c.hdrxClip ? clips().hdrx : clips().plain;
+    const std::string& path = clips().*c.clip;
+    const bool hdrx = c.clip == &Clips::hdrx;
     Descriptor d({{"VideoPixelType", "PixelType_16Bit_RGB_Interleaved"},
                   {"HdrBlendAlgorithm", c.blend},
                   {"HdrBias", c.bias}});
@@ -628,6 +642,11 @@ TEST_P(Routing, DecodesWhatTheBlendSettingsAskFor)
         EXPECT_EQ(job.track, static_cast<std::size_t>(c.track));
     }
     EXPECT_EQ(job.hasHdrProcessing, c.hdrSettings);
+    for (const FrameBuffer* fb :
+         {&reader->movieInfo().proxy, static_cast<const FrameBuffer*>(&fbs.front())}) {
+        EXPECT_EQ(attribute(*fb, "RED/Decode/HdrBlendAlgorithm") != "<absent>", hdrx);
+        EXPECT_EQ(attribute(*fb, "RED/Decode/HdrBias") != "<absent>", hdrx);
+    }
 
     DirectJob direct;
     direct.pixelType = R3DSDK::PixelType_16Bit_RGB_Interleaved;
@@ -645,6 +664,146 @@ TEST_P(Routing, DecodesWhatTheBlendSettingsAskFor)
 
 INSTANTIATE_TEST_SUITE_P(Hdrx, Routing, ::testing::ValuesIn(routingCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Every value name decodes as the SDK decodes its number
+
+struct ValueCase
+{
+    const char* key;
+    const char* name;
+    std::uint32_t number; // RED's number for the value the name selects
+};
+
+// Every value name of every setting, with RED's number for it. The numbers
+// are written here, not taken from the SDK's header: the header of RED's
+// 8.6 and later has no name for two of them.
+const ValueCase valueCases[] = {
+    {"VideoDecodeMode", "DECODE_FULL_RES_PREMIUM", 0x44465250},
+    {"VideoDecodeMode", "DECODE_HALF_RES_PREMIUM", 0x44485250},
+    {"VideoDecodeMode", "DECODE_HALF_RES_GOOD", 0x44485247},
+    {"VideoDecodeMode", "DECODE_QUARTER_RES_GOOD", 0x44515247},
+    {"VideoDecodeMode", "DECODE_EIGHT_RES_GOOD", 0x44455247},
+    {"VideoDecodeMode", "DECODE_SIXTEENTH_RES_GOOD", 0x44535247},
+    {"VideoDecodeMode", "DECODE_ROCKET_CUSTOM_RES", 0x44524352},
+    {"VideoPixelType", "PixelType_HalfFloat_RGB_ACES_Int", 0x52424841},
+    {"VideoPixelType", "PixelType_HalfFloat_RGB_Interleaved", 0x52424846},
+    {"VideoPixelType", "PixelType_16Bit_RGB_Planar", 0x52423650},
+    {"VideoPixelType", "PixelType_16Bit_RGB_Interleaved", 0x52423649},
+    {"VideoPixelType", "PixelType_8Bit_BGRA_Interleaved", 0x42524138},
+    {"VideoPixelType", "PixelType_10Bit_DPX_MethodB", 0x44503042},
+    {"VideoPixelType", "PixelType_12Bit_BGR_Interleaved", 0x42523132},
+    {"VideoPixelType", "PixelType_8Bit_BGR_Interleaved", 0x42475238},
+    {"ImageGammaCurve", "ImageGammaLinear", 0},
+    {"ImageGammaCurve", "ImageGammaRec709", 1},
+    {"ImageGammaCurve", "ImageGammaREDspace", 2},
+    {"ImageGammaCurve", "ImageGammaREDlog", 3},
+    {"ImageGammaCurve", "ImageGammaREDgamma", 7},
+    {"ImageGammaCurve", "ImageGammaSRGB", 8},
+    {"ImageGammaCurve", "ImageGammaREDlogFilm", 9},
+    {"ImageGammaCurve", "ImageGammaREDgamma2", 10},
+    {"ImageGammaCurve", "ImageGammaREDgamma3", 11},
+    {"ImageGammaCurve", "ImageGammaREDgamma4", 12},
+    {"ImageGammaCurve", "ImageGammaHDR2084", 14},
+    {"ImageGammaCurve", "ImageGammaBT1886", 15},
+    {"ImageGammaCurve", "ImageGammaLog3G12", 16},
+    {"ImageGammaCurve", "ImageGammaLog3G10", 18},
+    {"ImageColorSpace", "ImageColorCameraRGB", 0},
+    {"ImageColorSpace", "ImageColorRec709", 1},
+    {"ImageColorSpace", "ImageColorREDspace", 2},
+    {"ImageColorSpace", "ImageColorREDcolor", 3},
+    {"ImageColorSpace", "ImageColorSRGB", 4},
+    {"ImageColorSpace", "ImageColorAdobe1998", 5},
+    {"ImageColorSpace", "ImageColorREDcolor2", 6},
+    {"ImageColorSpace", "ImageColorREDcolor3", 8},
+    {"ImageColorSpace", "ImageColorDRAGONcolor", 9},
+    {"ImageColorSpace", "ImageColorREDcolor4", 11},
+    {"ImageColorSpace", "ImageColorDRAGONcolor2", 12},
+    {"ImageColorSpace", "ImageColorRec2020", 13},
+    {"ImageColorSpace", "ImageColorREDWideGamutRGB", 15},
+    {"HdrBlendAlgorithm", "HDRx_SIMPLE_BLEND", 0x48445253},
+    {"HdrBlendAlgorithm", "HDRx_MAGIC_MOTION", 0x4844524d},
+};
+
+// The reader given a value name, through the host's interface, against the
+// SDK given that value's number, on an HDRx clip so that every setting plays
+// a part. An SDK that has no such value refuses it; the reader must then
+// fail with the SDK's own status, so outcomes are compared, not assumed.
+TEST(Decode, EveryValueNameDecodesAsTheSdkDecodesItsNumber)
+{
+    // Integer samples, so that the gamma curve and colour space apply, and a
+    // blended HDRx picture.
+    const std::map<std::string, std::string> base = {
+        {"VideoDecodeMode", "DECODE_HALF_RES_GOOD"},
+        {"VideoPixelType", "PixelType_16Bit_RGB_Interleaved"},
+        {"ImageGammaCurve", "ImageGammaRec709"},
+        {"ImageColorSpace", "ImageColorRec709"},
+        {"HdrBlendAlgorithm", "HDRx_SIMPLE_BLEND"},
+        {"HdrBias", "0.5"}};
+    DirectJob baseJob;
+    baseJob.mode = static_cast<R3DSDK::VideoDecodeMode>(0x44485247);
+    baseJob.pixelType = static_cast<R3DSDK::VideoPixelType>(0x52423649);
+    baseJob.gamma = static_cast<R3DSDK::ImageGammaCurve>(1);
+    baseJob.colorSpace = static_cast<R3DSDK::ImageColorSpace>(1);
+    baseJob.hdr = true;
+    baseJob.blend = static_cast<R3DSDK::HdrBlendAlgorithm>(0x48445253);
+    baseJob.bias = 0.5f;
+
+    const Descriptor d;
+    for (const ValueCase& c : valueCases) {
+        SCOPED_TRACE(std::string(c.key) + " " + c.name);
+        auto reader = d.reader();
+        for (const auto& [key, value] : base) {
+            reader->setStringAttribute(key, key == c.key ? c.name : value);
+        }
+        reader->open(clips().hdrx, MovieInfo(), ReadRequest());
+
+        DirectJob job = baseJob;
+        const std::string key = c.key;
+        if (key == "VideoDecodeMode") {
+            job.mode = static_cast<R3DSDK::VideoDecodeMode>(c.number);
+        } else if (key == "VideoPixelType") {
+            job.pixelType = static_cast<R3DSDK::VideoPixelType>(c.number);
+        } else if (key == "ImageGammaCurve") {
+            job.gamma = static_cast<R3DSDK::ImageGammaCurve>(c.number);
+        } else if (key == "ImageColorSpace") {
+            job.colorSpace = static_cast<R3DSDK::ImageColorSpace>(c.number);
+        } else {
+            job.blend = static_cast<R3DSDK::HdrBlendAlgorithm>(c.number);
+        }
+
+        FrameBuffers fbs;
+        std::string failure;
+        try {
+            decode(*reader, 2, fbs);
+        } catch (const ZanFB::IOException& error) {
+            failure = error.what();
+        }
+        ASSERT_EQ(fbs.list.size(), 1u);
+
+        // Some values decode alike in the stand-in (Rec.709, REDspace and
+        // sRGB; camera RGB and REDWideGamutRGB; ROCKET and full resolution),
+        // so the number handed over is checked too.
+        const R3DSDKTest::LastJob handed = R3DSDKTest::lastJob();
+        const std::map<std::string, std::uint32_t> numbers = {
+            {"VideoDecodeMode", handed.mode},
+            {"VideoPixelType", handed.pixelType},
+            {"ImageGammaCurve", static_cast<std::uint32_t>(handed.imageProcessing.GammaCurve)},
+            {"ImageColorSpace", static_cast<std::uint32_t>(handed.imageProcessing.ColorSpace)},
+            {"HdrBlendAlgorithm", handed.blendAlgorithm}};
+        EXPECT_EQ(numbers.at(key), c.number);
+
+        const FrameBuffer& fb = fbs.front();
+        const DirectDecode direct = directDecode(clips().hdrx, 1, job, fb.pixelBytes());
+        if (direct.status != R3DSDK::DSDecodeOK) {
+            EXPECT_EQ(failure, "RED: decode failed at frame 2, error code: " +
+                                   std::to_string(direct.status));
+        } else {
+            EXPECT_EQ(failure, "");
+            EXPECT_EQ(std::memcmp(fb.pixels(), direct.out.bytes.get(), fb.pixelBytes()), 0);
+        }
+    }
+}
 
 TEST(Decode, ADamagedFrameThrowsLeavesTheBufferUnlabelledAndTheReaderUsable)
 {
@@ -970,6 +1129,48 @@ TEST(Metadata, EveryClipItemThenTheFramesItemsThenTheVersion)
         EXPECT_EQ(attribute(fbs.front(), name), value) << name;
     }
     EXPECT_EQ(attribute(fbs.front(), "R3DSDK/Version"), ROZ_R3DSDK_VERSION);
+}
+
+// The labels come in a fixed order: "File", the decode settings in the
+// vocabulary's order, the clip's items and then the frame's in the SDK's
+// order, the version last.
+TEST(Metadata, AttributesComeInTheirOrder)
+{
+    Descriptor d;
+    auto reader = d.opened(clips().hdrx);
+    FrameBuffers fbs;
+    decode(*reader, 2, fbs);
+
+    R3DSDK::Clip clip(clips().hdrx.c_str());
+    auto expectedFor = [&](std::size_t index) {
+        std::vector<std::string> names = {"File",
+                                          "RED/Decode/VideoDecodeMode",
+                                          "RED/Decode/VideoPixelType",
+                                          "RED/Decode/ImageGammaCurve",
+                                          "RED/Decode/ImageColorSpace",
+                                          "RED/Decode/HdrBlendAlgorithm",
+                                          "RED/Decode/HdrBias"};
+        for (std::size_t i = 0; i < clip.MetadataCount(); ++i) {
+            names.push_back("RED/" + clip.MetadataItemKey(i));
+        }
+        R3DSDK::Metadata items;
+        EXPECT_EQ(clip.GetFrameMetadata(items, index), R3DSDK::DSDecodeOK);
+        EXPECT_GT(items.MetadataCount(), 0u);
+        for (std::size_t j = 0; j < items.MetadataCount(); ++j) {
+            names.push_back("RED/frame/" + items.MetadataItemKey(j));
+        }
+        names.push_back("R3DSDK/Version");
+        return names;
+    };
+    auto namesOf = [](const FrameBuffer& fb) {
+        std::vector<std::string> names;
+        for (const auto& a : fb.attributes()) {
+            names.push_back(a->name());
+        }
+        return names;
+    };
+    EXPECT_EQ(namesOf(reader->movieInfo().proxy), expectedFor(0));
+    EXPECT_EQ(namesOf(fbs.front()), expectedFor(1));
 }
 
 TEST(Metadata, AFrameWithoutMetadataStillGetsClipItemsAndVersion)
