@@ -17,11 +17,15 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -406,6 +410,92 @@ TEST(StartUpSdk, OnlyAStartedDescriptorFinalizesTheSdk)
     reader.reset();
     module.destroy(started);
     EXPECT_FALSE(decoderLoaded());
+}
+
+// What a child process had written on file descriptor 1 when step
+// returned. The child's standard output is a pipe, fully buffered as a
+// host's is when it writes to a file or a pipe, and the child ends the
+// moment step returns, flushing nothing: a line not flushed is not there.
+std::string reachedStdout(const std::function<void()>& step)
+{
+    int ends[2];
+    if (pipe(ends) != 0) {
+        throw std::runtime_error("no pipe");
+    }
+    std::cout.flush();
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(ends[1], 1);
+        close(ends[0]);
+        close(ends[1]);
+        std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
+        try {
+            step();
+        } catch (...) {
+            _exit(3);
+        }
+        _exit(0);
+    }
+    close(ends[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(ends[0], buffer, sizeof buffer)) > 0;) {
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(ends[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        throw std::runtime_error("the child did not finish its step");
+    }
+    return text;
+}
+
+// A host that writes its log to a file must find each report line there as
+// soon as the call that reported it returns.
+TEST(StartUpLines, HaveReachedStandardOutputWhenTheCallReturns)
+{
+    ScopedEnv sdkPath("R3DSDKPATH", std::nullopt);
+    const fs::path empty = fs::temp_directory_path() / ("roz_flush_" + std::to_string(getpid()));
+    fs::create_directories(empty);
+    struct Case
+    {
+        const char* name;
+        std::optional<std::string> args;
+        std::string pluginPath;
+        const char* unknownKey; // set on a reader once the SDK has started; null: none
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"rejected_args", "--bogus", ROZ_PLUGIN_MODULE, nullptr,
+         "ERROR: DOZUDI3Z_ARGS: unrecognised option '--bogus'\n"
+         "ERROR: DOZUDI3Z_ARGS = \"--bogus\"\n"},
+        {"sdk_not_started", std::nullopt, (empty / "roz_e3r.so").string(), nullptr,
+         "R3DSDK: Fail to initialize sdk: error code=" + std::to_string(R3DSDK::ISLibraryNotFound) +
+             "\n"},
+        {"unknown_attribute", std::nullopt, ROZ_PLUGIN_MODULE, "Bogus",
+         "DozudI3Z: unknown string attribute Bogus\n"},
+    };
+    for (const Case& c : cases) {
+        ScopedEnv args("DOZUDI3Z_ARGS", c.args);
+        // Nothing is released in the child: a module's unloading could
+        // flush the stream, and the child ends before it anyway.
+        const std::string reached = reachedStdout([&] {
+            MovieIO* io = (new RawModule)->create();
+            io->setPluginPath(c.pluginPath);
+            io->init();
+            if (c.unknownKey) {
+                MovieReader* reader = io->movieReader();
+                if (!reader) {
+                    throw std::runtime_error("no reader");
+                }
+                reader->setStringAttribute(c.unknownKey, "x");
+            }
+        });
+        EXPECT_EQ(reached, c.expected) << c.name;
+    }
+    fs::remove_all(empty);
 }
 
 #ifdef ROZ_HAVE_CLIP_WRITER
