@@ -53,7 +53,8 @@ std::string pluginDirectory(const std::string& commandLineDirectory)
 namespace {
 
 // Loads and starts the plug-in at path. When lines is given, what it writes
-// on std::cout meanwhile goes there, one entry a line, instead of out.
+// on std::cout meanwhile goes there, one entry a line, instead of to
+// standard output.
 ZanMovie::MoviePlugin startPlugin(const std::string& path, std::vector<std::string>* lines)
 {
     struct Recorder
