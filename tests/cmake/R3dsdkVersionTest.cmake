@@ -46,7 +46,7 @@ function(configure name expect expected)
 endfunction()
 
 configure("the stand-in" ok
-  "Building against the project's stand-in R3D SDK (r3dsdk/), version 8.4 (from ${SOURCE_DIR}/r3dsdk/include/R3DSDK.h)")
+  "Building against the project's stand-in R3D SDK (r3dsdk/), version 8.4 (from ${build}/r3dsdk/include/R3DSDK.h)")
 
 file(WRITE ${sdk}/include/R3DSDK.h
   "/* R3D SDK library version 9.1 header file. Do *NOT* use this header directly */\r\n"

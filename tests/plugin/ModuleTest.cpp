@@ -472,8 +472,8 @@ TEST(StartUpLines, HaveReachedStandardOutputWhenTheCallReturns)
          "ERROR: DOZUDI3Z_ARGS: unrecognised option '--bogus'\n"
          "ERROR: DOZUDI3Z_ARGS = \"--bogus\"\n"},
         {"sdk_not_started", std::nullopt, (empty / "roz_e3r.so").string(), nullptr,
-         "R3DSDK: Fail to initialize sdk: error code=" + std::to_string(R3DSDK::ISLibraryNotFound) +
-             "\n"},
+         "R3DSDK: Fail to initialize sdk: error code=" +
+             std::to_string(R3DSDK::ISR3DSDKLibraryNotFound) + "\n"},
         {"unknown_attribute", std::nullopt, ROZ_PLUGIN_MODULE, "Bogus",
          "DozudI3Z: unknown string attribute Bogus\n"},
     };

@@ -236,8 +236,8 @@ TEST_F(ZanreadProgram, FormatsDescribesAPluginWhoseSdkDidNotStart)
         int status;
     };
     const Case cases[] = {
-        {"no-decoder", nullptr, R3DSDK::ISLibraryNotFound},
-        {"not-a-decoder", "not a shared object\n", R3DSDK::ISLibraryInvalid},
+        {"no-decoder", nullptr, R3DSDK::ISR3DSDKLibraryNotFound},
+        {"not-a-decoder", "not a shared object\n", R3DSDK::ISInvalidR3DSDKLibrary},
     };
     for (const Case& c : cases) {
         // The plug-in alone, away from the stand-in's decoder; lib/ beside
