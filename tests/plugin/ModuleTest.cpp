@@ -453,8 +453,10 @@ std::string reachedStdout(const std::function<void()>& step)
 }
 
 // A host that writes its log to a file must find each report line there as
-// soon as the call that reported it returns.
-TEST(StartUpLines, HaveReachedStandardOutputWhenTheCallReturns)
+// soon as the call that reported it returns. Nothing is released in the
+// child: a module's unloading could flush the stream, and the child ends
+// before it anyway.
+TEST(ReportLines, HaveReachedStandardOutputWhenInitReturns)
 {
     ScopedEnv sdkPath("R3DSDKPATH", std::nullopt);
     const fs::path empty = fs::temp_directory_path() / ("roz_flush_" + std::to_string(getpid()));
@@ -463,39 +465,44 @@ TEST(StartUpLines, HaveReachedStandardOutputWhenTheCallReturns)
     {
         const char* name;
         std::optional<std::string> args;
-        std::string pluginPath;
-        const char* unknownKey; // set on a reader once the SDK has started; null: none
+        std::string pluginPath; // empty: the SDK is not started, silently
         std::string expected;
     };
     const Case cases[] = {
-        {"rejected_args", "--bogus", ROZ_PLUGIN_MODULE, nullptr,
+        {"rejected_args", "--bogus", "",
          "ERROR: DOZUDI3Z_ARGS: unrecognised option '--bogus'\n"
          "ERROR: DOZUDI3Z_ARGS = \"--bogus\"\n"},
-        {"sdk_not_started", std::nullopt, (empty / "roz_e3r.so").string(), nullptr,
+        {"sdk_not_started", std::nullopt, (empty / "roz_e3r.so").string(),
          "R3DSDK: Fail to initialize sdk: error code=" +
              std::to_string(R3DSDK::ISR3DSDKLibraryNotFound) + "\n"},
-        {"unknown_attribute", std::nullopt, ROZ_PLUGIN_MODULE, "Bogus",
-         "DozudI3Z: unknown string attribute Bogus\n"},
     };
     for (const Case& c : cases) {
         ScopedEnv args("DOZUDI3Z_ARGS", c.args);
-        // Nothing is released in the child: a module's unloading could
-        // flush the stream, and the child ends before it anyway.
         const std::string reached = reachedStdout([&] {
             MovieIO* io = (new RawModule)->create();
             io->setPluginPath(c.pluginPath);
             io->init();
-            if (c.unknownKey) {
-                MovieReader* reader = io->movieReader();
-                if (!reader) {
-                    throw std::runtime_error("no reader");
-                }
-                reader->setStringAttribute(c.unknownKey, "x");
-            }
         });
         EXPECT_EQ(reached, c.expected) << c.name;
     }
     fs::remove_all(empty);
+}
+
+TEST(ReportLines, HaveReachedStandardOutputWhenSetStringAttributeReturns)
+{
+    ROZ_REQUIRE_DECODER();
+    ScopedEnv args("DOZUDI3Z_ARGS", std::nullopt);
+    const std::string reached = reachedStdout([] {
+        MovieIO* io = (new RawModule)->create();
+        io->setPluginPath(ROZ_PLUGIN_MODULE);
+        io->init();
+        MovieReader* reader = io->movieReader();
+        if (!reader) {
+            throw std::runtime_error("no reader");
+        }
+        reader->setStringAttribute("Bogus", "x");
+    });
+    EXPECT_EQ(reached, "DozudI3Z: unknown string attribute Bogus\n");
 }
 
 #ifdef ROZ_HAVE_CLIP_WRITER
