@@ -22,6 +22,7 @@ const CommandEntry kCommands[] = {
     {"frame", Command::Frame, 2, "CLIP FRAME"},
     {"export", Command::Export, 2, "CLIP OUT_PATTERN"},
     {"sheet", Command::Sheet, 2, "CLIP OUT.png"},
+    {"meta", Command::Meta, 1, "CLIP"},
 };
 
 using Apply = std::function<void(Invocation&, const std::string& value)>;
@@ -56,8 +57,14 @@ const OptionEntry kOptions[] = {
      nullptr,
      false,
      false,
-     {Command::Formats, Command::Info, Command::Frame},
+     {Command::Formats, Command::Info, Command::Frame, Command::Meta},
      [](Invocation& in, const std::string&) { in.json = true; }},
+    {"--csv",
+     nullptr,
+     false,
+     false,
+     {Command::Meta},
+     [](Invocation& in, const std::string&) { in.csv = true; }},
     {"--set",
      nullptr,
      true,
@@ -86,13 +93,25 @@ const OptionEntry kOptions[] = {
      nullptr,
      true,
      false,
-     {Command::Export, Command::Sheet},
+     {Command::Export, Command::Sheet, Command::Meta},
      [](Invocation& in, const std::string& v) { in.frames = parseFrameRange(v); }},
+    {"--shard",
+     nullptr,
+     true,
+     false,
+     {Command::Export},
+     [](Invocation& in, const std::string& v) { in.shard = parseShard(v); }},
+    {"--exr-compression",
+     nullptr,
+     true,
+     false,
+     {Command::Frame, Command::Export},
+     [](Invocation& in, const std::string& v) { in.exrCompression = parseExrCompression(v); }},
     {"--jobs",
      "-j",
      true,
      false,
-     {Command::Export, Command::Sheet},
+     {Command::Export, Command::Sheet, Command::Meta},
      [](Invocation& in, const std::string& v) { in.jobs = positiveValue(v, "-j"); }},
     {"--columns",
      nullptr,
@@ -231,6 +250,9 @@ Invocation parseCommandLine(const std::vector<std::string>& words)
     if (command->command == Command::Frame) {
         parseInteger(invocation.arguments[1], "FRAME");
     }
+    if (invocation.csv && invocation.json) {
+        throw UsageError("--csv and --json cannot be given together");
+    }
     return invocation;
 }
 
@@ -241,14 +263,19 @@ const char* usageText()
            "  zanread [--plugin-dir DIR] info CLIP [--json]\n"
            "  zanread [--plugin-dir DIR] frame CLIP FRAME [--set KEY=VALUE]... [--json]\n"
            "                                  [--raw OUT.bin] [--image OUT]\n"
+           "                                  [--exr-compression NAME]\n"
            "  zanread [--plugin-dir DIR] export CLIP OUT_PATTERN [--frames A-B]\n"
-           "                                  [--set KEY=VALUE]... [-j N]\n"
+           "                                  [--shard I/N] [--set KEY=VALUE]...\n"
+           "                                  [--exr-compression NAME] [-j N]\n"
            "  zanread [--plugin-dir DIR] sheet CLIP OUT.png [--frames A-B] [--columns N]\n"
            "                                  [--tile-width PX] [--count N]\n"
            "                                  [--set KEY=VALUE]... [-j N]\n"
+           "  zanread [--plugin-dir DIR] meta CLIP [--frames A-B] [--csv | --json] [-j N]\n"
            "\n"
            "OUT_PATTERN names each frame's file with %04d or #### (shot.####.exr);\n"
-           "its extension picks the format: .exr, .png, .tif or .tiff.\n"
+           "its extension picks the format: .exr, .dpx, .png, .tif or .tiff.\n"
+           "--exr-compression: none, rle, zips, zip (the default), piz, pxr24, b44, b44a,\n"
+           "dwaa or dwab. --shard I/N exports slice I (from 0) of N equal slices.\n"
            "The plug-in roz_e3r.so is looked for in --plugin-dir, else $ZAN_PLUGIN_PATH,\n"
            "else ../plugins beside the program.\n";
 }

@@ -4,16 +4,20 @@
 //   zanread [--plugin-dir DIR] info CLIP [--json]
 //   zanread [--plugin-dir DIR] frame CLIP FRAME [--set KEY=VALUE]... [--json]
 //                                          [--raw OUT.bin] [--image OUT]
+//                                          [--exr-compression NAME]
 //   zanread [--plugin-dir DIR] export CLIP OUT_PATTERN [--frames A-B]
-//                                          [--set KEY=VALUE]... [-j N]
+//                                          [--shard I/N] [--set KEY=VALUE]...
+//                                          [--exr-compression NAME] [-j N]
 //   zanread [--plugin-dir DIR] sheet CLIP OUT.png [--frames A-B] [--columns N]
 //                                          [--tile-width PX] [--count N]
 //                                          [--set KEY=VALUE]... [-j N]
+//   zanread [--plugin-dir DIR] meta CLIP [--frames A-B] [--csv | --json] [-j N]
 //
 // Options may stand anywhere after the program name, as "--name value" or
 // "--name=value"; "--" ends them.
 #pragma once
 
+#include "ExrCompression.h"
 #include "FrameRange.h"
 #include "PluginHost.h"
 
@@ -31,6 +35,7 @@ enum class Command
     Frame,
     Export,
     Sheet,
+    Meta,
 };
 
 struct Invocation
@@ -39,8 +44,11 @@ struct Invocation
     std::string pluginDir;
     std::vector<std::string> arguments; // the command's positional words
     bool json = false;
+    bool csv = false;
     Settings settings; // --set, in order
     std::optional<FrameRange> frames;
+    std::optional<Shard> shard;
+    std::optional<ExrCompression> exrCompression; // none given: the default
     std::string rawPath;
     std::string imagePath;
     int jobs = 0; // 0: one per core

@@ -1,6 +1,7 @@
 #include "Commands.h"
 
 #include "Description.h"
+#include "UsageError.h"
 
 #include <stdexcept>
 
@@ -26,10 +27,29 @@ FrameRange framesToRead(const Invocation& invocation, const ZanMovie::MovieInfo&
     return asked;
 }
 
+ImageSettings imageSettings(const Invocation& invocation, const ZanMovie::MovieInfo& info,
+                            const std::string& path)
+{
+    if (invocation.exrCompression && (path.empty() || imageFormatOf(path) != ImageFormat::Exr)) {
+        throw UsageError(
+            "--exr-compression applies to .exr files" +
+            (path.empty() ? std::string(", and no image is written") : ", not to " + path));
+    }
+    ImageSettings settings;
+    settings.exrCompression = invocation.exrCompression.value_or(kDefaultExrCompression);
+    settings.framesPerSecond = floatAsDouble(info.fps);
+    return settings;
+}
+
+std::string jsonText(const Json& json)
+{
+    return json.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
 void report(std::ostream& out, const Invocation& invocation, const Json& json)
 {
     if (invocation.json) {
-        out << json.dump() << '\n';
+        out << jsonText(json) << '\n';
     } else {
         printText(out, json);
     }

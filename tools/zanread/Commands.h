@@ -7,6 +7,7 @@
 
 #include "CommandLine.h"
 #include "Description.h"
+#include "ImageFile.h"
 #include "PluginHost.h"
 
 #include <ostream>
@@ -18,13 +19,24 @@ int runInfo(const Invocation& invocation, const PluginSession& plugin, std::ostr
 int runFrame(const Invocation& invocation, const PluginSession& plugin, std::ostream& out);
 int runExport(const Invocation& invocation, const PluginSession& plugin, std::ostream& out);
 int runSheet(const Invocation& invocation, const PluginSession& plugin, std::ostream& out);
+int runMeta(const Invocation& invocation, const PluginSession& plugin, std::ostream& out);
 
 // The frames a command works on: the range asked for, which must lie in the
 // clip's frames, or all of them. Throws std::runtime_error otherwise.
 FrameRange framesToRead(const Invocation& invocation, const ZanMovie::MovieInfo& info,
                         const std::string& clip);
 
+// What the image writers are told of the clip and the command line, for
+// files named path (one of them, for a pattern). Throws UsageError when an
+// EXR compression is given for a format other than OpenEXR.
+ImageSettings imageSettings(const Invocation& invocation, const ZanMovie::MovieInfo& info,
+                            const std::string& path);
+
 // Writes a JSON object as the last line of out, or as text lines.
 void report(std::ostream& out, const Invocation& invocation, const Json& json);
+
+// JSON text that is always valid: invalid UTF-8 in a metadata text becomes
+// U+FFFD.
+std::string jsonText(const Json& json);
 
 } // namespace zanread

@@ -20,7 +20,11 @@ int runExport(const Invocation& invocation, const PluginSession& plugin, std::os
     imageFormatOf(pattern.text()); // refuse an unknown extension before decoding
 
     std::unique_ptr<ZanMovie::MovieReader> first = plugin.openReader(clip, invocation.settings);
-    const FrameRange range = framesToRead(invocation, first->info(), clip);
+    const ImageSettings settings = imageSettings(invocation, first->info(), pattern.text());
+    FrameRange range = framesToRead(invocation, first->info(), clip);
+    if (invocation.shard) {
+        range = shardOf(range, *invocation.shard);
+    }
     std::vector<int> frames;
     for (int frame = range.first; frame <= range.last; ++frame) {
         frames.push_back(frame);
@@ -37,7 +41,7 @@ int runExport(const Invocation& invocation, const PluginSession& plugin, std::os
             if (!directory.empty()) {
                 std::filesystem::create_directories(directory);
             }
-            writeImage(decoded, path);
+            writeImage(decoded, path, settings);
             progress.frameDone();
         });
     progress.finish();

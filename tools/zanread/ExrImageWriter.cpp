@@ -1,5 +1,7 @@
 #include "ImageWriters.h"
 
+#include "Timecode.h"
+
 #include <OpenEXR/ImfChannelList.h>
 #include <OpenEXR/ImfFrameBuffer.h>
 #include <OpenEXR/ImfHeader.h>
@@ -11,7 +13,7 @@
 
 namespace zanread {
 
-void writeExrImage(const ZanFB::FrameBuffer& frame, const std::string& path)
+void writeExrImage(const ZanFB::FrameBuffer& frame, const ImageTarget& target)
 {
     using FB = ZanFB::FrameBuffer;
     const int width = frame.width();
@@ -20,12 +22,18 @@ void writeExrImage(const ZanFB::FrameBuffer& frame, const std::string& path)
     const std::size_t sampleBytes = FB::bytesPerSample(frame.dataType());
 
     Imf::Header header(width, height);
-    header.compression() = Imf::ZIP_COMPRESSION;
+    header.compression() = imfCompression(target.settings.exrCompression);
     const std::vector<float>& p = frame.primaries();
     if (p.size() == 8) {
         Imf::addChromaticities(header,
                                Imf::Chromaticities(Imath::V2f(p[2], p[3]), Imath::V2f(p[4], p[5]),
                                                    Imath::V2f(p[6], p[7]), Imath::V2f(p[0], p[1])));
+    }
+    if (const auto rate = frameRateOf(target.settings.framesPerSecond)) {
+        Imf::addFramesPerSecond(header, Imf::Rational(rate->numerator, rate->denominator));
+    }
+    if (const auto timecode = timecodeOf(frame, target.settings.framesPerSecond)) {
+        Imf::addTimeCode(header, Imf::TimeCode(timecode->packed(), 0, Imf::TimeCode::TV60_PACKING));
     }
     // Frame attributes become string attributes under their own names. A
     // name that the header already uses for one of the file's own typed
@@ -60,7 +68,7 @@ void writeExrImage(const ZanFB::FrameBuffer& frame, const std::string& path)
                                  xStride, static_cast<std::size_t>(yStride)));
     }
 
-    Imf::OutputFile file(path.c_str(), header);
+    Imf::OutputFile file(target.path.c_str(), header);
     file.setFrameBuffer(slices);
     file.writePixels(height);
 }

@@ -3,6 +3,7 @@
 #include "Description.h"
 #include "FrameDecoder.h"
 #include "ImageFile.h"
+#include "Interrupt.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -46,13 +47,17 @@ int runFrame(const Invocation& invocation, const PluginSession& plugin, std::ost
         imageFormatOf(invocation.imagePath); // refuse an unknown extension before decoding
     }
 
+    catchInterrupts();
     FrameDecoder decoder(plugin.openReader(clip, invocation.settings));
+    const ImageSettings settings =
+        imageSettings(invocation, decoder.reader().info(), invocation.imagePath);
     const ZanFB::FrameBuffer& decoded = decoder.decode(frame);
+    checkInterrupt(); // before any file is begun
     if (!invocation.rawPath.empty()) {
         writeRaw(decoded, invocation.rawPath);
     }
     if (!invocation.imagePath.empty()) {
-        writeImage(decoded, invocation.imagePath);
+        writeImage(decoded, invocation.imagePath, settings);
     }
     report(out, invocation, describeFrame(frame, decoded));
     return 0;

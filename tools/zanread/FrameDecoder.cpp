@@ -29,6 +29,9 @@ const ZanFB::FrameBuffer& FrameDecoder::decode(int frame)
     ZanMovie::Movie::ReadRequest request;
     request.frame = frame;
     FrameList list(m_frame.get());
+    // The reader adds and replaces attributes but removes none: an item of
+    // the frame before that this frame lacks must not stay on it.
+    m_frame->clearAttributes();
     m_reader->imagesAtFrame(request, list.frames);
     return *m_frame;
 }

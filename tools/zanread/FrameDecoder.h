@@ -15,8 +15,9 @@ class FrameDecoder
     explicit FrameDecoder(std::unique_ptr<ZanMovie::MovieReader> reader);
 
     // Decodes frame into the decoder's frame buffer and returns it; valid
-    // until the next call. Frame buffers the reader appended on its own
-    // are released.
+    // until the next call. It carries only this frame's attributes: those
+    // of the frame before are removed first. Frame buffers the reader
+    // appended on its own are released.
     const ZanFB::FrameBuffer& decode(int frame);
 
     ZanMovie::MovieReader& reader() noexcept { return *m_reader; }

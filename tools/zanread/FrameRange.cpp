@@ -55,6 +55,42 @@ FrameRange parseFrameRange(std::string_view text)
     return range;
 }
 
+Shard parseShard(std::string_view text)
+{
+    const auto fail = [&]() -> Shard {
+        throw UsageError("bad shard '" + std::string(text) +
+                         "' (expected I/N, slice I of N counted from 0)");
+    };
+    const std::size_t slash = text.find('/');
+    if (slash == std::string_view::npos) {
+        fail();
+    }
+    const auto number = [&](std::string_view part) {
+        int value = 0;
+        const char* end = part.data() + part.size();
+        auto [stop, error] = std::from_chars(part.data(), end, value);
+        if (part.empty() || part.front() < '0' || part.front() > '9' || error != std::errc() ||
+            stop != end) {
+            fail();
+        }
+        return value;
+    };
+    const Shard shard{number(text.substr(0, slash)), number(text.substr(slash + 1))};
+    if (shard.count < 1 || shard.index >= shard.count) {
+        fail();
+    }
+    return shard;
+}
+
+FrameRange shardOf(const FrameRange& range, const Shard& shard)
+{
+    const long long frames = range.count();
+    const auto offset = [&](long long slice) {
+        return static_cast<int>(slice * frames / shard.count);
+    };
+    return FrameRange{range.first + offset(shard.index), range.first + offset(shard.index + 1) - 1};
+}
+
 std::vector<int> evenlySpacedFrames(const FrameRange& range, int count)
 {
     std::vector<int> frames;

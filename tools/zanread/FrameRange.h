@@ -19,6 +19,23 @@ struct FrameRange
 // with the first not above the second.
 FrameRange parseFrameRange(std::string_view text);
 
+// Slice `index` (from 0) of `count` contiguous slices of a frame range, for
+// farms that run one command per slice.
+struct Shard
+{
+    int index = 0;
+    int count = 1;
+};
+
+// "I/N" with 0 <= I < N; throws UsageError otherwise.
+Shard parseShard(std::string_view text);
+
+// The frames of range in shard: slice I covers the offsets from
+// floor(I * C / N) up to floor((I + 1) * C / N) of the C frames, so the
+// slices differ by one frame at most and together hold every frame once.
+// A slice may be empty (more slices than frames): count() is 0 then.
+FrameRange shardOf(const FrameRange& range, const Shard& shard);
+
 // Parses a whole decimal integer (an optional sign, then digits, nothing
 // else); throws UsageError naming what for otherwise.
 int parseInteger(std::string_view text, std::string_view what);

@@ -20,7 +20,7 @@ struct FormatEntry
     std::initializer_list<const char*> extensions;
     std::initializer_list<FB::DataType> dataTypes;
     const char* suggestion; // for samples this format cannot hold
-    void (*write)(const FB&, const std::string&);
+    void (*write)(const FB&, const ImageTarget&);
 };
 
 const FormatEntry kFormats[] = {
@@ -30,6 +30,12 @@ const FormatEntry kFormats[] = {
      {FB::HALF, FB::FLOAT},
      "write .png or .tif",
      writeExrImage},
+    {ImageFormat::Dpx,
+     "DPX",
+     {".dpx"},
+     {FB::UCHAR, FB::USHORT, FB::PACKED_10BIT},
+     "write .exr",
+     writeDpxImage},
     {ImageFormat::Png,
      "PNG",
      {".png"},
@@ -68,8 +74,9 @@ ImageFormat imageFormatOf(const std::string& path)
             }
         }
     }
-    throw std::runtime_error("cannot write " + path +
-                             ": unknown image file extension (use .exr, .png, .tif or .tiff)");
+    throw std::runtime_error(
+        "cannot write " + path +
+        ": unknown image file extension (use .exr, .dpx, .png, .tif or .tiff)");
 }
 
 const char* imageFormatName(ImageFormat format)
@@ -98,7 +105,8 @@ std::string dataTypeName(FB::DataType type)
     return "data type " + std::to_string(static_cast<int>(type));
 }
 
-void checkFormatHolds(ImageFormat format, const FB& frame, const std::string& path)
+void checkFormatHolds(ImageFormat format, const FB& frame, const std::string& path,
+                      const ImageSettings& settings)
 {
     const FormatEntry& entry = entryOf(format);
     const auto& types = entry.dataTypes;
@@ -107,15 +115,22 @@ void checkFormatHolds(ImageFormat format, const FB& frame, const std::string& pa
                                  dataTypeName(frame.dataType()) + " samples (" + entry.suggestion +
                                  ")");
     }
+    if (format == ImageFormat::Exr &&
+        !exrCompressionApplies(settings.exrCompression, frame.dataType())) {
+        throw std::runtime_error("cannot write " + path + ": OpenEXR cannot apply " +
+                                 exrCompressionName(settings.exrCompression) + " compression to " +
+                                 dataTypeName(frame.dataType()) +
+                                 " samples (choose another --exr-compression)");
+    }
 }
 
-void writeImage(const FB& frame, const std::string& path)
+void writeImage(const FB& frame, const std::string& path, const ImageSettings& settings)
 {
     const ImageFormat format = imageFormatOf(path);
-    checkFormatHolds(format, frame, path);
+    checkFormatHolds(format, frame, path, settings);
     AtomicFile file(path);
     try {
-        entryOf(format).write(frame, file.temporaryPath());
+        entryOf(format).write(frame, ImageTarget{file.temporaryPath(), path, settings});
     } catch (const std::exception& error) {
         throw std::runtime_error("cannot write " + path + ": " + error.what());
     }

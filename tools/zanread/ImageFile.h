@@ -2,11 +2,16 @@
 // the format; a format that cannot hold the frame's samples is refused, never
 // converted silently:
 //   .exr         OpenEXR, half-float and float samples, with the frame's
-//                primaries as chromaticities and its attributes as strings;
+//                primaries as chromaticities, its timecode and the clip's
+//                frame rate, and its attributes as strings;
+//   .dpx         DPX, 8-, 10-, 12- and 16-bit samples at their own depth,
+//                with transfer and colorimetric codes, timecode and rate;
 //   .png         PNG, 8- and 16-bit samples (12- and 10-bit widened to 16);
 //   .tif, .tiff  TIFF, the same samples as PNG.
 // Files are written under a temporary name and renamed when complete.
 #pragma once
+
+#include "ExrCompression.h"
 
 #include <ZanFB/FrameBuffer.h>
 
@@ -17,8 +22,18 @@ namespace zanread {
 enum class ImageFormat
 {
     Exr,
+    Dpx,
     Png,
     Tiff,
+};
+
+// What a command knows beyond the frame itself.
+struct ImageSettings
+{
+    ExrCompression exrCompression = kDefaultExrCompression;
+    // The clip's frame rate, recorded where the format has a place for it;
+    // 0 when unknown.
+    double framesPerSecond = 0;
 };
 
 // Throws std::runtime_error for a name without a known extension.
@@ -28,9 +43,12 @@ const char* imageFormatName(ImageFormat format);
 std::string dataTypeName(ZanFB::FrameBuffer::DataType type);
 
 // Throws std::runtime_error naming the file, the format and the sample type
-// when format cannot hold the samples of frame.
-void checkFormatHolds(ImageFormat format, const ZanFB::FrameBuffer& frame, const std::string& path);
+// when format cannot hold the samples of frame, or OpenEXR cannot apply the
+// chosen compression to them.
+void checkFormatHolds(ImageFormat format, const ZanFB::FrameBuffer& frame, const std::string& path,
+                      const ImageSettings& settings = {});
 
-void writeImage(const ZanFB::FrameBuffer& frame, const std::string& path);
+void writeImage(const ZanFB::FrameBuffer& frame, const std::string& path,
+                const ImageSettings& settings = {});
 
 } // namespace zanread

@@ -1,7 +1,9 @@
 // The writers behind writeImage, one per format. Each writes the whole file
-// to path and throws an exception saying why on failure (the caller names
-// the file); the caller has checked that the format holds the samples.
+// to target.path and throws an exception saying why on failure (the caller
+// names the file); the caller has checked that the format holds the samples.
 #pragma once
+
+#include "ImageFile.h"
 
 #include <ZanFB/FrameBuffer.h>
 
@@ -9,8 +11,16 @@
 
 namespace zanread {
 
-void writeExrImage(const ZanFB::FrameBuffer& frame, const std::string& path);
-void writePngImage(const ZanFB::FrameBuffer& frame, const std::string& path);
-void writeTiffImage(const ZanFB::FrameBuffer& frame, const std::string& path);
+struct ImageTarget
+{
+    std::string path;      // where to write: a temporary file
+    std::string finalPath; // the name it will have
+    ImageSettings settings;
+};
+
+void writeExrImage(const ZanFB::FrameBuffer& frame, const ImageTarget& target);
+void writeDpxImage(const ZanFB::FrameBuffer& frame, const ImageTarget& target);
+void writePngImage(const ZanFB::FrameBuffer& frame, const ImageTarget& target);
+void writeTiffImage(const ZanFB::FrameBuffer& frame, const ImageTarget& target);
 
 } // namespace zanread

@@ -5,7 +5,7 @@
 
 namespace zanread {
 
-void writePngImage(const ZanFB::FrameBuffer& frame, const std::string& path)
+void writePngImage(const ZanFB::FrameBuffer& frame, const ImageTarget& target)
 {
     const FramePixels pixels(frame);
     PngImage image;
@@ -24,7 +24,7 @@ void writePngImage(const ZanFB::FrameBuffer& frame, const std::string& path)
     for (const auto& attribute : frame.attributes()) {
         image.text.emplace_back(attribute->name(), attribute->valueAsString());
     }
-    writePngFile(path, image);
+    writePngFile(target.path, image);
 }
 
 } // namespace zanread

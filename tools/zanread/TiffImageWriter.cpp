@@ -32,7 +32,7 @@ int ignoreTiffWarning(TIFF*, void*, const char*, const char*, va_list)
 
 } // namespace
 
-void writeTiffImage(const ZanFB::FrameBuffer& frame, const std::string& path)
+void writeTiffImage(const ZanFB::FrameBuffer& frame, const ImageTarget& target)
 {
     const FramePixels pixels(frame);
     const int bits = pixels.significantBits() == 8 ? 8 : 16;
@@ -43,8 +43,8 @@ void writeTiffImage(const ZanFB::FrameBuffer& frame, const std::string& path)
                                                                          TIFFOpenOptionsFree);
     TIFFOpenOptionsSetErrorHandlerExtR(options.get(), keepTiffError, &error);
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), ignoreTiffWarning, nullptr);
-    std::unique_ptr<TIFF, void (*)(TIFF*)> tiff(TIFFOpenExt(path.c_str(), "w", options.get()),
-                                                TIFFClose);
+    std::unique_ptr<TIFF, void (*)(TIFF*)> tiff(
+        TIFFOpenExt(target.path.c_str(), "w", options.get()), TIFFClose);
     const auto fail = [&](const char* what) {
         throw std::runtime_error(error.empty() ? std::string(what) : error);
     };

@@ -27,7 +27,7 @@ int run(const Invocation& invocation)
     };
     static const Entry kRunners[] = {
         {Command::Formats, runFormats}, {Command::Info, runInfo},   {Command::Frame, runFrame},
-        {Command::Export, runExport},   {Command::Sheet, runSheet},
+        {Command::Export, runExport},   {Command::Sheet, runSheet}, {Command::Meta, runMeta},
     };
     const PluginSession plugin(pluginDirectory(invocation.pluginDir),
                                invocation.command == Command::Formats ? Readers::Optional
