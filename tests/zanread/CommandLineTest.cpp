@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using zanread::Command;
@@ -61,6 +63,38 @@ TEST(FrameRange, SpreadsFramesEvenlyWithBothEnds)
     EXPECT_EQ(zanread::evenlySpacedFrames({1, 3}, 2), (V{1, 3}));
 }
 
+TEST(Shard, ParsesSliceOverCount)
+{
+    EXPECT_EQ(zanread::parseShard("0/1").count, 1);
+    EXPECT_EQ(zanread::parseShard("3/4").index, 3);
+    for (const char* bad : {"", "4/4", "-1/4", "1/0", "1", "a/b", "1/2/3", "/2", "1/", "+1/2"}) {
+        EXPECT_THROW(zanread::parseShard(bad), UsageError) << "'" << bad << "'";
+    }
+}
+
+TEST(Shard, SlicesTogetherHoldEveryFrameOnceInOrder)
+{
+    for (const FrameRange range : {FrameRange{1, 240}, FrameRange{5, 9}, FrameRange{7, 7}}) {
+        for (int count : {1, 2, 3, 7, 240, 300}) {
+            int next = range.first;
+            int smallest = range.count(), largest = 0;
+            for (int index = 0; index < count; ++index) {
+                const FrameRange slice = zanread::shardOf(range, {index, count});
+                ASSERT_EQ(slice.first, next) << index << "/" << count;
+                ASSERT_GE(slice.count(), 0);
+                smallest = std::min(smallest, slice.count());
+                largest = std::max(largest, slice.count());
+                next = slice.last + 1;
+            }
+            EXPECT_EQ(next, range.last + 1) << count << " slices of " << range.count();
+            EXPECT_LE(largest - smallest, 1) << count << " slices of " << range.count();
+        }
+    }
+    // Frames 1-10 in 3 slices: 1-3, 4-6, 7-10.
+    EXPECT_EQ(zanread::shardOf({1, 10}, {2, 3}).first, 7);
+    EXPECT_EQ(zanread::shardOf({1, 10}, {0, 3}).last, 3);
+}
+
 zanread::Invocation parse(std::vector<std::string> words)
 {
     return zanread::parseCommandLine(words);
@@ -89,6 +123,18 @@ TEST(CommandLine, ReadsOptionsAnywhereAndSettingsInOrder)
     EXPECT_EQ(parse({"frame", "c.r3d", "-3"}).arguments[1], "-3"); // clamped by the reader
     EXPECT_EQ(parse({"info", "--", "--odd-name.r3d"}).arguments[0], "--odd-name.r3d");
     EXPECT_EQ(parse({"formats", "--help"}).command, Command::Help);
+
+    const auto meta = parse({"meta", "c.r3d", "--csv", "--frames", "2-3", "-j2"});
+    EXPECT_EQ(meta.command, Command::Meta);
+    EXPECT_TRUE(meta.csv);
+    EXPECT_EQ(meta.frames->last, 3);
+    const auto farm =
+        parse({"export", "c.r3d", "o.#.exr", "--shard", "2/5", "--exr-compression", "dwab"});
+    ASSERT_TRUE(farm.shard.has_value());
+    EXPECT_EQ(farm.shard->index, 2);
+    EXPECT_EQ(farm.shard->count, 5);
+    EXPECT_EQ(farm.exrCompression, zanread::ExrCompression::Dwab);
+    EXPECT_FALSE(parse({"export", "c.r3d", "o.#.exr"}).exrCompression.has_value());
 }
 
 TEST(CommandLine, RefusesWhatItCannotObey)
@@ -108,6 +154,12 @@ TEST(CommandLine, RefusesWhatItCannotObey)
         {"sheet", "a.r3d", "s.png", "--frames", "9-2"},
         {"formats", "--json=yes"},
         {"formats", "--verbose"},
+        {"meta", "a.r3d", "--csv", "--json"},
+        {"meta", "a.r3d", "--set", "VideoPixelType=PixelType_16Bit_RGB_Planar"},
+        {"info", "a.r3d", "--shard", "0/2"},
+        {"export", "a.r3d", "o.#.exr", "--shard", "2/2"},
+        {"export", "a.r3d", "o.#.exr", "--exr-compression", "ZIP"},
+        {"sheet", "a.r3d", "s.png", "--exr-compression", "zip"},
     };
     for (const auto& words : bad) {
         std::string line;

@@ -4,6 +4,7 @@
 
 #include "ImageReadBack.h"
 #include "RunProgram.h"
+#include "ZanreadProgram.h"
 
 #include <R3DSDK.h>
 #include <r3dclip/ClipSpec.h>
@@ -28,76 +29,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace zanread_test;
-using Json = nlohmann::json;
 
-const std::string kProgram = ZANREAD_PROGRAM;
-const std::string kPluginDir = ZANREAD_PLUGIN_DIR;
-
-// A clip of 256x136: quarter resolution (the reader's default) is 64x34,
-// eighth resolution 32x17.
-constexpr int kClipWidth = 256;
-constexpr int kClipHeight = 136;
-constexpr int kClipFrames = 6;
-
-class ZanreadProgram : public ::testing::Test
-{
-  protected:
-    static void SetUpTestSuite()
-    {
-        s_directory = new std::string(freshDirectory("clips"));
-        r3dclip::ClipSpec spec;
-        spec.width = kClipWidth;
-        spec.height = kClipHeight;
-        spec.frames = kClipFrames;
-        spec.fps = 23.976f;
-        r3dclip::writeClip(clip(), spec);
-        spec.frames = 4;
-        spec.corruptFrames = {2};
-        r3dclip::writeClip(damagedClip(), spec);
-    }
-
-    static void TearDownTestSuite()
-    {
-        delete s_directory;
-        s_directory = nullptr;
-    }
-
-    void SetUp() override
-    {
-        const bool built = fs::exists(fs::path(kPluginDir) / "roz_e3r.so") &&
-                           fs::exists(fs::path(kPluginDir) / "REDR3D-x64.so");
-        if (!built) {
-            if (ZANREAD_PLUGIN_EXPECTED) {
-                FAIL() << "the plug-in is part of this build but missing from " << kPluginDir;
-            }
-            GTEST_SKIP() << "the plug-in roz_e3r.so is not built in this tree yet";
-        }
-    }
-
-    static std::string clip() { return *s_directory + "/small.r3d"; }
-    static std::string damagedClip() { return *s_directory + "/damaged.r3d"; }
-
-    // zanread with --plugin-dir, so that no variable of the caller's
-    // environment chooses another plug-in or its settings.
-    static ProgramResult zanread(std::vector<std::string> arguments,
-                                 std::map<std::string, std::optional<std::string>> environment = {})
-    {
-        arguments.insert(arguments.begin(), {"--plugin-dir", kPluginDir});
-        environment.emplace("DOZUDI3Z_ARGS", std::nullopt);
-        environment.emplace("R3DSDKPATH", std::nullopt);
-        return runProgram(kProgram, arguments, environment);
-    }
-
-    static Json jsonOf(const ProgramResult& result)
-    {
-        EXPECT_EQ(result.exitCode, 0) << result.err;
-        return Json::parse(lastLine(result.out));
-    }
-
-    static std::string* s_directory;
-};
-
-std::string* ZanreadProgram::s_directory = nullptr;
+const std::string& kProgram = ZanreadProgram::program();
+const std::string& kPluginDir = ZanreadProgram::pluginDirectory();
 
 TEST_F(ZanreadProgram, FormatsDescribesTheDescriptor)
 {
@@ -178,31 +112,56 @@ TEST_F(ZanreadProgram, FrameAppliesSettingsInOrderAndDescribesTheFrame)
     EXPECT_EQ(frame["attributes"]["RED/Decode/VideoDecodeMode"], "DECODE_HALF_RES_GOOD");
 }
 
-TEST_F(ZanreadProgram, FailuresAreOneLineAndExitOne)
+TEST_F(ZanreadProgram, FailuresSayWhyInOneLineAndExitWithTheirStatus)
 {
-    const std::string missing = *s_directory + "/missing.r3d";
-    for (const std::vector<std::string>& command : {std::vector<std::string>{"info", missing},
-                                                    {"frame", missing, "1"},
-                                                    {"export", missing, missing + ".#.exr"}}) {
-        const ProgramResult result = zanread(command);
-        EXPECT_EQ(result.exitCode, 1) << command[0];
-        EXPECT_EQ(result.err, "RED: error loading " + missing + "\n") << command[0];
+    const std::string missing = directory() + "/missing.r3d";
+    const std::string out = freshDirectory("failures");
+    const std::string notLoaded = "RED: error loading " + missing + "\n";
+    const struct
+    {
+        std::vector<std::string> command;
+        int exitCode;
+        std::string message; // all of standard error, or for usage errors its first line
+    } cases[] = {
+        {{"info", missing}, 1, notLoaded},
+        {{"frame", missing, "1"}, 1, notLoaded},
+        {{"export", missing, missing + ".#.exr"}, 1, notLoaded},
+        {{"meta", missing}, 1, notLoaded},
+        {{"frame", damagedClip(), "3", "--json"},
+         1,
+         "RED: decode failed at frame 3, error code: 6\n"}, // DSDecodeFailed
+        {{"frame", clip(), "1", "--image", out + "/f.png"},
+         1,
+         "cannot write " + out + "/f.png: PNG cannot hold half-float samples (write .exr)\n"},
+        {{"frame", clip(), "1", "--image", out + "/f.dpx"},
+         1,
+         "cannot write " + out + "/f.dpx: DPX cannot hold half-float samples (write .exr)\n"},
+        // Usage errors, also those found only once the command runs.
+        {{"frame", clip()}, 2, "zanread: frame takes CLIP FRAME"},
+        {{"frame", clip(), "twelve"}, 2, "zanread: FRAME must be a whole number, not 'twelve'"},
+        {{"export", clip(), out + "/shot.exr"},
+         2,
+         "zanread: output pattern '" + out +
+             "/shot.exr' has no frame number (write one frame number as %04d, %d or ####)"},
+        {{"export", clip(), out + "/shot.#.png", "--exr-compression", "piz"},
+         2,
+         "zanread: --exr-compression applies to .exr files, not to " + out + "/shot.#.png"},
+        {{"export", clip(), out + "/shot.#.exr", "--shard", "3/3"},
+         2,
+         "zanread: bad shard '3/3' (expected I/N, slice I of N counted from 0)"},
+    };
+    for (const auto& c : cases) {
+        const ProgramResult result = zanread(c.command);
+        EXPECT_EQ(result.exitCode, c.exitCode) << c.command[0] << " " << c.command[1];
+        if (c.exitCode == 2) {
+            EXPECT_EQ(result.err.substr(0, result.err.find('\n')), c.message);
+            EXPECT_NE(result.err.find("\n\nusage:\n"), std::string::npos) << result.err;
+        } else {
+            EXPECT_EQ(result.err, c.message);
+        }
     }
-
-    const ProgramResult damaged = zanread({"frame", damagedClip(), "3", "--json"});
-    EXPECT_EQ(damaged.exitCode, 1);
-    EXPECT_EQ(damaged.err, "RED: decode failed at frame 3, error code: 6\n"); // DSDecodeFailed
+    EXPECT_TRUE(listDirectory(out).empty());
     EXPECT_EQ(zanread({"frame", damagedClip(), "2", "--json"}).exitCode, 0);
-
-    const ProgramResult wrongType =
-        zanread({"frame", clip(), "1", "--image", *s_directory + "/f.png"});
-    EXPECT_EQ(wrongType.exitCode, 1);
-    EXPECT_NE(wrongType.err.find("PNG cannot hold half-float samples"), std::string::npos)
-        << wrongType.err;
-
-    const ProgramResult usage = zanread({"frame", clip()});
-    EXPECT_EQ(usage.exitCode, 2);
-    EXPECT_NE(usage.err.find("usage:"), std::string::npos);
 
     const ProgramResult noPlugin =
         runProgram(kProgram, {"--plugin-dir", "/nonexistent", "formats"});

@@ -4,6 +4,7 @@
 #include "ImageFile.h"
 #include "ImageReadBack.h"
 
+#include <ZanFB/ColorSpace.h>
 #include <ZanFB/FrameBuffer.h>
 
 #include <OpenEXR/ImfChannelList.h>
@@ -11,6 +12,7 @@
 #include <OpenEXR/ImfInputFile.h>
 #include <OpenEXR/ImfStandardAttributes.h>
 #include <OpenEXR/ImfStringAttribute.h>
+#include <OpenEXR/ImfTimeCode.h>
 
 #include <Imath/half.h>
 
@@ -231,12 +233,174 @@ TEST(ImageFile, ExrHoldsHalfPixelsChromaticitiesAndAttributes)
     }
 }
 
+TEST(ImageFile, DpxHoldsEveryIntegerLayoutAtItsOwnDepth)
+{
+    const std::string directory = freshDirectory("dpx-layouts");
+    for (const Layout& layout : kIntegerLayouts) {
+        SCOPED_TRACE(layout.name);
+        const auto frame = makeFrame(layout);
+        const std::string path = directory + "/frame.dpx";
+        zanread::writeImage(*frame, path);
+        const DpxImage image = readDpx(path);
+        const int channels = layout.channels.size() == 4 ? 4 : 3;
+        ASSERT_EQ(image.width, kWidth);
+        ASSERT_EQ(image.height, kHeight);
+        ASSERT_EQ(image.channels, channels);
+        ASSERT_EQ(image.bitDepth, layout.bits);
+        EXPECT_EQ(image.fields.descriptor, channels == 4 ? 51 : 50);
+        // 10- and 12-bit samples fill 32-bit words (method A), the others
+        // are packed; rows start on 32-bit boundaries.
+        EXPECT_EQ(image.fields.packing, layout.bits == 10 || layout.bits == 12 ? 1 : 0);
+        const std::size_t row =
+            layout.bits == 10 ? kWidth * 4 : kWidth * channels * (layout.bits == 8 ? 1 : 2);
+        EXPECT_EQ(image.fields.endOfLinePadding, (4 - row % 4) % 4);
+        EXPECT_EQ(image.fields.fileSize, readBytes(path).size());
+        EXPECT_EQ(image.fields.fileSize, 2048 + kHeight * (row + image.fields.endOfLinePadding));
+        EXPECT_EQ(image.fields.highCode, (1u << layout.bits) - 1);
+        EXPECT_EQ(image.fields.description, layout.pixelType);
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                for (int c = 0; c < channels; ++c) {
+                    ASSERT_EQ(image.samples[(y * kWidth + x) * channels + c],
+                              sampleValue(c, x, y, layout.bits))
+                        << "channel " << c << " at " << x << "," << y;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(listDirectory(directory), std::vector<std::string>{"frame.dpx"});
+}
+
+TEST(ImageFile, DpxHeaderSaysWhatTheFrameIs)
+{
+    const std::string directory = freshDirectory("dpx-header");
+    const struct
+    {
+        const char* gamma;      // "RED/Decode/ImageGammaCurve", or none
+        const char* colorSpace; // "RED/Decode/ImageColorSpace", or none
+        const std::string& (*hostTransfer)();
+        const std::string& (*hostPrimaries)();
+        int transfer, colorimetric;
+        std::uint32_t low, high;
+    } cases[] = {
+        {"ImageGammaRec709", "ImageColorRec709", nullptr, nullptr, 6, 6, 0, 1023},
+        {"ImageGammaREDlogFilm", "ImageColorREDWideGamutRGB", nullptr, nullptr, 3, 0, 95, 685},
+        {"ImageGammaLinear", "ImageColorSRGB", nullptr, nullptr, 2, 6, 0, 1023},
+        {"ImageGammaLog3G10", "ImageColorRec2020", nullptr, nullptr, 0, 0, 0, 1023},
+        {"ImageGammaSRGB", "ImageColorREDspace", nullptr, nullptr, 0, 0, 0, 1023},
+        // Without the decode's own names, the host's labels.
+        {nullptr, nullptr, ZanFB::ColorSpace::Rec709, ZanFB::ColorSpace::sRGB, 6, 6, 0, 1023},
+        {nullptr, nullptr, ZanFB::ColorSpace::RedLog, ZanFB::ColorSpace::Rec2020, 0, 0, 0, 1023},
+        {nullptr, nullptr, nullptr, nullptr, 0, 0, 0, 1023},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.gamma ? c.gamma : "host labels"));
+        auto frame = makeFrame(kIntegerLayouts[5]); // the SDK's 10-bit DPX pixels
+        if (c.gamma) {
+            frame->attribute<std::string>("RED/Decode/ImageGammaCurve") = c.gamma;
+            frame->attribute<std::string>("RED/Decode/ImageColorSpace") = c.colorSpace;
+        }
+        if (c.hostTransfer) {
+            frame->setTransferFunction(c.hostTransfer());
+            frame->setPrimaryColorSpace(c.hostPrimaries());
+        }
+        const std::string path = directory + "/codes.dpx";
+        zanread::writeImage(*frame, path);
+        const DpxFields fields = readDpx(path).fields;
+        EXPECT_EQ(fields.transfer, c.transfer);
+        EXPECT_EQ(fields.colorimetric, c.colorimetric);
+        EXPECT_EQ(fields.lowCode, c.low);
+        EXPECT_EQ(fields.highCode, c.high);
+        EXPECT_EQ(fields.timecode, 0xffffffffu); // no timecode: none written
+        EXPECT_EQ(fields.temporalFrameRate, 0xffffffffu);
+    }
+
+    auto frame = makeFrame(kIntegerLayouts[3]);
+    frame->attribute<std::string>("File") = "shots/A001_C002.r3d";
+    frame->attribute<std::string>("RED/camera_model") = "RZ-1";
+    frame->attribute<std::string>("RED/camera_serial") = "RZ1-004217";
+    frame->attribute<std::string>("RED/project_name") = "Caf\xe9"; // bytes as they are
+    frame->attribute<std::string>("RED/frame/timecode") = "01:00:00:12";
+    zanread::ImageSettings settings;
+    settings.framesPerSecond = 25;
+    const std::string path = directory + "/shot.0013.dpx";
+    zanread::writeImage(*frame, path, settings);
+    const DpxFields fields = readDpx(path).fields;
+    EXPECT_EQ(fields.version, "V2.0");
+    EXPECT_EQ(fields.imageOffset, 2048u);
+    EXPECT_EQ(fields.fileName, "shot.0013.dpx");
+    EXPECT_EQ(fields.sourceName, "A001_C002.r3d");
+    EXPECT_EQ(fields.creator, "zanread");
+    EXPECT_EQ(fields.project, "Caf\xe9");
+    EXPECT_EQ(fields.inputDevice, "RZ-1");
+    EXPECT_EQ(fields.inputSerial, "RZ1-004217");
+    EXPECT_EQ(fields.timecode, 0x01000012u);
+    EXPECT_EQ(floatFromBits(fields.temporalFrameRate), 25.0f);
+    EXPECT_EQ(floatFromBits(fields.filmFrameRate), 25.0f);
+}
+
+TEST(ImageFile, ExrTakesTheChosenCompressionTimecodeAndRate)
+{
+    const std::string directory = freshDirectory("exr-compression");
+    FB frame;
+    frame.restructure(kWidth, kHeight, 0, 3, FB::HALF, nullptr, nullptr, FB::TOPLEFT, true, 0, 0,
+                      nullptr, true);
+    std::memset(frame.pixels(), 0, frame.pixelBytes());
+    frame.attribute<std::string>("RED/frame/timecode") = "00:10:00:02";
+    const struct
+    {
+        zanread::ExrCompression compression;
+        Imf::Compression imf;
+    } cases[] = {
+        {zanread::ExrCompression::None, Imf::NO_COMPRESSION},
+        {zanread::ExrCompression::Rle, Imf::RLE_COMPRESSION},
+        {zanread::ExrCompression::Zips, Imf::ZIPS_COMPRESSION},
+        {zanread::ExrCompression::Zip, Imf::ZIP_COMPRESSION},
+        {zanread::ExrCompression::Piz, Imf::PIZ_COMPRESSION},
+        {zanread::ExrCompression::Pxr24, Imf::PXR24_COMPRESSION},
+        {zanread::ExrCompression::B44, Imf::B44_COMPRESSION},
+        {zanread::ExrCompression::B44a, Imf::B44A_COMPRESSION},
+        {zanread::ExrCompression::Dwaa, Imf::DWAA_COMPRESSION},
+        {zanread::ExrCompression::Dwab, Imf::DWAB_COMPRESSION},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(zanread::exrCompressionName(c.compression));
+        EXPECT_EQ(zanread::parseExrCompression(zanread::exrCompressionName(c.compression)),
+                  c.compression);
+        zanread::ImageSettings settings;
+        settings.exrCompression = c.compression;
+        settings.framesPerSecond = 29.97f;
+        const std::string path = directory + "/frame.exr";
+        zanread::writeImage(frame, path, settings);
+        Imf::InputFile file(path.c_str());
+        EXPECT_EQ(file.header().compression(), c.imf);
+        ASSERT_TRUE(Imf::hasTimeCode(file.header()));
+        const Imf::TimeCode& timecode = Imf::timeCode(file.header());
+        EXPECT_EQ(timecode.minutes(), 10);
+        EXPECT_EQ(timecode.frame(), 2);
+        EXPECT_TRUE(timecode.dropFrame()); // 29.97
+        ASSERT_TRUE(Imf::hasFramesPerSecond(file.header()));
+        EXPECT_EQ(Imf::framesPerSecond(file.header()), Imf::Rational(30000, 1001));
+    }
+    EXPECT_EQ(zanread::parseExrCompression("zip"), zanread::kDefaultExrCompression);
+
+    // Without a rate or a usable timecode neither attribute is written.
+    frame.attribute<std::string>("RED/frame/timecode") = "not a timecode";
+    zanread::writeImage(frame, directory + "/bare.exr");
+    Imf::InputFile bare((directory + "/bare.exr").c_str());
+    EXPECT_FALSE(Imf::hasTimeCode(bare.header()));
+    EXPECT_FALSE(Imf::hasFramesPerSecond(bare.header()));
+}
+
 TEST(ImageFile, FormatsThatCannotHoldTheSamplesAreRefusedAndLeaveNoFile)
 {
     const std::string directory = freshDirectory("refused");
     FB half;
     half.restructure(4, 2, 0, 3, FB::HALF, nullptr, nullptr, FB::TOPLEFT, true, 0, 0, nullptr,
                      true);
+    FB floats;
+    floats.restructure(4, 2, 0, 3, FB::FLOAT, nullptr, nullptr, FB::TOPLEFT, true, 0, 0, nullptr,
+                       true);
     const auto eightBit = makeFrame(kIntegerLayouts[0]);
     const auto sixteenBit = makeFrame(kIntegerLayouts[3]);
     const struct
@@ -244,17 +408,25 @@ TEST(ImageFile, FormatsThatCannotHoldTheSamplesAreRefusedAndLeaveNoFile)
         const FB* frame;
         const char* file;
         const char* message;
+        zanread::ExrCompression compression = zanread::kDefaultExrCompression;
     } cases[] = {
         {&half, "a.png", "PNG cannot hold half-float samples"},
         {&half, "a.tiff", "TIFF cannot hold half-float samples"},
         {eightBit.get(), "a.exr", "OpenEXR cannot hold 8-bit samples"},
         {sixteenBit.get(), "a.EXR", "OpenEXR cannot hold 16-bit samples"},
         {sixteenBit.get(), "a.jpg", "unknown image file extension"},
+        {&half, "a.dpx", "DPX cannot hold half-float samples (write .exr)"},
+        {&floats, "a.exr", "OpenEXR cannot apply b44 compression to float samples",
+         zanread::ExrCompression::B44},
+        {&floats, "b.exr", "OpenEXR cannot apply b44a compression to float samples",
+         zanread::ExrCompression::B44a},
     };
     for (const auto& c : cases) {
         const std::string path = directory + "/" + c.file;
+        zanread::ImageSettings settings;
+        settings.exrCompression = c.compression;
         try {
-            zanread::writeImage(*c.frame, path);
+            zanread::writeImage(*c.frame, path, settings);
             ADD_FAILURE() << c.file << " was written";
         } catch (const std::runtime_error& error) {
             EXPECT_NE(std::string(error.what()).find("cannot write " + path), std::string::npos)

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -91,6 +92,108 @@ ReadImage readTiff(const std::string& path)
         }
     }
     return out;
+}
+
+namespace {
+
+std::uint32_t bigEndian(const std::vector<unsigned char>& bytes, std::size_t at, int size)
+{
+    if (at + size > bytes.size()) {
+        throw std::runtime_error("a DPX field lies past the end of the file");
+    }
+    std::uint32_t value = 0;
+    for (int i = 0; i < size; ++i) {
+        value = value << 8 | bytes[at + i];
+    }
+    return value;
+}
+
+std::string dpxText(const std::vector<unsigned char>& bytes, std::size_t at, std::size_t size)
+{
+    std::string text(bytes.begin() + at, bytes.begin() + at + size);
+    return text.substr(0, text.find('\0'));
+}
+
+} // namespace
+
+float floatFromBits(std::uint32_t bits)
+{
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+DpxImage readDpx(const std::string& path)
+{
+    const std::vector<unsigned char> b = readBytes(path);
+    const auto u32 = [&](std::size_t at) { return bigEndian(b, at, 4); };
+    const auto u16 = [&](std::size_t at) { return bigEndian(b, at, 2); };
+    if (b.size() < 2048 || u32(0) != 0x53445058) {
+        throw std::runtime_error(path + " is not a big-endian DPX file");
+    }
+    DpxImage image;
+    DpxFields& f = image.fields;
+    f.imageOffset = u32(4);
+    f.version = dpxText(b, 8, 8);
+    f.fileSize = u32(16);
+    f.fileName = dpxText(b, 36, 100);
+    f.creator = dpxText(b, 160, 100);
+    f.project = dpxText(b, 260, 200);
+    image.width = static_cast<int>(u32(772));
+    image.height = static_cast<int>(u32(776));
+    constexpr std::size_t e = 780;
+    f.lowCode = u32(e + 4);
+    f.highCode = u32(e + 12);
+    f.descriptor = b[e + 20];
+    f.transfer = b[e + 21];
+    f.colorimetric = b[e + 22];
+    image.bitDepth = b[e + 23];
+    f.packing = static_cast<int>(u16(e + 24));
+    f.endOfLinePadding = u32(e + 32);
+    f.description = dpxText(b, e + 40, 32);
+    f.sourceName = dpxText(b, 1432, 100);
+    f.inputDevice = dpxText(b, 1556, 32);
+    f.inputSerial = dpxText(b, 1588, 32);
+    f.filmFrameRate = u32(1724);
+    f.timecode = u32(1920);
+    f.temporalFrameRate = u32(1940);
+    image.channels = f.descriptor == 51 ? 4 : 3;
+
+    const std::size_t width = static_cast<std::size_t>(image.width);
+    const std::size_t samples = width * image.channels;
+    std::size_t rowBytes = 0;
+    if (image.bitDepth == 10) {
+        rowBytes = width * 4;
+    } else {
+        rowBytes = samples * (image.bitDepth == 8 ? 1 : 2);
+    }
+    if (f.endOfLinePadding != 0xffffffff) {
+        rowBytes += f.endOfLinePadding;
+    }
+    for (int y = 0; y < image.height; ++y) {
+        const std::size_t row = f.imageOffset + y * rowBytes;
+        for (std::size_t i = 0; i < (image.bitDepth == 10 ? width : samples); ++i) {
+            switch (image.bitDepth) {
+            case 8:
+                image.samples.push_back(static_cast<std::uint16_t>(bigEndian(b, row + i, 1)));
+                break;
+            case 10: {
+                const std::uint32_t word = u32(row + 4 * i);
+                for (int shift : {22, 12, 2}) {
+                    image.samples.push_back(static_cast<std::uint16_t>(word >> shift & 0x3ff));
+                }
+                break;
+            }
+            case 12:
+                image.samples.push_back(static_cast<std::uint16_t>(u16(row + 2 * i) >> 4));
+                break;
+            default:
+                image.samples.push_back(static_cast<std::uint16_t>(u16(row + 2 * i)));
+                break;
+            }
+        }
+    }
+    return image;
 }
 
 std::vector<std::string> listDirectory(const std::string& directory)

@@ -20,6 +20,27 @@ struct ReadImage
 ReadImage readPng(const std::string& path);
 ReadImage readTiff(const std::string& path);
 
+// A DPX file as SMPTE 268M lays it out: the header fields zanread writes and
+// the samples of its one image element, as the codes stored (not widened).
+struct DpxFields
+{
+    std::string version;
+    std::uint32_t imageOffset = 0;
+    std::uint32_t fileSize = 0;
+    std::string fileName, creator, project, sourceName, inputDevice, inputSerial, description;
+    int descriptor = 0, transfer = 0, colorimetric = 0, packing = 0;
+    std::uint32_t lowCode = 0, highCode = 0, endOfLinePadding = 0;
+    std::uint32_t timecode = 0;      // 0xffffffff: undefined
+    std::uint32_t filmFrameRate = 0; // the float's bits; 0xffffffff: undefined
+    std::uint32_t temporalFrameRate = 0;
+};
+struct DpxImage : ReadImage
+{
+    DpxFields fields;
+};
+DpxImage readDpx(const std::string& path);
+float floatFromBits(std::uint32_t bits);
+
 // Every file name in directory, sorted.
 std::vector<std::string> listDirectory(const std::string& directory);
 

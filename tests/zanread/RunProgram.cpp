@@ -2,6 +2,7 @@
 
 #include "ImageReadBack.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include <stdexcept>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,13 +29,14 @@ std::string slurp(const std::string& path)
 
 } // namespace
 
-ProgramResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
-                         const std::map<std::string, std::optional<std::string>>& environment)
+StartedProgram::StartedProgram(const std::string& program,
+                               const std::vector<std::string>& arguments,
+                               const Environment& environment, const ProgramLimits& limits)
 {
     static int runs = 0;
     const std::string directory = freshDirectory("run-" + std::to_string(runs++));
-    const std::string outPath = directory + "/out";
-    const std::string errPath = directory + "/err";
+    m_outPath = directory + "/out";
+    m_errPath = directory + "/err";
 
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
@@ -59,27 +62,58 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
     }
     envp.push_back(nullptr);
 
-    const pid_t child = ::fork();
-    if (child < 0) {
+    m_pid = ::fork();
+    if (m_pid < 0) {
         throw std::runtime_error("fork failed");
     }
-    if (child == 0) {
+    if (m_pid == 0) {
         const int in = ::open("/dev/null", O_RDONLY);
-        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int out = ::open(m_outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = ::open(m_errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ::dup2(in, 0);
         ::dup2(out, 1);
         ::dup2(err, 2);
+        if (limits.fileSize) {
+            // Past the limit a write fails instead of raising SIGXFSZ.
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{static_cast<rlim_t>(*limits.fileSize),
+                               static_cast<rlim_t>(*limits.fileSize)};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
         ::execve(program.c_str(), argv.data(), envp.data());
         ::_exit(127);
     }
+}
+
+StartedProgram::~StartedProgram()
+{
+    if (!m_waited) {
+        wait();
+    }
+}
+
+void StartedProgram::signal(int number) const
+{
+    ::kill(m_pid, number);
+}
+
+ProgramResult StartedProgram::wait()
+{
     int status = 0;
-    ::waitpid(child, &status, 0);
+    ::waitpid(m_pid, &status, 0);
+    m_waited = true;
     ProgramResult result;
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.out = slurp(outPath);
-    result.err = slurp(errPath);
+    result.exited = WIFEXITED(status);
+    result.exitCode = result.exited ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.out = slurp(m_outPath);
+    result.err = slurp(m_errPath);
     return result;
+}
+
+ProgramResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                         const Environment& environment, const ProgramLimits& limits)
+{
+    return StartedProgram(program, arguments, environment, limits).wait();
 }
 
 std::string lastLine(const std::string& text)

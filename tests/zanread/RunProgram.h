@@ -1,6 +1,9 @@
 // Running a program as a user would, for end-to-end tests.
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
@@ -10,16 +13,46 @@ namespace zanread_test {
 
 struct ProgramResult
 {
-    int exitCode = -1;
+    int exitCode = -1;   // the exit status, or 128 + the signal that ended it
+    bool exited = false; // it returned from main or called exit, not killed
     std::string out;
     std::string err;
 };
 
-// Runs program with arguments and this process's environment, changed by
-// environment (a value of nullopt removes the variable). Standard input is
-// empty; standard output and error are captured.
+using Environment = std::map<std::string, std::optional<std::string>>;
+
+struct ProgramLimits
+{
+    // RLIMIT_FSIZE: writes past this many bytes of a file fail (EFBIG), as
+    // on a full disk.
+    std::optional<std::size_t> fileSize;
+};
+
+// A program started with arguments and this process's environment, changed
+// by environment (a value of nullopt removes the variable). Standard input
+// is empty; standard output and error are captured.
+class StartedProgram
+{
+  public:
+    StartedProgram(const std::string& program, const std::vector<std::string>& arguments,
+                   const Environment& environment = {}, const ProgramLimits& limits = {});
+    StartedProgram(const StartedProgram&) = delete;
+    StartedProgram& operator=(const StartedProgram&) = delete;
+    // Waits for the program if wait() was not called.
+    ~StartedProgram();
+
+    void signal(int number) const;
+    ProgramResult wait();
+
+  private:
+    pid_t m_pid = -1;
+    std::string m_outPath;
+    std::string m_errPath;
+    bool m_waited = false;
+};
+
 ProgramResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
-                         const std::map<std::string, std::optional<std::string>>& environment = {});
+                         const Environment& environment = {}, const ProgramLimits& limits = {});
 
 // The last line of text, without its newline.
 std::string lastLine(const std::string& text);

@@ -1,0 +1,326 @@
+// zanread in a pipeline: metadata texts of any bytes, timecode and rate in
+// the files it writes, the per-frame metadata table, farm shards, and what
+// an interrupted or failed export leaves behind.
+
+#include "CsvRead.h"
+#include "ImageReadBack.h"
+#include "RunProgram.h"
+#include "ZanreadProgram.h"
+
+#include "FileLayout.h"
+
+#include <OpenEXR/ImfChannelList.h>
+#include <OpenEXR/ImfFrameBuffer.h>
+#include <OpenEXR/ImfHeader.h>
+#include <OpenEXR/ImfInputFile.h>
+#include <OpenEXR/ImfStandardAttributes.h>
+#include <OpenEXR/ImfStringAttribute.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace zanread_test;
+
+// What invalid UTF-8 becomes in JSON: U+FFFD.
+const std::string kLatin1OperatorInJson = "Ren\xef\xbf\xbd"
+                                          "e";
+
+std::string exrText(const Imf::Header& header, const char* name)
+{
+    const auto* attribute = header.findTypedAttribute<Imf::StringAttribute>(name);
+    return attribute ? attribute->value() : std::string("(missing)");
+}
+
+std::string timecodeText(int hours, int minutes, int seconds, int frames)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d:%02d", hours, minutes, seconds, frames);
+    return text;
+}
+
+// SMPTE 12M's binary-coded decimal digits, flags masked off.
+std::string timecodeText(std::uint32_t packed)
+{
+    const auto digits = [&](int shift, unsigned tensMask) {
+        return static_cast<int>((packed >> (shift + 4) & tensMask) * 10 + (packed >> shift & 0xf));
+    };
+    return timecodeText(digits(24, 0x3), digits(16, 0x7), digits(8, 0x7), digits(0, 0x3));
+}
+
+// The names in directory that are not hidden, and the hidden ones apart.
+std::vector<std::string> visibleFiles(const std::string& directory)
+{
+    std::vector<std::string> names;
+    for (const std::string& name : listDirectory(directory)) {
+        if (name.front() != '.') {
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
+TEST_F(ZanreadProgram, MetadataTextsThatAreNotUtf8GiveValidJsonAndKeepTheirBytesElsewhere)
+{
+    // Each parse would throw on invalid UTF-8.
+    const Json info = jsonOf(zanread({"info", metadataClip(), "--json"}));
+    EXPECT_EQ(info["attributes"]["RED/camera_operator"], kLatin1OperatorInJson);
+    const Json frame = jsonOf(zanread({"frame", metadataClip(), "2", "--json"}));
+    EXPECT_EQ(frame["attributes"]["RED/camera_operator"], kLatin1OperatorInJson);
+    const Json meta = jsonOf(zanread({"meta", metadataClip(), "--json"}));
+    EXPECT_EQ(meta["clip"]["RED/camera_operator"], kLatin1OperatorInJson);
+
+    const ProgramResult text = zanread({"info", metadataClip()});
+    ASSERT_EQ(text.exitCode, 0) << text.err;
+    EXPECT_NE(text.out.find("  RED/camera_operator = " + kLatin1Operator + "\n"),
+              std::string::npos);
+
+    const std::string out = freshDirectory("not-utf8");
+    ASSERT_EQ(zanread({"frame", metadataClip(), "2", "--image", out + "/f.exr"}).exitCode, 0);
+    Imf::InputFile file((out + "/f.exr").c_str());
+    EXPECT_EQ(exrText(file.header(), "RED/camera_operator"), kLatin1Operator);
+    EXPECT_EQ(exrText(file.header(), "RED/production_note"), kAwkwardNote);
+}
+
+TEST_F(ZanreadProgram, ExportedFilesCarryTheFramesTimecodeAndTheClipsRate)
+{
+    const struct
+    {
+        std::string clip;
+        Imf::Rational rate;
+        float dpxRate;
+        bool dropFrame;
+    } clips[] = {
+        {metadataClip(), Imf::Rational(30000, 1001), 29.97f, true},
+        {clip(), Imf::Rational(24000, 1001), 23.976f, false},
+    };
+    for (const auto& c : clips) {
+        SCOPED_TRACE(c.clip);
+        const std::string out = freshDirectory("timecode");
+        ASSERT_EQ(zanread({"export", c.clip, out + "/f.#.exr", "--frames", "2-4"}).exitCode, 0);
+        ASSERT_EQ(zanread({"export", c.clip, out + "/f.#.dpx", "--frames", "2-4", "--set",
+                           "VideoPixelType=PixelType_10Bit_DPX_MethodB"})
+                      .exitCode,
+                  0);
+        for (int n = 2; n <= 4; ++n) {
+            const Json frame = jsonOf(zanread({"frame", c.clip, std::to_string(n), "--json"}));
+            const std::string timecode = frame["attributes"]["RED/frame/timecode"];
+
+            Imf::InputFile exr((out + "/f." + std::to_string(n) + ".exr").c_str());
+            ASSERT_TRUE(Imf::hasTimeCode(exr.header())) << n;
+            const Imf::TimeCode& t = Imf::timeCode(exr.header());
+            EXPECT_EQ(timecodeText(t.hours(), t.minutes(), t.seconds(), t.frame()), timecode);
+            EXPECT_EQ(t.dropFrame(), c.dropFrame);
+            ASSERT_TRUE(Imf::hasFramesPerSecond(exr.header()));
+            EXPECT_EQ(Imf::framesPerSecond(exr.header()), c.rate);
+
+            const DpxFields dpx = readDpx(out + "/f." + std::to_string(n) + ".dpx").fields;
+            EXPECT_EQ(timecodeText(dpx.timecode), timecode);
+            EXPECT_EQ((dpx.timecode >> 6 & 1) != 0, c.dropFrame);
+            EXPECT_EQ(floatFromBits(dpx.temporalFrameRate), c.dpxRate);
+            EXPECT_EQ(dpx.sourceName, fs::path(c.clip).filename().string());
+        }
+    }
+}
+
+TEST_F(ZanreadProgram, MetaTableHoldsWhatTheReaderLabelsEachFrameWith)
+{
+    const ProgramResult csv = zanread({"meta", metadataClip(), "--csv"});
+    ASSERT_EQ(csv.exitCode, 0) << csv.err;
+    const CsvRecords records = parseCsv(csv.out);
+    const auto blank = std::find(records.begin(), records.end(), std::vector<std::string>{""});
+    ASSERT_NE(blank, records.end());
+    std::map<std::string, std::string> clipItems;
+    for (auto record = records.begin(); record != blank; ++record) {
+        ASSERT_EQ(record->size(), 2u);
+        clipItems[(*record)[0]] = (*record)[1];
+    }
+    EXPECT_EQ(clipItems["File"], metadataClip());
+    EXPECT_EQ(clipItems["RED/camera_operator"], kLatin1Operator); // bytes as they are
+    EXPECT_EQ(clipItems["RED/production_note"], kAwkwardNote);
+    EXPECT_EQ(clipItems["R3DSDK/Version"], "8.4");
+    for (const auto& item : clipItems) {
+        EXPECT_EQ(item.first.rfind("RED/frame/", 0), std::string::npos) << item.first;
+        EXPECT_EQ(item.first.rfind("RED/Decode/", 0), std::string::npos) << item.first;
+    }
+
+    const std::vector<std::string> header(blank[1]);
+    EXPECT_EQ(header, (std::vector<std::string>{
+                          "frame", "identifier", "RED/frame/timecode", "RED/frame/frame_number",
+                          "RED/frame/exposure_time_us", "RED/frame/lens_note"}));
+    const std::vector<std::vector<std::string>> rows(blank + 2, records.end());
+    ASSERT_EQ(rows.size(), 4u);
+    // Each row against the same frame decoded by zanread frame.
+    for (int n = 1; n <= 4; ++n) {
+        const std::vector<std::string>& row = rows[n - 1];
+        ASSERT_EQ(row.size(), header.size());
+        const Json frame = jsonOf(zanread({"frame", metadataClip(), std::to_string(n), "--json"}));
+        EXPECT_EQ(row[0], std::to_string(n));
+        EXPECT_EQ(row[1], frame["identifier"]);
+        for (std::size_t c = 2; c < header.size(); ++c) {
+            EXPECT_EQ(row[c], frame["attributes"][header[c]]) << header[c] << " of frame " << n;
+        }
+    }
+
+    const Json json = jsonOf(zanread({"meta", metadataClip(), "--json", "--frames", "2-3"}));
+    EXPECT_EQ(json["clip"]["RED/production_note"], kAwkwardNote);
+    EXPECT_EQ(json["clip"].size(), clipItems.size());
+    ASSERT_EQ(json["frames"].size(), 2u);
+    const Json& second = json["frames"][0];
+    EXPECT_EQ(second["frame"], 2);
+    EXPECT_EQ(second["RED/frame/lens_note"], kAwkwardNote);
+    EXPECT_EQ(second["RED/frame/timecode"], rows[1][2]);
+    EXPECT_EQ(second.size(), header.size());
+
+    const ProgramResult text = zanread({"meta", metadataClip(), "--frames", "4"});
+    ASSERT_EQ(text.exitCode, 0) << text.err;
+    EXPECT_NE(text.out.find("frame 4:\n  identifier = 4:" + metadataClip() +
+                            "\n  RED/frame/timecode = " + rows[3][2] + "\n"),
+              std::string::npos)
+        << text.out;
+    EXPECT_EQ(text.out.find("frame 3:"), std::string::npos);
+}
+
+TEST_F(ZanreadProgram, EachFrameCarriesOnlyItsOwnItems)
+{
+    // The same clip with frame 3's items damaged: it decodes, without items.
+    const std::string damaged = directory() + "/items-damaged.r3d";
+    std::vector<unsigned char> bytes = readBytes(clip());
+    std::uint64_t table = 0;
+    std::memcpy(&table, bytes.data() + r3dformat::layout::kFrameItemsOffsetAt, sizeof table);
+    // The entry's item count (its last four bytes) says one item more than it holds.
+    unsigned char* count = bytes.data() + table + 2 * r3dformat::layout::kFrameItemEntryBytes + 12;
+    std::uint32_t items = 0;
+    std::memcpy(&items, count, sizeof items);
+    ++items;
+    std::memcpy(count, &items, sizeof items);
+    std::ofstream(damaged, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+
+    // One reader decodes frames 2, 3 and 4 in turn: nothing of frame 2 may
+    // stay on frame 3.
+    const ProgramResult csv = zanread({"meta", damaged, "--csv", "--frames", "2-4", "-j", "1"});
+    ASSERT_EQ(csv.exitCode, 0) << csv.err;
+    const CsvRecords records = parseCsv(csv.out);
+    ASSERT_GE(records.size(), 3u);
+    const std::vector<std::string>& frame3 = records[records.size() - 2];
+    ASSERT_EQ(frame3[0], "3");
+    for (std::size_t c = 2; c < frame3.size(); ++c) {
+        EXPECT_EQ(frame3[c], "") << c;
+    }
+    EXPECT_EQ(records.back()[2], "00:00:00:03");
+
+    const std::string out = freshDirectory("items-damaged");
+    ASSERT_EQ(zanread({"export", damaged, out + "/f.#.exr", "--frames", "2-4", "-j", "1"}).exitCode,
+              0);
+    Imf::InputFile third((out + "/f.3.exr").c_str());
+    EXPECT_EQ(exrText(third.header(), "RED/frame/timecode"), "(missing)");
+    EXPECT_FALSE(Imf::hasTimeCode(third.header()));
+    Imf::InputFile fourth((out + "/f.4.exr").c_str());
+    EXPECT_EQ(exrText(fourth.header(), "RED/frame/timecode"), "00:00:00:03");
+}
+
+TEST_F(ZanreadProgram, ShardsTogetherExportEveryFrameOnce)
+{
+    const std::string out = freshDirectory("shards");
+    std::vector<std::string> written;
+    for (int index = 0; index < 3; ++index) {
+        const std::string shard = std::to_string(index) + "/3";
+        const std::string part = out + "/" + std::to_string(index);
+        const ProgramResult result =
+            zanread({"export", clip(), part + "/f.####.png", "--frames", "2-6", "--shard", shard,
+                     "--set", "VideoPixelType=PixelType_16Bit_RGB_Interleaved"});
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        for (const std::string& name : listDirectory(part)) {
+            written.push_back(name);
+        }
+    }
+    // Frames 2-6 in three slices: 2, 3-4, 5-6.
+    EXPECT_EQ(written, (std::vector<std::string>{"f.0002.png", "f.0003.png", "f.0004.png",
+                                                 "f.0005.png", "f.0006.png"}));
+
+    // More slices than frames: some slices are empty, and that is no error.
+    const ProgramResult empty =
+        zanread({"export", clip(), out + "/e/f.#.exr", "--frames", "2-6", "--shard", "0/8"});
+    EXPECT_EQ(empty.exitCode, 0) << empty.err;
+    EXPECT_NE(empty.err.find("0 frames written"), std::string::npos) << empty.err;
+    EXPECT_FALSE(fs::exists(out + "/e") && !listDirectory(out + "/e").empty());
+}
+
+TEST_F(ZanreadProgram, InterruptedExportLeavesOnlyWholeFilesAndExits130)
+{
+    const std::string out = freshDirectory("interrupted");
+    StartedProgram run(program(),
+                       zanreadArguments({"export", longClip(), out + "/shot.####.exr", "-j", "1",
+                                         "--set", "VideoDecodeMode=DECODE_FULL_RES_PREMIUM"}),
+                       zanreadEnvironment());
+    // Interrupt once the first frame is written, with the rest to come.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (visibleFiles(out).empty() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    run.signal(SIGINT);
+    const ProgramResult result = run.wait();
+
+    EXPECT_TRUE(result.exited) << "killed by the signal instead of stopping";
+    EXPECT_EQ(result.exitCode, 130) << result.err;
+    EXPECT_NE(result.err.find("zanread: interrupted\n"), std::string::npos) << result.err;
+    const std::vector<std::string> names = listDirectory(out);
+    EXPECT_EQ(names, visibleFiles(out)) << "a temporary file was left behind";
+    EXPECT_GE(names.size(), 1u);
+    EXPECT_LT(names.size(), static_cast<std::size_t>(kLongClipFrames));
+    const std::regex frameFile(R"(shot\.\d{4}\.exr)");
+    for (const std::string& name : names) {
+        ASSERT_TRUE(std::regex_match(name, frameFile)) << name;
+        // Whole: every row reads back.
+        Imf::InputFile file((out + "/" + name).c_str());
+        const Imath::Box2i window = file.header().dataWindow();
+        const int width = window.max.x + 1;
+        std::vector<Imath::half> pixels(static_cast<std::size_t>(width) * (window.max.y + 1));
+        Imf::FrameBuffer slices;
+        slices.insert("G", Imf::Slice(Imf::HALF, reinterpret_cast<char*>(pixels.data()),
+                                      sizeof(Imath::half), sizeof(Imath::half) * width));
+        file.setFrameBuffer(slices);
+        EXPECT_NO_THROW(file.readPixels(window.min.y, window.max.y)) << name;
+    }
+}
+
+TEST_F(ZanreadProgram, FailedWritesLeaveNoFileBehind)
+{
+    // A file system that takes no more than 1 KiB a file, as a full disk.
+    const struct
+    {
+        const char* extension;
+        const char* pixelType;
+    } formats[] = {
+        {"exr", "PixelType_HalfFloat_RGB_Interleaved"},
+        {"dpx", "PixelType_10Bit_DPX_MethodB"},
+        {"tif", "PixelType_16Bit_RGB_Planar"},
+        {"png", "PixelType_8Bit_BGRA_Interleaved"},
+    };
+    for (const auto& format : formats) {
+        const std::string out = freshDirectory(std::string("full-disk-") + format.extension);
+        const std::string pattern = out + "/f.#." + format.extension;
+        const ProgramResult result = zanread({"export", clip(), pattern, "--frames", "1-3", "--set",
+                                              std::string("VideoPixelType=") + format.pixelType},
+                                             {}, ProgramLimits{1024});
+        EXPECT_EQ(result.exitCode, 1) << format.extension;
+        EXPECT_EQ(result.err.rfind("cannot write " + out + "/f.", 0), 0u) << result.err;
+        EXPECT_EQ(listDirectory(out), std::vector<std::string>{}) << format.extension;
+    }
+}
+
+} // namespace
