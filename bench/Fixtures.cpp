@@ -121,6 +121,10 @@ FixtureClips FixtureClips::write(const BuildTree& tree, const std::string& direc
     if (!reuse || !fs::exists(clips.hdrx)) {
         writeClip(tree, clips.hdrx, clips.benchFrames, true);
     }
+    clips.metaClip = (fs::path(directory) / "meta_4096x2160.r3d").string();
+    if (!reuse || !fs::exists(clips.metaClip)) {
+        writeClip(tree, clips.metaClip, clips.metaFrames, false);
+    }
     return clips;
 }
 

@@ -33,8 +33,10 @@ struct FixtureClips
 {
     std::string oneTrack; // 4096 x 2160, 24 frames
     std::string hdrx;     // 4096 x 2160, two tracks
+    std::string metaClip; // 4096 x 2160, metaFrames frames
     int benchFrames = 4;  // frames the decode benchmarks cycle through
     int exportFrames = 24;
+    int metaFrames = 240;
     // Writes them, or with reuse keeps the ones already there.
     static FixtureClips write(const BuildTree& tree, const std::string& directory, bool reuse);
 };

@@ -15,6 +15,7 @@
 #include "ExportScaling.h"
 #include "Fixtures.h"
 #include "Interleave.h"
+#include "MetaTable.h"
 #include "ReaderBenchmarks.h"
 #include "SteadyAllocations.h"
 #include "Summary.h"
@@ -171,6 +172,7 @@ std::vector<Figure> measure(const Options& options, const BuildTree& tree,
         skipped.note = "not measured: --no-export";
         figures.push_back(skipped);
     }
+    figures.push_back(measureMetaTable(tree, clips, options.workDir, options.exportRepetitions));
     for (Figure& f : measureSteadyAllocations(clips, 16)) {
         figures.push_back(std::move(f));
     }
