@@ -59,6 +59,7 @@ int runFrame(const Invocation& invocation, const PluginSession& plugin, std::ost
     if (!invocation.imagePath.empty()) {
         writeImage(decoded, invocation.imagePath, settings);
     }
+    checkInterrupt(); // the files written are whole; the report is not given
     report(out, invocation, describeFrame(frame, decoded));
     return 0;
 }

@@ -143,7 +143,8 @@ void FramePixels::row16(int y, std::uint16_t* out) const
         throw std::logic_error("row16 of floating-point samples");
     }
     if (m_packed) {
-        // DPX method B: red in bits 31-22, green in 21-12, blue in 11-2.
+        // The SDK's 10-bit DPX words: red in bits 31-22, green in 21-12, blue
+        // in 11-2.
         for (int x = 0; x < m_width; ++x) {
             const std::uint32_t word = packedAt(y, x);
             *out++ = widenTo16((word >> 22) & 0x3ff, 10);

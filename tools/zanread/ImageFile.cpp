@@ -28,7 +28,7 @@ const FormatEntry kFormats[] = {
      "OpenEXR",
      {".exr"},
      {FB::HALF, FB::FLOAT},
-     "write .png or .tif",
+     "write .dpx, .png or .tif",
      writeExrImage},
     {ImageFormat::Dpx,
      "DPX",
