@@ -300,7 +300,10 @@ TEST_F(ZanreadProgram, InterruptedExportLeavesOnlyWholeFilesAndExits130)
 
 TEST_F(ZanreadProgram, FailedWritesLeaveNoFileBehind)
 {
-    // A file system that takes no more than 1 KiB a file, as a full disk.
+    // A file system that takes no more than so many bytes a file, as a full
+    // disk: at once, and only for the last bytes of the file (which OpenEXR
+    // writes from buffers it flushes on closing, where it cannot report a
+    // failure).
     const struct
     {
         const char* extension;
@@ -312,14 +315,29 @@ TEST_F(ZanreadProgram, FailedWritesLeaveNoFileBehind)
         {"png", "PixelType_8Bit_BGRA_Interleaved"},
     };
     for (const auto& format : formats) {
-        const std::string out = freshDirectory(std::string("full-disk-") + format.extension);
-        const std::string pattern = out + "/f.#." + format.extension;
-        const ProgramResult result = zanread({"export", clip(), pattern, "--frames", "1-3", "--set",
-                                              std::string("VideoPixelType=") + format.pixelType},
-                                             {}, ProgramLimits{1024});
-        EXPECT_EQ(result.exitCode, 1) << format.extension;
-        EXPECT_EQ(result.err.rfind("cannot write " + out + "/f.", 0), 0u) << result.err;
-        EXPECT_EQ(listDirectory(out), std::vector<std::string>{}) << format.extension;
+        SCOPED_TRACE(format.extension);
+        const std::vector<std::string> settings = {
+            "--frames", "2", "--set", std::string("VideoPixelType=") + format.pixelType};
+        const auto exportTo = [&](const std::string& out, const ProgramLimits& limits) {
+            std::vector<std::string> command = {"export", clip(), out + "/f.#." + format.extension};
+            command.insert(command.end(), settings.begin(), settings.end());
+            return zanread(command, {}, limits);
+        };
+        const std::string whole = freshDirectory(std::string("whole-") + format.extension);
+        ASSERT_EQ(exportTo(whole, {}).exitCode, 0);
+        const std::size_t size = readBytes(whole + "/f.2." + format.extension).size();
+        ASSERT_GT(size, 1024u);
+
+        for (const std::size_t limit : {std::size_t(1024), size - 16}) {
+            const std::string out = freshDirectory(std::string("full-disk-") + format.extension);
+            const ProgramResult result = exportTo(out, ProgramLimits{limit});
+            EXPECT_EQ(result.exitCode, 1) << "at " << limit << " of " << size << " bytes";
+            EXPECT_EQ(
+                result.err.rfind("cannot write " + out + "/f.2." + format.extension + ": ", 0), 0u)
+                << result.err;
+            EXPECT_EQ(listDirectory(out), std::vector<std::string>{})
+                << "at " << limit << " of " << size << " bytes";
+        }
     }
 }
 

@@ -5,13 +5,85 @@
 #include <OpenEXR/ImfChannelList.h>
 #include <OpenEXR/ImfFrameBuffer.h>
 #include <OpenEXR/ImfHeader.h>
+#include <OpenEXR/ImfIO.h>
 #include <OpenEXR/ImfOutputFile.h>
 #include <OpenEXR/ImfStandardAttributes.h>
 #include <OpenEXR/ImfStringAttribute.h>
 
+#include <cerrno>
 #include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
 
 namespace zanread {
+namespace {
+
+// The file OpenEXR writes through. OpenEXR writes the line offset table in
+// its OutputFile's destructor, which cannot report a failure, and its own
+// file stream buffers writes that may fail only when they reach the disk:
+// either way a file cut short by a full disk would pass for whole. Every
+// failure is kept here instead, and close() reports it.
+class CheckedOutputStream : public Imf::OStream
+{
+  public:
+    explicit CheckedOutputStream(const std::string& path)
+        : Imf::OStream(path.c_str()), m_file(std::fopen(path.c_str(), "wb"), std::fclose)
+    {
+        if (!m_file) {
+            throw std::runtime_error(std::strerror(errno));
+        }
+    }
+
+    void write(const char c[], int n) override
+    {
+        if (std::fwrite(c, 1, static_cast<std::size_t>(n), m_file.get()) !=
+            static_cast<std::size_t>(n)) {
+            fail();
+        }
+    }
+    uint64_t tellp() override
+    {
+        const off_t position = ::ftello(m_file.get());
+        if (position < 0) {
+            fail();
+        }
+        return static_cast<uint64_t>(position);
+    }
+    void seekp(uint64_t position) override
+    {
+        if (::fseeko(m_file.get(), static_cast<off_t>(position), SEEK_SET) != 0) {
+            fail();
+        }
+    }
+
+    // Writes what is buffered and closes the file; throws the first failure.
+    void close()
+    {
+        std::FILE* file = m_file.release();
+        if (std::fclose(file) != 0 && m_error == 0) {
+            m_error = errno;
+        }
+        if (m_error != 0) {
+            throw std::runtime_error(std::strerror(m_error));
+        }
+    }
+
+  private:
+    [[noreturn]] void fail()
+    {
+        if (m_error == 0) {
+            m_error = errno != 0 ? errno : EIO;
+        }
+        throw std::runtime_error(std::strerror(m_error));
+    }
+
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> m_file;
+    int m_error = 0;
+};
+
+} // namespace
 
 void writeExrImage(const ZanFB::FrameBuffer& frame, const ImageTarget& target)
 {
@@ -68,9 +140,13 @@ void writeExrImage(const ZanFB::FrameBuffer& frame, const ImageTarget& target)
                                  xStride, static_cast<std::size_t>(yStride)));
     }
 
-    Imf::OutputFile file(target.path.c_str(), header);
-    file.setFrameBuffer(slices);
-    file.writePixels(height);
+    CheckedOutputStream stream(target.path);
+    {
+        Imf::OutputFile file(stream, header);
+        file.setFrameBuffer(slices);
+        file.writePixels(height);
+    }
+    stream.close();
 }
 
 } // namespace zanread
