@@ -25,7 +25,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <thread>
 
@@ -282,9 +281,12 @@ TEST_F(ZanreadProgram, InterruptedExportLeavesOnlyWholeFilesAndExits130)
     EXPECT_EQ(names, visibleFiles(out)) << "a temporary file was left behind";
     EXPECT_GE(names.size(), 1u);
     EXPECT_LT(names.size(), static_cast<std::size_t>(kLongClipFrames));
-    const std::regex frameFile(R"(shot\.\d{4}\.exr)");
+    const auto isFrameFile = [](const std::string& name) {
+        return name.size() == 13 && name.rfind("shot.", 0) == 0 &&
+               name.find_first_not_of("0123456789", 5) == 9 && name.compare(9, 4, ".exr") == 0;
+    };
     for (const std::string& name : names) {
-        ASSERT_TRUE(std::regex_match(name, frameFile)) << name;
+        ASSERT_TRUE(isFrameFile(name)) << name;
         // Whole: every row reads back.
         Imf::InputFile file((out + "/" + name).c_str());
         const Imath::Box2i window = file.header().dataWindow();
