@@ -26,19 +26,21 @@ constexpr std::uint8_t kDescriptorRgba = 51;
 constexpr std::uint16_t kPacked = 0;
 constexpr std::uint16_t kFilledMethodA = 1;
 
-// Byte offsets of the fields written.
+// Byte offsets of the fields written. Those left out stay undefined: the
+// encryption key (660, not encrypted) and the reference quantities of the
+// image element (8 and 16).
 namespace at {
 constexpr std::size_t magic = 0, imageOffset = 4, version = 8, fileSize = 16, dittoKey = 20,
                       genericSize = 24, industrySize = 28, userSize = 32, fileName = 36,
                       creationTime = 136, creator = 160, project = 260, copyright = 460,
-                      encryptionKey = 660, fileReserved = 664;
+                      fileReserved = 664;
 constexpr std::size_t orientation = 768, elements = 770, pixelsPerLine = 772, lines = 776,
                       element = 780, imageReserved = 1356;
 // Within the image element.
-constexpr std::size_t dataSign = 0, lowCode = 4, lowQuantity = 8, highCode = 12, highQuantity = 16,
-                      descriptor = 20, transfer = 21, colorimetric = 22, bitDepth = 23,
-                      packing = 24, encoding = 26, dataOffset = 28, endOfLinePadding = 32,
-                      endOfImagePadding = 36, description = 40;
+constexpr std::size_t dataSign = 0, lowCode = 4, highCode = 12, descriptor = 20, transfer = 21,
+                      colorimetric = 22, bitDepth = 23, packing = 24, encoding = 26,
+                      dataOffset = 28, endOfLinePadding = 32, endOfImagePadding = 36,
+                      description = 40;
 constexpr std::size_t sourceFileName = 1432, sourceTime = 1532, inputDevice = 1556,
                       inputSerial = 1588, pixelAspect = 1628, sourceReserved = 1644;
 constexpr std::size_t filmText = 1664, filmTextEnd = 1712, filmFrameRate = 1724, frameId = 1732,
@@ -136,7 +138,6 @@ Header makeHeader(const DpxImage& image, const RowLayout& row, std::uint64_t fil
     h.text(at::creator, 100, image.creator);
     h.text(at::project, 200, image.project);
     h.text(at::copyright, 200, "");
-    // The encryption key stays undefined: not encrypted.
     h.zero(at::fileReserved, at::orientation);
 
     h.u16(at::orientation, 0); // left to right, top to bottom
