@@ -22,7 +22,7 @@ TSAN_TARGETS = roz_e3r reliability_concurrency_tests plugin_reader_tests sdk_dec
 # stand-in SDK in the API shape of RED's SDK 8.6 and later.
 SDK9_TARGETS = roz_e3r zanread plugin_reader_tests plugin_settings_tests zanread_end_to_end_tests
 
-.PHONY: all deps configure build test demo bench fuzz test-asan test-tsan test-memcheck test-sdk9 test-red-layout format clean
+.PHONY: all deps configure build test demo bench fuzz test-asan test-tsan test-memcheck test-sdk9 test-red-layout test-interop format clean
 
 all: build
 
@@ -80,6 +80,15 @@ test-sdk9: deps
 # (scripts/red-layout).
 test-red-layout: deps
 	./scripts/red-layout $(RED_LAYOUT_BUILD) $(JOBS) $(RED_LAYOUT_SHAPES)
+
+# Every image file zanread writes, in every pixel type each format takes,
+# read back by OpenImageIO's tools: a reader we did not write. Only this
+# target installs them; the suite of make test does not need them.
+test-interop: deps
+	./scripts/deps interop
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS) --target zanread_interop_tests
+	$(BUILD)/bin/zanread_interop_tests
 
 # Every fuzzer for FUZZ_SECONDS from its seed corpus (fuzz/run). clang links
 # its sanitizer runtime into programs only, so the modules share it as a

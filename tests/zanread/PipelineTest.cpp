@@ -149,7 +149,7 @@ TEST_F(ZanreadProgram, MetaTableHoldsWhatTheReaderLabelsEachFrameWith)
     EXPECT_EQ(clipItems["File"], metadataClip());
     EXPECT_EQ(clipItems["RED/camera_operator"], kLatin1Operator); // bytes as they are
     EXPECT_EQ(clipItems["RED/production_note"], kAwkwardNote);
-    EXPECT_EQ(clipItems["R3DSDK/Version"], "8.4");
+    EXPECT_EQ(clipItems["R3DSDK/Version"], ROZ_R3DSDK_VERSION);
     for (const auto& item : clipItems) {
         EXPECT_EQ(item.first.rfind("RED/frame/", 0), std::string::npos) << item.first;
         EXPECT_EQ(item.first.rfind("RED/Decode/", 0), std::string::npos) << item.first;
