@@ -192,34 +192,56 @@ TEST(BandCodec, ReducedDecodeKeepsPatchLevels)
     }
 }
 
-// OpenJPEG decodes what OpenJPH wrote to the same samples: exactly for
-// reversible coding, within a code or two for irreversible.
-TEST(BandCodec, BothDecodersAgree)
+// Our checked decoder and OpenJPEG decode what OpenJPH wrote to the same
+// samples as OpenJPH: exactly for reversible coding, within a code or two
+// for irreversible; on noise (every code-block full) and on the chart (flat
+// patches, blocks left out), at every size class of band.
+TEST(BandCodec, AllDecodersAgree)
 {
-    for (bool lossless : {true, false}) {
-        r3dclip::ClipSpec spec = smallSpec(97, 71, 1);
-        spec.lossless = lossless;
-        spec.pattern = r3dclip::Pattern::Noise;
-        auto clip = openClip(makeClip("decoders.r3d", spec));
-        ASSERT_TRUE(clip);
-        const Header& h = clip->header();
-        for (std::uint32_t b = 0; b < h.bandCount; ++b) {
-            std::vector<std::uint8_t> bytes;
-            ASSERT_EQ(clip->readBand(0, 0, b, bytes), FrameStatus::Ok);
-            for (int r = 0; r <= 3; ++r) {
-                Band a = bandFor(h, b, r), o = bandFor(h, b, r);
-                ASSERT_TRUE(r3dformat::decodeCodestream(Decoder::OpenJph, bytes.data(),
-                                                        bytes.size(), h.planeWidth, h.rowsOfBand(b),
-                                                        r, a.planes));
-                ASSERT_TRUE(r3dformat::decodeCodestream(Decoder::OpenJpeg, bytes.data(),
-                                                        bytes.size(), h.planeWidth, h.rowsOfBand(b),
-                                                        r, o.planes));
-                int worst = 0;
-                for (std::size_t k = 0; k < a.samples.size(); ++k) {
-                    worst = std::max(worst, std::abs(int(a.samples[k]) - int(o.samples[k])));
+    struct Case
+    {
+        int width, height;
+        r3dclip::Pattern pattern;
+    };
+    const Case cases[] = {{97, 71, r3dclip::Pattern::Noise},
+                          {300, 262, r3dclip::Pattern::Noise},
+                          {512, 272, r3dclip::Pattern::Chart},
+                          {3, 2, r3dclip::Pattern::Chart},
+                          {34, 130, r3dclip::Pattern::Ramp}};
+    for (const Case& c : cases) {
+        for (bool lossless : {true, false}) {
+            r3dclip::ClipSpec spec = smallSpec(c.width, c.height, 1);
+            spec.lossless = lossless;
+            spec.pattern = c.pattern;
+            auto clip = openClip(makeClip("decoders.r3d", spec));
+            ASSERT_TRUE(clip);
+            const Header& h = clip->header();
+            for (std::uint32_t b = 0; b < h.bandCount; ++b) {
+                std::vector<std::uint8_t> bytes;
+                ASSERT_EQ(clip->readBand(0, 0, b, bytes), FrameStatus::Ok);
+                for (int r = 0; r <= int(h.levels); ++r) {
+                    Band reference = bandFor(h, b, r);
+                    ASSERT_TRUE(r3dformat::decodeCodestream(
+                        Decoder::OpenJph, bytes.data(), bytes.size(), h.planeWidth, h.rowsOfBand(b),
+                        h.levels, r, reference.planes));
+                    for (Decoder d : {Decoder::Checked, Decoder::OpenJpeg}) {
+                        SCOPED_TRACE(testing::Message()
+                                     << c.width << "x" << c.height
+                                     << (lossless ? " lossless" : " lossy") << " band " << b
+                                     << " reduce " << r << " decoder " << int(d));
+                        Band got = bandFor(h, b, r);
+                        ASSERT_TRUE(r3dformat::decodeCodestream(d, bytes.data(), bytes.size(),
+                                                                h.planeWidth, h.rowsOfBand(b),
+                                                                h.levels, r, got.planes));
+                        int worst = 0;
+                        for (std::size_t k = 0; k < got.samples.size(); ++k) {
+                            worst = std::max(
+                                worst, std::abs(int(reference.samples[k]) - int(got.samples[k])));
+                        }
+                        // OpenJPEG rounds its 9/7 a little differently.
+                        EXPECT_LE(worst, lossless ? 0 : d == Decoder::Checked ? 2 : 3);
+                    }
                 }
-                EXPECT_LE(worst, lossless ? 0 : 2)
-                    << (lossless ? "lossless" : "lossy") << " band " << b << " reduce " << r;
             }
         }
     }
@@ -256,12 +278,17 @@ TEST(BandCodec, RefusesRequestsOutsideTheClip)
     // A codestream of another size is refused, not written past the buffer.
     std::vector<std::uint8_t> bytes;
     ASSERT_EQ(clip->readBand(0, 0, 0, bytes), FrameStatus::Ok);
-    for (Decoder d : {Decoder::OpenJph, Decoder::OpenJpeg}) {
+    for (Decoder d : {Decoder::Checked, Decoder::OpenJph, Decoder::OpenJpeg}) {
         EXPECT_FALSE(r3dformat::decodeCodestream(d, bytes.data(), bytes.size(), h.planeWidth + 2,
-                                                 h.rowsOfBand(0), 0, band.planes));
+                                                 h.rowsOfBand(0), h.levels, 0, band.planes));
         EXPECT_FALSE(r3dformat::decodeCodestream(d, bytes.data(), bytes.size(), h.planeWidth,
-                                                 h.rowsOfBand(0), 6, band.planes));
+                                                 h.rowsOfBand(0), h.levels, 6, band.planes));
     }
+    // The checked decoder also refuses a codestream of other levels than
+    // the clip's.
+    EXPECT_FALSE(r3dformat::decodeCodestream(Decoder::Checked, bytes.data(), bytes.size(),
+                                             h.planeWidth, h.rowsOfBand(0), h.levels - 1, 0,
+                                             band.planes));
 }
 
 } // namespace

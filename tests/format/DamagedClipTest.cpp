@@ -122,7 +122,7 @@ TEST_F(DamagedClip, CrcMismatchIsDamagedEvenWhenTheCodecWouldAccept)
     Band band = bandFor(h, 0, 0);
     EXPECT_TRUE(r3dformat::decodeCodestream(r3dformat::kPreferredDecoder,
                                             bytes.data() + info.offset, info.size, h.planeWidth,
-                                            h.rowsOfBand(0), 0, band.planes));
+                                            h.rowsOfBand(0), h.levels, 0, band.planes));
     EXPECT_EQ(clip->decodeBand(0, 0, 0, 0, band.planes), FrameStatus::Damaged);
     EXPECT_EQ(clip->decodeBand(1, 0, 0, 0, band.planes), FrameStatus::Ok);
 }

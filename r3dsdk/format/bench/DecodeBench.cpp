@@ -42,7 +42,10 @@ int main(int argc, char** argv)
     {
         Decoder decoder;
         const char* name;
-    } decoders[] = {{Decoder::OpenJph, "OpenJPH 0.9"}, {Decoder::OpenJpeg, "OpenJPEG 2.5"}};
+    } decoders[] = {{Decoder::Checked, "checked"},
+                    {Decoder::OpenJph, "OpenJPH 0.9"},
+                    {Decoder::OpenJpeg, "OpenJPEG 2.5"}};
+    DecodeWorkspace workspace;
     for (const auto& d : decoders) {
         std::printf("%-14s", d.name);
         for (int reduce = 0; reduce <= 3; ++reduce) {
@@ -59,7 +62,7 @@ int main(int argc, char** argv)
                         rows,
                         w};
                     if (!decodeCodestream(d.decoder, bands[b].data(), bands[b].size(), h.planeWidth,
-                                          h.rowsOfBand(b), reduce, out)) {
+                                          h.rowsOfBand(b), h.levels, reduce, out, workspace)) {
                         std::fprintf(stderr, "\n%s refused band %u\n", d.name, b);
                         return 1;
                     }

@@ -58,10 +58,16 @@ struct ClipFile::Impl
     std::vector<Item> clipItems;
 
     // Per-call allocation is what decodeBand must avoid: each decode borrows
-    // a buffer that has grown to the largest band read so far. The buffers
+    // a buffer that has grown to the largest band read so far, and the
+    // decoder's working memory. The buffers
     // belong to the clip, not to threads: thread-local objects with
     // destructors would keep the decoder module mapped after it is closed,
     // for as long as the threads that decoded live.
+    struct Scratch
+    {
+        std::vector<std::uint8_t> coded;
+        std::unique_ptr<DecodeWorkspace> workspace;
+    };
     class ScratchLease
     {
       public:
@@ -69,30 +75,34 @@ struct ClipFile::Impl
         {
             std::lock_guard<std::mutex> lock(m_impl.scratchMutex);
             if (!m_impl.freeScratch.empty()) {
-                m_buffer = std::move(m_impl.freeScratch.back());
+                m_scratch = std::move(m_impl.freeScratch.back());
                 m_impl.freeScratch.pop_back();
+            }
+            if (!m_scratch.workspace) {
+                m_scratch.workspace = std::make_unique<DecodeWorkspace>();
             }
         }
         ~ScratchLease()
         {
             std::lock_guard<std::mutex> lock(m_impl.scratchMutex);
             if (m_impl.freeScratch.size() < kKeptScratch) {
-                m_impl.freeScratch.push_back(std::move(m_buffer));
+                m_impl.freeScratch.push_back(std::move(m_scratch));
             }
         }
         ScratchLease(const ScratchLease&) = delete;
         ScratchLease& operator=(const ScratchLease&) = delete;
-        std::vector<std::uint8_t>& buffer() { return m_buffer; }
+        std::vector<std::uint8_t>& buffer() { return m_scratch.coded; }
+        DecodeWorkspace& workspace() { return *m_scratch.workspace; }
 
       private:
         const Impl& m_impl;
-        std::vector<std::uint8_t> m_buffer;
+        Scratch m_scratch;
     };
     // Enough for the decodes of one clip that run at once in practice; more
     // are freed when they are given back.
     static constexpr std::size_t kKeptScratch = 16;
     mutable std::mutex scratchMutex;
-    mutable std::vector<std::vector<std::uint8_t>> freeScratch;
+    mutable std::vector<Scratch> freeScratch;
 
     // Room for every buffer kept is reserved here, so giving one back
     // never allocates.
@@ -400,8 +410,8 @@ FrameStatus ClipFile::decodeBand(std::size_t track, std::size_t frame, std::size
     if (crc32(0, scratch.data(), e.size) != e.crc) {
         return FrameStatus::Damaged;
     }
-    if (!decodeCodestream(kPreferredDecoder, scratch.data(), e.size, h.planeWidth, rows, reduce,
-                          out)) {
+    if (!decodeCodestream(kPreferredDecoder, scratch.data(), e.size, h.planeWidth, rows, h.levels,
+                          reduce, out, lease.workspace())) {
         return FrameStatus::Damaged;
     }
     return FrameStatus::Ok;

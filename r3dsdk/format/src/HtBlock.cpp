@@ -1,0 +1,370 @@
+// The HT cleanup pass of one code-block (ITU-T T.814): the MEL, VLC and
+// MagSgn streams, decoded quad pair by quad pair. The three bit readers
+// read bytes one at a time inside the segment and feed the values the
+// standard gives past its end, so no input makes them read outside it; what
+// a well-formed segment cannot contain (a significant sample outside the
+// block, an exponent beyond the block's bit-planes) refuses the block.
+#include "HtCodestream.h"
+#include "HtVlcTables.h"
+
+#include <cstring>
+
+namespace r3dformat::ht {
+
+namespace {
+
+// MEL: forward from the start of the MEL segment, most significant bit
+// first; a byte after 0xff carries seven bits. The last byte shares its low
+// nibble with the VLC stream, which reads as ones; past the end, ones.
+class MelStream
+{
+  public:
+    MelStream(const std::uint8_t* data, std::size_t size) : m_data(data), m_size(size) {}
+
+    // The next MEL event: 0 or 1.
+    std::uint32_t event()
+    {
+        static const std::uint32_t kExponent[13] = {0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 4, 5};
+        for (;;) {
+            if (m_zeros > 0) {
+                --m_zeros;
+                return 0;
+            }
+            if (m_oneAfter) {
+                m_oneAfter = false;
+                return 1;
+            }
+            const std::uint32_t e = kExponent[m_state];
+            if (bit()) {
+                m_zeros = 1u << e; // a run of 2^e zero events
+                m_state = m_state < 12 ? m_state + 1 : 12;
+            } else {
+                std::uint32_t run = 0;
+                for (std::uint32_t i = 0; i < e; ++i) {
+                    run = (run << 1) | bit();
+                }
+                m_zeros = run; // then one event of 1
+                m_oneAfter = true;
+                m_state = m_state > 0 ? m_state - 1 : 0;
+            }
+        }
+    }
+
+  private:
+    std::uint32_t bit()
+    {
+        if (m_count == 0) {
+            std::uint32_t byte = 0xff;
+            if (m_at < m_size) {
+                byte = m_data[m_at++];
+                if (m_at == m_size) {
+                    byte |= 0x0f;
+                }
+            }
+            m_count = m_stuffed ? 7 : 8;
+            m_stuffed = byte == 0xff;
+            m_byte = byte;
+        }
+        --m_count;
+        return (m_byte >> m_count) & 1;
+    }
+    const std::uint8_t* m_data;
+    std::size_t m_size, m_at = 0;
+    std::uint32_t m_byte = 0, m_count = 0, m_state = 0, m_zeros = 0;
+    bool m_stuffed = false, m_oneAfter = false;
+};
+
+// VLC: backward from the end of the cleanup segment, least significant bit
+// first, after the twelve bits that hold the MEL and VLC length; a byte of
+// 0x7f after one above 0x8f carries seven bits. Past the end, zeros.
+class VlcStream
+{
+  public:
+    VlcStream(const std::uint8_t* segment, std::size_t length, std::size_t suffix)
+        : m_data(segment), m_next(length - 2), m_last(length - suffix)
+    {
+        const std::uint32_t first = m_data[m_next];
+        m_bits = first >> 4;
+        m_count = 4 - ((m_bits & 7) == 7 ? 1 : 0);
+        m_unstuff = (first | 0x0f) > 0x8f;
+    }
+    // At least 32 valid bits, the next one lowest.
+    std::uint32_t peek()
+    {
+        while (m_count <= 56) {
+            std::uint64_t byte = 0;
+            if (m_next > m_last) {
+                byte = m_data[--m_next];
+            }
+            const std::uint32_t width = m_unstuff && (byte & 0x7f) == 0x7f ? 7 : 8;
+            m_bits |= byte << m_count;
+            m_count += width;
+            m_unstuff = byte > 0x8f;
+        }
+        return std::uint32_t(m_bits);
+    }
+    void skip(std::uint32_t n)
+    {
+        m_bits >>= n;
+        m_count -= n;
+    }
+
+  private:
+    const std::uint8_t* m_data;
+    std::size_t m_next, m_last;
+    std::uint64_t m_bits;
+    std::uint32_t m_count;
+    bool m_unstuff;
+};
+
+// MagSgn: forward from the start of the segment, least significant bit
+// first; a byte after 0xff carries seven bits. Past the end, ones.
+class MagSgnStream
+{
+  public:
+    MagSgnStream(const std::uint8_t* data, std::size_t size) : m_data(data), m_size(size) {}
+    std::uint32_t peek()
+    {
+        while (m_count <= 56) {
+            const std::uint64_t byte = m_at < m_size ? m_data[m_at++] : 0xff;
+            m_bits |= byte << m_count;
+            m_count += m_stuffed ? 7 : 8;
+            m_stuffed = byte == 0xff;
+        }
+        return std::uint32_t(m_bits);
+    }
+    void skip(std::uint32_t n)
+    {
+        m_bits >>= n;
+        m_count -= n;
+    }
+
+  private:
+    const std::uint8_t* m_data;
+    std::size_t m_size, m_at = 0;
+    std::uint64_t m_bits = 0;
+    std::uint32_t m_count = 0;
+    bool m_stuffed = false;
+};
+
+// The u prefix codes (T.814 Table 3), indexed by the next three VLC bits:
+// prefix length in bits 0-1, suffix length in 2-4, prefix value in 5-7.
+constexpr std::uint8_t kUPrefix[8] = {
+    3 | (5 << 2) | (5 << 5), 1 | (0 << 2) | (1 << 5), 2 | (0 << 2) | (2 << 5),
+    1 | (0 << 2) | (1 << 5), 3 | (1 << 2) | (3 << 5), 1 | (0 << 2) | (1 << 5),
+    2 | (0 << 2) | (2 << 5), 1 | (0 << 2) | (1 << 5),
+};
+
+// One u prefix and its suffix length from the next VLC bits.
+struct UPrefix
+{
+    std::uint32_t value, suffix;
+};
+UPrefix readPrefix(std::uint32_t& vlc, std::uint32_t& used)
+{
+    const std::uint32_t d = kUPrefix[vlc & 7];
+    vlc >>= d & 3;
+    used += d & 3;
+    return {d >> 5, (d >> 2) & 7};
+}
+std::uint32_t readSuffix(std::uint32_t& vlc, std::uint32_t& used, std::uint32_t bits)
+{
+    const std::uint32_t v = vlc & ((1u << bits) - 1);
+    vlc >>= bits;
+    used += bits;
+    return v;
+}
+
+// The u values of a quad pair whose u_off bits are `mode` (bit 0 the first
+// quad, bit 1 the second), as u + 1 (1 for a quad without u_off); returns
+// the VLC bits used. In the first row pair a pair of u_off bits comes with
+// a MEL event: 1 adds two to each u, 0 codes the second u in one bit when
+// the first is at least 3 (T.814 7.3.6).
+std::uint32_t decodeU(std::uint32_t vlc, std::uint32_t mode, bool initial, std::uint32_t melEvent,
+                      std::uint32_t u[2])
+{
+    std::uint32_t used = 0;
+    u[0] = u[1] = 1;
+    if (mode == 1 || mode == 2) {
+        const UPrefix p = readPrefix(vlc, used);
+        u[mode - 1] = p.value + readSuffix(vlc, used, p.suffix) + 1;
+    } else if (mode == 3) {
+        const UPrefix first = readPrefix(vlc, used);
+        if (initial && melEvent == 0 && first.value >= 3) {
+            u[1] = readSuffix(vlc, used, 1) + 2;
+            u[0] = first.value + readSuffix(vlc, used, first.suffix) + 1;
+            return used;
+        }
+        const UPrefix second = readPrefix(vlc, used);
+        const std::uint32_t extra = initial && melEvent == 1 ? 3 : 1;
+        u[0] = first.value + readSuffix(vlc, used, first.suffix) + extra;
+        u[1] = second.value + readSuffix(vlc, used, second.suffix) + extra;
+    }
+    return used;
+}
+
+std::uint32_t bitLength(std::uint32_t v)
+{
+    return v == 0 ? 0 : 32 - std::uint32_t(__builtin_clz(v));
+}
+
+struct BlockState
+{
+    std::uint32_t* samples;
+    std::uint32_t width, height;
+    std::uint32_t shift; // bit-planes below the coded magnitudes
+    std::uint32_t maxU;
+    MagSgnStream magsgn;
+    // Per quad boundary: bit 7 a significant sample in the row above, bits
+    // 0-6 the largest exponent there.
+    std::uint8_t lineState[kBlockSide / 2 + 4];
+};
+
+// One sample of a quad: magnitude and sign from MagSgn.
+bool decodeSample(BlockState& s, std::uint32_t qinf, std::uint32_t i, std::uint32_t u,
+                  std::uint32_t x, std::uint32_t y, std::uint32_t& exponent)
+{
+    const std::uint32_t m = u - ((qinf >> (12 + i)) & 1);
+    if (m > 31) {
+        return false;
+    }
+    const std::uint32_t bits = s.magsgn.peek();
+    s.magsgn.skip(m);
+    std::uint32_t v = bits & (m == 0 ? 0 : (~0u >> (32 - m)));
+    v |= ((qinf >> (8 + i)) & 1) << m;
+    v |= 1;
+    const std::uint64_t magnitude = (std::uint64_t(v) + 2) << s.shift;
+    if (magnitude >= (std::uint64_t(1) << 31)) {
+        return false;
+    }
+    s.samples[y * s.width + x] = (bits << 31) | std::uint32_t(magnitude);
+    exponent = bitLength(v);
+    return true;
+}
+
+// The four samples of quad `q` (0 or 1) of the pair at column x, row y, and
+// the line state of the row pair below.
+bool decodeQuad(BlockState& s, std::uint32_t qinf, std::uint32_t u, std::uint32_t x,
+                std::uint32_t y, std::uint32_t ls)
+{
+    std::uint32_t e = 0;
+    if ((qinf & 0x10) && !decodeSample(s, qinf, 0, u, x, y, e)) {
+        return false;
+    }
+    if (qinf & 0x20) {
+        if (!decodeSample(s, qinf, 1, u, x, y + 1, e)) {
+            return false;
+        }
+        const std::uint32_t old = s.lineState[ls] & 0x7f;
+        s.lineState[ls] = std::uint8_t(0x80 | (old > e ? old : e));
+    }
+    if ((qinf & 0x40) && !decodeSample(s, qinf, 2, u, x + 1, y, e)) {
+        return false;
+    }
+    s.lineState[ls + 1] = 0;
+    if (qinf & 0x80) {
+        if (!decodeSample(s, qinf, 3, u, x + 1, y + 1, e)) {
+            return false;
+        }
+        s.lineState[ls + 1] = std::uint8_t(0x80 | e);
+    }
+    return true;
+}
+
+} // namespace
+
+bool decodeBlock(const CodeBlock& block, std::uint32_t bitPlanes, std::uint32_t* samples)
+{
+    const std::uint32_t width = block.width, height = block.height;
+    std::memset(samples, 0, sizeof(std::uint32_t) * width * height);
+    if (block.segment == nullptr) {
+        return true;
+    }
+    if (width == 0 || height == 0 || width > kBlockSide || height > kBlockSide ||
+        block.missingPlanes >= bitPlanes || block.length < 2) {
+        return false;
+    }
+    const std::uint8_t* data = block.segment;
+    const std::size_t length = block.length;
+    const std::size_t suffix = (std::size_t(data[length - 1]) << 4) + (data[length - 2] & 0x0f);
+    if (suffix < 2 || suffix > length || suffix > 4079) {
+        return false;
+    }
+    MelStream mel(data + length - suffix, suffix - 1);
+    VlcStream vlc(data, length, suffix);
+    // The cleanup pass codes bit-planes 0 to bitPlanes - missingPlanes - 1;
+    // an exponent may exceed that by one (the e_1 bit).
+    BlockState s{samples,
+                 width,
+                 height,
+                 bitPlanes - block.missingPlanes - 1,
+                 block.missingPlanes + 2,
+                 MagSgnStream(data, length - suffix),
+                 {}};
+
+    for (std::uint32_t y = 0; y < height; y += 2) {
+        const bool initial = y == 0;
+        const std::uint16_t* table = initial ? kVlcTable0 : kVlcTable1;
+        std::uint32_t context = 0;
+        std::uint32_t above = s.lineState[0]; // the state left of the pair
+        s.lineState[0] = 0;
+        for (std::uint32_t x = 0, ls = 0; x < width; x += 4, ls += 2) {
+            std::uint32_t qinf[2] = {0, 0};
+            for (std::uint32_t q = 0; q < 2; ++q) {
+                if (q == 1 && x + 2 >= width) {
+                    break;
+                }
+                if (!initial) {
+                    const std::uint32_t left = q == 0 ? above : s.lineState[ls + 1];
+                    context |= (left >> 7) | ((s.lineState[ls + 1 + q] >> 5) & 4);
+                }
+                const std::uint32_t bits = vlc.peek();
+                qinf[q] = table[(context << 7) | (bits & 0x7f)];
+                if (context == 0 && mel.event() == 0) {
+                    qinf[q] = 0;
+                }
+                context = initial ? ((qinf[q] & 0x10) >> 4) | ((qinf[q] & 0xe0) >> 5)
+                                  : ((qinf[q] & 0x40) >> 5) | ((qinf[q] & 0x80) >> 6);
+                vlc.skip(qinf[q] & 7);
+            }
+            const std::uint32_t mode = ((qinf[0] & 8) >> 3) | ((qinf[1] & 8) >> 2);
+            const std::uint32_t melEvent = initial && mode == 3 ? mel.event() : 0;
+            std::uint32_t u[2];
+            vlc.skip(decodeU(vlc.peek(), mode, initial, melEvent, u));
+            if (!initial) {
+                // Exponent predictors from the row pair above (T.814 7.3.7).
+                for (std::uint32_t q = 0; q < 2; ++q) {
+                    const std::uint32_t rho = qinf[q] & 0xf0;
+                    if (rho & (rho - 1)) {
+                        const std::uint32_t a = (q == 0 ? above : s.lineState[ls + 1]) & 0x7f;
+                        const std::uint32_t b = s.lineState[ls + 1 + q] & 0x7f;
+                        const std::uint32_t emax = a > b ? a : b;
+                        u[q] += emax > 2 ? emax - 2 : 0;
+                    }
+                }
+                above = s.lineState[ls + 2];
+                s.lineState[ls + 1] = s.lineState[ls + 2] = 0;
+            }
+            if (u[0] > s.maxU || u[1] > s.maxU) {
+                return false;
+            }
+            std::uint32_t inside = 0xff;
+            if (x + 4 > width) {
+                inside >>= (x + 4 - width) << 1;
+            }
+            if (y + 2 > height) {
+                inside &= 0x55;
+            }
+            if ((((qinf[0] & 0xf0) >> 4) | (qinf[1] & 0xf0)) & ~inside) {
+                return false;
+            }
+            if (!decodeQuad(s, qinf[0], u[0], x, y, ls) ||
+                !decodeQuad(s, qinf[1], u[1], x + 2, y, ls + 1)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace r3dformat::ht

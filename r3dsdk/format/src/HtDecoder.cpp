@@ -1,0 +1,135 @@
+// The checked decoder's driver: headers, packets, then each component's
+// code-blocks, inverse transform and level shift into the caller's planes.
+#include "Decoders.h"
+#include "HtCodestream.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace r3dformat {
+
+struct DecodeWorkspace::Impl
+{
+    std::vector<ht::Subband> subbands;
+    std::vector<std::vector<ht::CodeBlock>> blocks[ht::kComponents];
+    std::vector<std::int32_t> integers;
+    std::vector<float> reals;
+    std::vector<std::int64_t> integerLine;
+    std::vector<float> realLine;
+    std::uint32_t samples[ht::kBlockSide * ht::kBlockSide];
+};
+
+DecodeWorkspace::DecodeWorkspace() : m_impl(std::make_unique<Impl>())
+{}
+DecodeWorkspace::~DecodeWorkspace() = default;
+
+namespace {
+
+std::uint32_t reduced(std::size_t n, std::uint32_t level)
+{
+    return std::uint32_t((n + (std::size_t(1) << level) - 1) >> level);
+}
+
+// Decodes the code-blocks of component c's subbands of levels above
+// `reduce` into `plane` (w x h, laid out as the forward transform leaves
+// it), as integers (5/3) or dequantised reals (9/7).
+template <typename T>
+bool decodeComponent(DecodeWorkspace::Impl& ws, const ht::Coding& coding, std::uint32_t c,
+                     std::size_t width, std::size_t rows, std::uint32_t reduce, T* plane,
+                     std::size_t w)
+{
+    const std::size_t used = 3 * (coding.levels - reduce) + 1;
+    for (std::size_t s = 0; s < used; ++s) {
+        const ht::Subband& sb = ws.subbands[s];
+        const std::size_t ox = (sb.orientation & 1) ? reduced(width, sb.level) : 0;
+        const std::size_t oy = (sb.orientation & 2) ? reduced(rows, sb.level) : 0;
+        const std::uint32_t planes = coding.bitPlanes[s];
+        const float half = 0.5f * coding.step[s];
+        for (const ht::CodeBlock& block : ws.blocks[c][s]) {
+            if (!ht::decodeBlock(block, planes, ws.samples)) {
+                return false;
+            }
+            for (std::uint32_t y = 0; y < block.height; ++y) {
+                const std::uint32_t* src = ws.samples + std::size_t(y) * block.width;
+                T* dst = plane + (oy + block.y0 + y) * w + ox + block.x0;
+                for (std::uint32_t x = 0; x < block.width; ++x) {
+                    const std::uint32_t magnitude = src[x] & 0x7fffffff;
+                    const bool negative = (src[x] >> 31) != 0;
+                    if constexpr (std::is_same_v<T, float>) {
+                        const float v = float(magnitude) * half;
+                        dst[x] = negative ? -v : v;
+                    } else {
+                        const std::int32_t v = std::int32_t(magnitude / 2);
+                        dst[x] = negative ? -v : v;
+                    }
+                }
+            }
+        }
+    }
+    return true;
+}
+
+std::uint16_t levelShifted(std::int32_t v)
+{
+    return std::uint16_t(std::clamp<std::int32_t>(v + 32768, 0, 65535));
+}
+std::uint16_t levelShifted(float v)
+{
+    const float shifted = v + 32768.0f;
+    if (!(shifted > 0.0f)) {
+        return 0;
+    }
+    return shifted >= 65535.0f ? 65535 : std::uint16_t(std::lrint(shifted));
+}
+
+template <typename T, typename L>
+bool decodeAll(DecodeWorkspace::Impl& ws, const ht::Coding& coding, std::size_t width,
+               std::size_t rows, std::uint32_t reduce, const BandPlanes& out, std::vector<T>& plane,
+               std::vector<L>& line,
+               void (*inverse)(T*, std::size_t, std::size_t, std::uint32_t, std::vector<L>&))
+{
+    const std::size_t w = reduced(width, reduce), h = reduced(rows, reduce);
+    plane.resize(w * h);
+    for (std::uint32_t c = 0; c < ht::kComponents; ++c) {
+        std::fill(plane.begin(), plane.end(), T(0));
+        if (!decodeComponent(ws, coding, c, width, rows, reduce, plane.data(), w)) {
+            return false;
+        }
+        inverse(plane.data(), w, h, coding.levels - reduce, line);
+        for (std::size_t y = 0; y < h; ++y) {
+            const T* src = plane.data() + y * w;
+            std::uint16_t* dst = out.plane[c] + y * out.stride;
+            for (std::size_t x = 0; x < w; ++x) {
+                dst[x] = levelShifted(src[x]);
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool decodeChecked(const std::uint8_t* data, std::size_t size, std::size_t width, std::size_t rows,
+                   std::uint32_t levels, int reduce, const BandPlanes& out,
+                   DecodeWorkspace& workspace)
+{
+    DecodeWorkspace::Impl& ws = *workspace.m_impl;
+    ht::Coding coding;
+    const std::uint8_t* packets = nullptr;
+    std::size_t packetBytes = 0;
+    if (reduce < 0 || std::uint32_t(reduce) > levels ||
+        !ht::readHeaders(data, size, width, rows, levels, coding, packets, packetBytes)) {
+        return false;
+    }
+    const std::uint32_t r = std::uint32_t(reduce);
+    ws.subbands = ht::subbandsOf(width, rows, levels);
+    if (!ht::readPackets(packets, packetBytes, coding, levels - r, ws.subbands, ws.blocks)) {
+        return false;
+    }
+    return coding.reversible
+               ? decodeAll(ws, coding, width, rows, r, out, ws.integers, ws.integerLine,
+                           ht::inverse53)
+               : decodeAll(ws, coding, width, rows, r, out, ws.reals, ws.realLine, ht::inverse97);
+}
+
+} // namespace r3dformat
