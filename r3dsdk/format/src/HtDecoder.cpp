@@ -79,7 +79,7 @@ std::uint16_t levelShifted(float v)
     if (!(shifted > 0.0f)) {
         return 0;
     }
-    return shifted >= 65535.0f ? 65535 : std::uint16_t(std::lrint(shifted));
+    return shifted >= 65535.0f ? 65535 : std::uint16_t(shifted + 0.5f);
 }
 
 template <typename T, typename L>

@@ -1,69 +1,158 @@
 // Inverse 5/3 and 9/7 wavelet transforms (ITU-T T.800 Annex F) of a
 // component at the origin, levels laid out as the forward transform leaves
 // them: each level's low half first, rows then columns. Rows are
-// synthesised before columns, the reverse of the analysis.
+// synthesised before columns, the reverse of the analysis. Each lifting
+// step runs over whole rows, so that the column pass is as contiguous as
+// the row pass; boundaries use whole-sample symmetric extension.
 #include "HtCodestream.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace r3dformat::ht {
 
 namespace {
 
-// 1-D synthesis of n interleaved samples starting at an even index, with
-// whole-sample symmetric extension. The 5/3 works in 64 bits, so that no
-// coefficient a crafted codestream holds can overflow it.
-void synthesise53(std::int64_t* x, std::size_t n)
+// The lifting steps of each wavelet, applied to n interleaved lines of
+// `width` values each (a line of one value is a sample), starting at an
+// even index. `a` and `b` are the neighbours of line i, mirrored at the
+// ends.
+struct Lines53
 {
-    if (n < 2) {
-        return;
-    }
-    const auto at = [&](std::ptrdiff_t i) {
-        if (i < 0) {
-            i = -i;
+    using Value = std::int64_t;
+    static void even(Value* x, const Value* a, const Value* b, std::size_t width)
+    {
+        for (std::size_t k = 0; k < width; ++k) {
+            x[k] -= (a[k] + b[k] + 2) >> 2;
         }
-        if (i >= std::ptrdiff_t(n)) {
-            i = 2 * std::ptrdiff_t(n) - 2 - i;
-        }
-        return x[i];
-    };
-    for (std::size_t i = 0; i < n; i += 2) {
-        x[i] -= (at(std::ptrdiff_t(i) - 1) + at(std::ptrdiff_t(i) + 1) + 2) >> 2;
     }
-    for (std::size_t i = 1; i < n; i += 2) {
-        x[i] += (at(std::ptrdiff_t(i) - 1) + at(std::ptrdiff_t(i) + 1)) >> 1;
+    static void odd(Value* x, const Value* a, const Value* b, std::size_t width)
+    {
+        for (std::size_t k = 0; k < width; ++k) {
+            x[k] += (a[k] + b[k]) >> 1;
+        }
+    }
+};
+
+struct Lines97
+{
+    using Value = float;
+    static constexpr float kAlpha = -1.586134342059924f, kBeta = -0.052980118572961f,
+                           kGamma = 0.882911075530934f, kDelta = 0.443506852043971f,
+                           kK = 1.230174104914001f;
+    static void step(Value* x, const Value* a, const Value* b, std::size_t width, float c)
+    {
+        for (std::size_t k = 0; k < width; ++k) {
+            x[k] -= c * (a[k] + b[k]);
+        }
+    }
+    static void scale(Value* x, std::size_t width, float c)
+    {
+        for (std::size_t k = 0; k < width; ++k) {
+            x[k] *= c;
+        }
+    }
+};
+
+// One lifting step over the lines of one parity.
+template <typename V, typename Step>
+void liftParity(V* lines, std::size_t n, std::size_t width, std::size_t parity, Step step)
+{
+    const auto line = [&](std::size_t i) { return lines + i * width; };
+    for (std::size_t i = parity; i < n; i += 2) {
+        const std::size_t before = i == 0 ? 1 : i - 1;
+        const std::size_t after = i + 1 < n ? i + 1 : n - 2;
+        step(line(i), line(before), line(after), width);
     }
 }
 
-void synthesise97(float* x, std::size_t n)
+void synthesise(Lines53::Value* lines, std::size_t n, std::size_t width)
 {
     if (n < 2) {
         return;
     }
-    constexpr float kAlpha = -1.586134342059924f, kBeta = -0.052980118572961f,
-                    kGamma = 0.882911075530934f, kDelta = 0.443506852043971f,
-                    kK = 1.230174104914001f;
-    const auto at = [&](std::ptrdiff_t i) {
-        if (i < 0) {
-            i = -i;
-        }
-        if (i >= std::ptrdiff_t(n)) {
-            i = 2 * std::ptrdiff_t(n) - 2 - i;
-        }
-        return x[i];
-    };
-    const auto lift = [&](std::size_t first, float c) {
-        for (std::size_t i = first; i < n; i += 2) {
-            x[i] -= c * (at(std::ptrdiff_t(i) - 1) + at(std::ptrdiff_t(i) + 1));
-        }
-    };
-    for (std::size_t i = 0; i < n; ++i) {
-        x[i] *= (i & 1) ? 1.0f / kK : kK;
+    liftParity(lines, n, width, 0, Lines53::even);
+    liftParity(lines, n, width, 1, Lines53::odd);
+}
+
+void synthesise(Lines97::Value* lines, std::size_t n, std::size_t width)
+{
+    if (n < 2) {
+        return;
     }
-    lift(0, kDelta);
-    lift(1, kGamma);
-    lift(0, kBeta);
-    lift(1, kAlpha);
+    using L = Lines97;
+    for (std::size_t i = 0; i < n; ++i) {
+        L::scale(lines + i * width, width, (i & 1) ? 1.0f / L::kK : L::kK);
+    }
+    const auto with = [](float c) {
+        return [c](float* x, const float* a, const float* b, std::size_t w) {
+            L::step(x, a, b, w, c);
+        };
+    };
+    liftParity(lines, n, width, 0, with(L::kDelta));
+    liftParity(lines, n, width, 1, with(L::kGamma));
+    liftParity(lines, n, width, 0, with(L::kBeta));
+    liftParity(lines, n, width, 1, with(L::kAlpha));
+}
+
+// A row of samples, lifted as its low half `lo` (nl samples, the even
+// indices) and high half `hi` (nh, the odd ones), each contiguous. `even`
+// updates lo[i] from hi[i - 1] and hi[i], `odd` updates hi[i] from lo[i] and
+// lo[i + 1], mirrored at both ends.
+template <typename V, typename F>
+void liftEven(V* lo, std::size_t nl, const V* hi, std::size_t nh, F f)
+{
+    lo[0] = f(lo[0], hi[0], hi[0]);
+    const std::size_t both = std::min(nl, nh);
+    for (std::size_t i = 1; i < both; ++i) {
+        lo[i] = f(lo[i], hi[i - 1], hi[i]);
+    }
+    if (nl > nh && nl > 1) {
+        lo[nl - 1] = f(lo[nl - 1], hi[nl - 2], hi[nl - 2]);
+    }
+}
+template <typename V, typename F>
+void liftOdd(const V* lo, std::size_t nl, V* hi, std::size_t nh, F f)
+{
+    const std::size_t inner = nl > nh ? nh : nh - 1;
+    for (std::size_t i = 0; i < inner; ++i) {
+        hi[i] = f(hi[i], lo[i], lo[i + 1]);
+    }
+    if (nh == nl) {
+        hi[nh - 1] = f(hi[nh - 1], lo[nh - 1], lo[nh - 1]);
+    }
+}
+
+void synthesiseRow(std::int64_t* lo, std::size_t nl, std::int64_t* hi, std::size_t nh)
+{
+    if (nh == 0) {
+        return;
+    }
+    liftEven(lo, nl, hi, nh,
+             [](std::int64_t x, std::int64_t a, std::int64_t b) { return x - ((a + b + 2) >> 2); });
+    liftOdd(lo, nl, hi, nh,
+            [](std::int64_t x, std::int64_t a, std::int64_t b) { return x + ((a + b) >> 1); });
+}
+
+void synthesiseRow(float* lo, std::size_t nl, float* hi, std::size_t nh)
+{
+    if (nh == 0) {
+        return;
+    }
+    using L = Lines97;
+    for (std::size_t i = 0; i < nl; ++i) {
+        lo[i] *= L::kK;
+    }
+    for (std::size_t i = 0; i < nh; ++i) {
+        hi[i] *= 1.0f / L::kK;
+    }
+    const auto with = [](float c) {
+        return [c](float x, float a, float b) { return x - c * (a + b); };
+    };
+    liftEven(lo, nl, hi, nh, with(L::kDelta));
+    liftOdd(lo, nl, hi, nh, with(L::kGamma));
+    liftEven(lo, nl, hi, nh, with(L::kBeta));
+    liftOdd(lo, nl, hi, nh, with(L::kAlpha));
 }
 
 // What a level gives back to the plane: 5/3 results are held within half
@@ -78,32 +167,39 @@ float stored(float v)
     return v;
 }
 
-template <typename T, typename L, void (*Synthesise)(L*, std::size_t)>
+template <typename T, typename L>
 void inverse(T* plane, std::size_t width, std::size_t height, std::uint32_t levels,
-             std::vector<L>& line)
+             std::vector<L>& work)
 {
-    line.resize(std::max(width, height));
+    work.resize(width * height + std::max(width, height));
+    L* lines = work.data();
+    L* samples = work.data() + width * height;
     for (std::uint32_t level = levels; level >= 1; --level) {
         const std::size_t w = (width + (std::size_t(1) << (level - 1)) - 1) >> (level - 1);
         const std::size_t h = (height + (std::size_t(1) << (level - 1)) - 1) >> (level - 1);
         const std::size_t lowW = (w + 1) / 2, lowH = (h + 1) / 2;
         for (std::size_t y = 0; y < h; ++y) {
             T* row = plane + y * width;
-            for (std::size_t i = 0; i < w; ++i) {
-                line[i] = (i & 1) ? row[lowW + i / 2] : row[i / 2];
+            std::copy(row, row + w, samples);
+            synthesiseRow(samples, lowW, samples + lowW, w - lowW);
+            for (std::size_t i = 0; i < lowW; ++i) {
+                row[2 * i] = stored(samples[i]);
             }
-            Synthesise(line.data(), w);
-            for (std::size_t i = 0; i < w; ++i) {
-                row[i] = stored(line[i]);
+            for (std::size_t i = 0; lowW + i < w; ++i) {
+                row[2 * i + 1] = stored(samples[lowW + i]);
             }
         }
-        for (std::size_t x = 0; x < w; ++x) {
-            for (std::size_t i = 0; i < h; ++i) {
-                line[i] = plane[((i & 1) ? lowH + i / 2 : i / 2) * width + x];
-            }
-            Synthesise(line.data(), h);
-            for (std::size_t i = 0; i < h; ++i) {
-                plane[i * width + x] = stored(line[i]);
+        // Columns: the rows interleaved low and high, lifted row by row.
+        for (std::size_t i = 0; i < h; ++i) {
+            const T* src = plane + ((i & 1) ? lowH + i / 2 : i / 2) * width;
+            std::copy(src, src + w, lines + i * w);
+        }
+        synthesise(lines, h, w);
+        for (std::size_t i = 0; i < h; ++i) {
+            T* dst = plane + i * width;
+            const L* src = lines + i * w;
+            for (std::size_t k = 0; k < w; ++k) {
+                dst[k] = stored(src[k]);
             }
         }
     }
@@ -112,15 +208,15 @@ void inverse(T* plane, std::size_t width, std::size_t height, std::uint32_t leve
 } // namespace
 
 void inverse53(std::int32_t* plane, std::size_t width, std::size_t height, std::uint32_t levels,
-               std::vector<std::int64_t>& line)
+               std::vector<std::int64_t>& work)
 {
-    inverse<std::int32_t, std::int64_t, synthesise53>(plane, width, height, levels, line);
+    inverse(plane, width, height, levels, work);
 }
 
 void inverse97(float* plane, std::size_t width, std::size_t height, std::uint32_t levels,
-               std::vector<float>& line)
+               std::vector<float>& work)
 {
-    inverse<float, float, synthesise97>(plane, width, height, levels, line);
+    inverse(plane, width, height, levels, work);
 }
 
 } // namespace r3dformat::ht
