@@ -58,8 +58,9 @@ struct Subband
 };
 
 // The subbands of a component of `width` x `rows` at `levels` levels, in
-// codestream order.
-std::vector<Subband> subbandsOf(std::size_t width, std::size_t rows, std::uint32_t levels);
+// codestream order, into `out`.
+void subbandsOf(std::size_t width, std::size_t rows, std::uint32_t levels,
+                std::vector<Subband>& out);
 
 // One code-block as the packets give it: where in its subband, how many
 // bit-planes its samples lack, and its cleanup segment (null if the block
@@ -72,13 +73,25 @@ struct CodeBlock
     std::uint32_t length;
 };
 
+// The nodes of the two tag trees of a precinct, kept between packets so
+// that reading them allocates nothing once they have grown.
+struct TagTreeNode
+{
+    std::uint32_t value, low;
+};
+struct PacketScratch
+{
+    std::vector<TagTreeNode> inclusion, missing;
+};
+
 // Reads the packets of resolutions 0..lastResolution (component by
 // component within each resolution) and lists their code-blocks:
 // blocks[c][s] for component c and subband s. False when a packet is
 // malformed or claims more passes, bit-planes or bytes than the band has.
 bool readPackets(const std::uint8_t* packets, std::size_t size, const Coding& coding,
                  std::uint32_t lastResolution, const std::vector<Subband>& subbands,
-                 std::vector<std::vector<CodeBlock>> (&blocks)[kComponents]);
+                 std::vector<std::vector<CodeBlock>> (&blocks)[kComponents],
+                 PacketScratch& scratch);
 
 // Decodes one code-block's cleanup pass into `samples` (width x height,
 // row-major), each the sign in bit 31 and below it twice the magnitude plus

@@ -11,6 +11,7 @@ namespace r3dformat {
 struct DecodeWorkspace::Impl
 {
     std::vector<ht::Subband> subbands;
+    ht::PacketScratch packets;
     std::vector<std::vector<ht::CodeBlock>> blocks[ht::kComponents];
     std::vector<std::int32_t> integers;
     std::vector<float> reals;
@@ -117,13 +118,17 @@ bool decodeChecked(const std::uint8_t* data, std::size_t size, std::size_t width
     ht::Coding coding;
     const std::uint8_t* packets = nullptr;
     std::size_t packetBytes = 0;
-    if (reduce < 0 || std::uint32_t(reduce) > levels ||
+    // No band of a clip is wider or taller than this; the bound keeps every
+    // grid and buffer the decoder sizes small.
+    constexpr std::size_t kMaxSide = 8192;
+    if (reduce < 0 || std::uint32_t(reduce) > levels || width > kMaxSide || rows > kMaxSide ||
         !ht::readHeaders(data, size, width, rows, levels, coding, packets, packetBytes)) {
         return false;
     }
     const std::uint32_t r = std::uint32_t(reduce);
-    ws.subbands = ht::subbandsOf(width, rows, levels);
-    if (!ht::readPackets(packets, packetBytes, coding, levels - r, ws.subbands, ws.blocks)) {
+    ht::subbandsOf(width, rows, levels, ws.subbands);
+    if (!ht::readPackets(packets, packetBytes, coding, levels - r, ws.subbands, ws.blocks,
+                         ws.packets)) {
         return false;
     }
     return coding.reversible

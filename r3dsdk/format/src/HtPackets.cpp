@@ -70,17 +70,19 @@ class HeaderBits
 };
 
 // A tag tree over a grid of code-blocks (B.10.2), decoded one leaf at a
-// time against a threshold.
+// time against a threshold; its nodes live in memory the caller keeps.
 class TagTree
 {
   public:
-    TagTree(std::uint32_t width, std::uint32_t height)
+    TagTree(std::uint32_t width, std::uint32_t height, std::vector<TagTreeNode>& nodes)
+        : m_nodes(nodes)
     {
+        m_nodes.clear();
         std::uint32_t w = width, h = height;
         for (;;) {
-            m_levels.push_back({w, h, std::uint32_t(m_nodes.size())});
-            m_nodes.resize(m_nodes.size() + std::size_t(w) * h);
-            if (w == 1 && h == 1) {
+            m_levels[m_depth++] = {w, std::uint32_t(m_nodes.size())};
+            m_nodes.resize(m_nodes.size() + std::size_t(w) * h, TagTreeNode{~0u, 0});
+            if ((w == 1 && h == 1) || m_depth == kMaxDepth) {
                 break;
             }
             w = (w + 1) / 2;
@@ -94,14 +96,13 @@ class TagTree
                bool& result)
     {
         // The leaf is level 0; its ancestor at level i covers 2^i x 2^i.
-        std::uint32_t path[34]; // a grid of 2^32 blocks a side has 33 levels
-        const std::uint32_t depth = std::uint32_t(m_levels.size());
-        for (std::uint32_t i = 0; i < depth; ++i) {
+        std::uint32_t path[kMaxDepth];
+        for (std::uint32_t i = 0; i < m_depth; ++i) {
             path[i] = m_levels[i].first + (y >> i) * m_levels[i].width + (x >> i);
         }
         std::uint32_t low = 0;
-        for (std::uint32_t i = depth; i-- > 0;) {
-            Node& node = m_nodes[path[i]];
+        for (std::uint32_t i = m_depth; i-- > 0;) {
+            TagTreeNode& node = m_nodes[path[i]];
             low = std::max(low, node.low);
             while (low < threshold && low < node.value) {
                 std::uint32_t b;
@@ -121,16 +122,16 @@ class TagTree
     }
 
   private:
-    struct Node
-    {
-        std::uint32_t value = ~0u, low = 0;
-    };
+    // Grids are at most 128 blocks a side (decodeChecked bounds the band),
+    // eight levels; the bound only keeps the path in range.
+    static constexpr std::uint32_t kMaxDepth = 33;
     struct Level
     {
-        std::uint32_t width, height, first;
+        std::uint32_t width, first;
     };
-    std::vector<Level> m_levels;
-    std::vector<Node> m_nodes;
+    std::vector<TagTreeNode>& m_nodes;
+    Level m_levels[kMaxDepth];
+    std::uint32_t m_depth = 0;
 };
 
 // Coding passes of a code-block in this packet (B.10.6).
@@ -187,12 +188,13 @@ SubbandGrid gridOf(const Subband& s)
 
 } // namespace
 
-std::vector<Subband> subbandsOf(std::size_t width, std::size_t rows, std::uint32_t levels)
+void subbandsOf(std::size_t width, std::size_t rows, std::uint32_t levels,
+                std::vector<Subband>& out)
 {
     const auto atLevel = [](std::size_t n, std::uint32_t level) {
         return std::uint32_t((n + (std::size_t(1) << level) - 1) >> level);
     };
-    std::vector<Subband> out;
+    out.clear();
     out.push_back({atLevel(width, levels), atLevel(rows, levels), levels, 0});
     for (std::uint32_t level = levels; level >= 1; --level) {
         const std::uint32_t lowW = atLevel(width, level), lowH = atLevel(rows, level);
@@ -202,16 +204,18 @@ std::vector<Subband> subbandsOf(std::size_t width, std::size_t rows, std::uint32
         out.push_back({lowW, highH, level, 2});
         out.push_back({highW, highH, level, 3});
     }
-    return out;
 }
 
 bool readPackets(const std::uint8_t* packets, std::size_t size, const Coding& coding,
                  std::uint32_t lastResolution, const std::vector<Subband>& subbands,
-                 std::vector<std::vector<CodeBlock>> (&blocks)[kComponents])
+                 std::vector<std::vector<CodeBlock>> (&blocks)[kComponents], PacketScratch& scratch)
 {
     const std::uint32_t resolutions = std::min(coding.levels, lastResolution) + 1;
     for (auto& component : blocks) {
-        component.assign(subbands.size(), {});
+        component.resize(subbands.size());
+        for (std::vector<CodeBlock>& list : component) {
+            list.clear(); // keeps its memory for the next band
+        }
     }
     std::size_t at = 0;
     for (std::uint32_t r = 0; r < resolutions; ++r) {
@@ -229,7 +233,8 @@ bool readPackets(const std::uint8_t* packets, std::size_t size, const Coding& co
                 if (grid.columns == 0) {
                     continue;
                 }
-                TagTree inclusion(grid.columns, grid.rows), missing(grid.columns, grid.rows);
+                TagTree inclusion(grid.columns, grid.rows, scratch.inclusion);
+                TagTree missing(grid.columns, grid.rows, scratch.missing);
                 std::vector<CodeBlock>& list = blocks[c][s];
                 for (std::uint32_t y = 0; y < grid.rows; ++y) {
                     for (std::uint32_t x = 0; x < grid.columns; ++x) {
