@@ -60,6 +60,9 @@ class MelStream
                 if (m_at == m_size) {
                     byte |= 0x0f;
                 }
+                // After 0xff comes a byte of seven bits: 0x8f at most, its
+                // low nibble perhaps the VLC stream's.
+                m_malformed |= m_stuffed && byte > 0x8f;
             }
             m_count = m_stuffed ? 7 : 8;
             m_stuffed = byte == 0xff;
@@ -68,10 +71,15 @@ class MelStream
         --m_count;
         return (m_byte >> m_count) & 1;
     }
+
+  public:
+    bool malformed() const { return m_malformed; }
+
+  private:
     const std::uint8_t* m_data;
     std::size_t m_size, m_at = 0;
     std::uint32_t m_byte = 0, m_count = 0, m_state = 0, m_zeros = 0;
-    bool m_stuffed = false, m_oneAfter = false;
+    bool m_stuffed = false, m_oneAfter = false, m_malformed = false;
 };
 
 // VLC: backward from the end of the cleanup segment, least significant bit
@@ -97,6 +105,8 @@ class VlcStream
                 byte = m_data[--m_next];
             }
             const std::uint32_t width = m_unstuff && (byte & 0x7f) == 0x7f ? 7 : 8;
+            // A stuffed byte is 0x7f exactly.
+            m_malformed |= width == 7 && byte != 0x7f;
             m_bits |= byte << m_count;
             m_count += width;
             m_unstuff = byte > 0x8f;
@@ -108,8 +118,10 @@ class VlcStream
         m_bits >>= n;
         m_count -= n;
     }
+    bool malformed() const { return m_malformed; }
 
   private:
+    bool m_malformed = false;
     const std::uint8_t* m_data;
     std::size_t m_next, m_last;
     std::uint64_t m_bits;
@@ -126,7 +138,10 @@ class MagSgnStream
     std::uint32_t peek()
     {
         while (m_count <= 56) {
-            const std::uint64_t byte = m_at < m_size ? m_data[m_at++] : 0xff;
+            const bool stored = m_at < m_size;
+            const std::uint64_t byte = stored ? m_data[m_at++] : 0xff;
+            // After 0xff comes a byte of seven bits, its top bit clear.
+            m_malformed |= stored && m_stuffed && byte > 0x7f;
             m_bits |= byte << m_count;
             m_count += m_stuffed ? 7 : 8;
             m_stuffed = byte == 0xff;
@@ -138,10 +153,12 @@ class MagSgnStream
         m_bits >>= n;
         m_count -= n;
     }
+    bool malformed() const { return m_malformed; }
 
   private:
     const std::uint8_t* m_data;
     std::size_t m_size, m_at = 0;
+    bool m_malformed = false;
     std::uint64_t m_bits = 0;
     std::uint32_t m_count = 0;
     bool m_stuffed = false;
@@ -364,7 +381,9 @@ bool decodeBlock(const CodeBlock& block, std::uint32_t bitPlanes, std::uint32_t*
             }
         }
     }
-    return true;
+    // Bytes that break the streams' stuffing rules: damage, even where the
+    // bits decoded to something.
+    return !mel.malformed() && !vlc.malformed() && !s.magsgn.malformed();
 }
 
 } // namespace r3dformat::ht
