@@ -12,6 +12,9 @@
 // for profiling one of them. --reuse-clips keeps fixture clips an earlier
 // run wrote in the work directory.
 #include "AllocationCounter.h"
+#ifdef ROZ_BENCH_BAND_CODEC
+#include "BandCodecBenchmarks.h"
+#endif
 #include "ExportScaling.h"
 #include "Fixtures.h"
 #include "Interleave.h"
@@ -191,6 +194,18 @@ std::vector<Figure> measure(const Options& options, const BuildTree& tree,
         f.note = "default pixel type, SDK alone";
         figures.push_back(f);
     }
+#ifdef ROZ_BENCH_BAND_CODEC
+    // The band codec alone: the checked decoder against OpenJPH, the one it
+    // replaced, all bands of a frame in parallel, by reduction.
+    static const char* const kModes[kCodecReductions] = {"full", "half", "quarter", "eighth",
+                                                         "sixteenth"};
+    for (int reduce = 0; reduce < kCodecReductions; ++reduce) {
+        const std::string a = codecBenchmark(true, reduce), b = codecBenchmark(false, reduce);
+        Figure f = ratio(std::string("checked_over_openjph/") + kModes[reduce], Goal::None, 0, a, b,
+                         pair(a, b), "band codec alone, 17 bands in parallel");
+        figures.push_back(f);
+    }
+#endif
     return figures;
 }
 
@@ -206,6 +221,9 @@ int main(int argc, char** argv)
         std::cerr << "roz_bench: fixture clips in " << options.workDir << '\n';
         const FixtureClips clips = FixtureClips::write(tree, options.workDir, options.reuseClips);
         registerBenchmarks(clips, options.minTime);
+#ifdef ROZ_BENCH_BAND_CODEC
+        registerBandCodecBenchmarks(clips, options.minTime);
+#endif
 
         if (options.benchmarkFlags) {
             benchmark::RunSpecifiedBenchmarks();
