@@ -11,8 +11,10 @@
 
 namespace rozbench {
 
-// Reductions 0 (full) to 4 (sixteenth).
-inline constexpr int kCodecReductions = 5;
+// The reductions the decode modes decode bands at: 0 for full and half
+// resolution (half resolution reconstructs each Bayer quad as a pixel), 1
+// quarter, 2 eighth, 3 sixteenth.
+inline constexpr int kCodecReductions = 4;
 
 // Benchmark names: "codec/checked/reduce_N" and "codec/openjph/reduce_N".
 std::string codecBenchmark(bool checked, int reduce);

@@ -100,6 +100,13 @@ bool readPackets(const std::uint8_t* packets, std::size_t size, const Coding& co
 // is malformed.
 bool decodeBlock(const CodeBlock& block, std::uint32_t bitPlanes, std::uint32_t* samples);
 
+// The 9/7 synthesis scales each level's low half by K and its high half by
+// 1/K, in both directions; inverse97 leaves that to the caller, who folds
+// it into the dequantisation: a subband at decomposition level d of
+// orientation o (0 LL, 1 HL, 2 LH, 3 HH), synthesised down to level
+// `reduce`, is scaled by this.
+float synthesisGain97(std::uint32_t level, std::uint32_t orientation, std::uint32_t reduce);
+
 // Inverse wavelet transforms, in place, of one component of `width` x
 // `height` held as `levels` levels of subbands laid out as the forward
 // transform leaves them (the coarsest LL top left).

@@ -45,7 +45,8 @@ bool decodeComponent(DecodeWorkspace::Impl& ws, const ht::Coding& coding, std::u
         const std::size_t ox = (sb.orientation & 1) ? reduced(width, sb.level) : 0;
         const std::size_t oy = (sb.orientation & 2) ? reduced(rows, sb.level) : 0;
         const std::uint32_t planes = coding.bitPlanes[s];
-        const float half = 0.5f * coding.step[s];
+        const float half =
+            0.5f * coding.step[s] * ht::synthesisGain97(sb.level, sb.orientation, reduce);
         for (const ht::CodeBlock& block : ws.blocks[c][s]) {
             if (!ht::decodeBlock(block, planes, ws.samples)) {
                 return false;
@@ -76,11 +77,11 @@ std::uint16_t levelShifted(std::int32_t v)
 }
 std::uint16_t levelShifted(float v)
 {
-    const float shifted = v + 32768.0f;
-    if (!(shifted > 0.0f)) {
-        return 0;
-    }
-    return shifted >= 65535.0f ? 65535 : std::uint16_t(shifted + 0.5f);
+    // Written so that the compiler can keep it branch-free; a NaN gives 0.
+    float shifted = v + 32768.5f;
+    shifted = shifted > 0.0f ? shifted : 0.0f;
+    shifted = shifted < 65535.0f ? shifted : 65535.0f;
+    return std::uint16_t(shifted);
 }
 
 template <typename T, typename L>

@@ -3,7 +3,9 @@
 // them: each level's low half first, rows then columns. Rows are
 // synthesised before columns, the reverse of the analysis. Each lifting
 // step runs over whole rows, so that the column pass is as contiguous as
-// the row pass; boundaries use whole-sample symmetric extension.
+// the row pass; boundaries use whole-sample symmetric extension. The 9/7's
+// scaling of the low and high halves by K and 1/K is linear, so it is done
+// once, on the coefficients (kSynthesisGain97), not on every level.
 #include "HtCodestream.h"
 
 #include <algorithm>
@@ -38,18 +40,11 @@ struct Lines97
 {
     using Value = float;
     static constexpr float kAlpha = -1.586134342059924f, kBeta = -0.052980118572961f,
-                           kGamma = 0.882911075530934f, kDelta = 0.443506852043971f,
-                           kK = 1.230174104914001f;
+                           kGamma = 0.882911075530934f, kDelta = 0.443506852043971f;
     static void step(Value* x, const Value* a, const Value* b, std::size_t width, float c)
     {
         for (std::size_t k = 0; k < width; ++k) {
             x[k] -= c * (a[k] + b[k]);
-        }
-    }
-    static void scale(Value* x, std::size_t width, float c)
-    {
-        for (std::size_t k = 0; k < width; ++k) {
-            x[k] *= c;
         }
     }
 };
@@ -81,9 +76,6 @@ void synthesise(Lines97::Value* lines, std::size_t n, std::size_t width)
         return;
     }
     using L = Lines97;
-    for (std::size_t i = 0; i < n; ++i) {
-        L::scale(lines + i * width, width, (i & 1) ? 1.0f / L::kK : L::kK);
-    }
     const auto with = [](float c) {
         return [c](float* x, const float* a, const float* b, std::size_t w) {
             L::step(x, a, b, w, c);
@@ -140,12 +132,6 @@ void synthesiseRow(float* lo, std::size_t nl, float* hi, std::size_t nh)
         return;
     }
     using L = Lines97;
-    for (std::size_t i = 0; i < nl; ++i) {
-        lo[i] *= L::kK;
-    }
-    for (std::size_t i = 0; i < nh; ++i) {
-        hi[i] *= 1.0f / L::kK;
-    }
     const auto with = [](float c) {
         return [c](float x, float a, float b) { return x - c * (a + b); };
     };
@@ -156,7 +142,8 @@ void synthesiseRow(float* lo, std::size_t nl, float* hi, std::size_t nh)
 }
 
 // What a level gives back to the plane: 5/3 results are held within half
-// the 32-bit range, which a sound band never comes near.
+// the 32-bit range, which a sound band never comes near. (Rows are lifted
+// in 64 bits from the plane's values, so only this store narrows them.)
 std::int32_t stored(std::int64_t v)
 {
     return std::int32_t(
@@ -178,21 +165,19 @@ void inverse(T* plane, std::size_t width, std::size_t height, std::uint32_t leve
         const std::size_t w = (width + (std::size_t(1) << (level - 1)) - 1) >> (level - 1);
         const std::size_t h = (height + (std::size_t(1) << (level - 1)) - 1) >> (level - 1);
         const std::size_t lowW = (w + 1) / 2, lowH = (h + 1) / 2;
+        // Rows, each written straight to its place among the interleaved
+        // lines of the column pass: low rows to even lines, high to odd.
         for (std::size_t y = 0; y < h; ++y) {
-            T* row = plane + y * width;
+            const T* row = plane + y * width;
             std::copy(row, row + w, samples);
             synthesiseRow(samples, lowW, samples + lowW, w - lowW);
+            L* line = lines + (y < lowH ? 2 * y : 2 * (y - lowH) + 1) * w;
             for (std::size_t i = 0; i < lowW; ++i) {
-                row[2 * i] = stored(samples[i]);
+                line[2 * i] = samples[i];
             }
             for (std::size_t i = 0; lowW + i < w; ++i) {
-                row[2 * i + 1] = stored(samples[lowW + i]);
+                line[2 * i + 1] = samples[lowW + i];
             }
-        }
-        // Columns: the rows interleaved low and high, lifted row by row.
-        for (std::size_t i = 0; i < h; ++i) {
-            const T* src = plane + ((i & 1) ? lowH + i / 2 : i / 2) * width;
-            std::copy(src, src + w, lines + i * w);
         }
         synthesise(lines, h, w);
         for (std::size_t i = 0; i < h; ++i) {
@@ -206,6 +191,22 @@ void inverse(T* plane, std::size_t width, std::size_t height, std::uint32_t leve
 }
 
 } // namespace
+
+float synthesisGain97(std::uint32_t level, std::uint32_t orientation, std::uint32_t reduce)
+{
+    constexpr double kK = 1.230174104914001;
+    if (level <= reduce) {
+        return 1.0f;
+    }
+    // K or 1/K in each direction at its own level, then K^2 at each level
+    // it passes through as part of a low-low band.
+    const double own[4] = {kK * kK, 1.0, 1.0, 1.0 / (kK * kK)};
+    double gain = own[orientation & 3];
+    for (std::uint32_t d = level - 1; d > reduce; --d) {
+        gain *= kK * kK;
+    }
+    return float(gain);
+}
 
 void inverse53(std::int32_t* plane, std::size_t width, std::size_t height, std::uint32_t levels,
                std::vector<std::int64_t>& work)
