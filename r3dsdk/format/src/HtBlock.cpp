@@ -99,6 +99,23 @@ class VlcStream
     // At least 32 valid bits, the next one lowest.
     std::uint32_t peek()
     {
+        if (m_count > 32) {
+            return std::uint32_t(m_bits);
+        }
+        // Four stored bytes of which none can be stuffed: all at once.
+        if (!m_unstuff && m_next - m_last >= 4) {
+            const std::uint8_t* p = m_data + m_next;
+            if (p[-1] <= 0x8f && p[-2] <= 0x8f && p[-3] <= 0x8f) {
+                const std::uint32_t word = std::uint32_t(p[-1]) | (std::uint32_t(p[-2]) << 8) |
+                                           (std::uint32_t(p[-3]) << 16) |
+                                           (std::uint32_t(p[-4]) << 24);
+                m_bits |= std::uint64_t(word) << m_count;
+                m_count += 32;
+                m_unstuff = p[-4] > 0x8f;
+                m_next -= 4;
+                return std::uint32_t(m_bits);
+            }
+        }
         while (m_count <= 56) {
             std::uint64_t byte = 0;
             if (m_next > m_last) {
@@ -137,6 +154,22 @@ class MagSgnStream
     MagSgnStream(const std::uint8_t* data, std::size_t size) : m_data(data), m_size(size) {}
     std::uint32_t peek()
     {
+        if (m_count > 32) {
+            return std::uint32_t(m_bits);
+        }
+        // Four stored bytes, none 0xff, after one that was not: all at once.
+        if (!m_stuffed && m_size - m_at >= 4) {
+            const std::uint8_t* p = m_data + m_at;
+            if (p[0] != 0xff && p[1] != 0xff && p[2] != 0xff && p[3] != 0xff) {
+                const std::uint32_t word = std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) |
+                                           (std::uint32_t(p[2]) << 16) |
+                                           (std::uint32_t(p[3]) << 24);
+                m_bits |= std::uint64_t(word) << m_count;
+                m_count += 32;
+                m_at += 4;
+                return std::uint32_t(m_bits);
+            }
+        }
         while (m_count <= 56) {
             const bool stored = m_at < m_size;
             const std::uint64_t byte = stored ? m_data[m_at++] : 0xff;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 namespace r3dformat::ht {
 
@@ -168,15 +169,20 @@ void inverse(T* plane, std::size_t width, std::size_t height, std::uint32_t leve
         // Rows, each written straight to its place among the interleaved
         // lines of the column pass: low rows to even lines, high to odd.
         for (std::size_t y = 0; y < h; ++y) {
-            const T* row = plane + y * width;
-            std::copy(row, row + w, samples);
-            synthesiseRow(samples, lowW, samples + lowW, w - lowW);
+            T* row = plane + y * width;
+            L* halves = samples;
+            if constexpr (std::is_same_v<T, L>) {
+                halves = row; // lifted where it lies
+            } else {
+                std::copy(row, row + w, samples);
+            }
+            synthesiseRow(halves, lowW, halves + lowW, w - lowW);
             L* line = lines + (y < lowH ? 2 * y : 2 * (y - lowH) + 1) * w;
             for (std::size_t i = 0; i < lowW; ++i) {
-                line[2 * i] = samples[i];
+                line[2 * i] = halves[i];
             }
             for (std::size_t i = 0; lowW + i < w; ++i) {
-                line[2 * i + 1] = samples[lowW + i];
+                line[2 * i + 1] = halves[lowW + i];
             }
         }
         synthesise(lines, h, w);
