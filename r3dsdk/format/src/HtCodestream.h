@@ -48,8 +48,7 @@ bool readHeaders(const std::uint8_t* data, std::size_t size, std::size_t width, 
                  std::uint32_t levels, Coding& coding, const std::uint8_t*& packets,
                  std::size_t& packetBytes);
 
-// One subband of one component: its size, and its coefficients once
-// decoded (row-major, `width` a row), integers for 5/3, floats for 9/7.
+// One subband of a component: its size and where it sits in the transform.
 struct Subband
 {
     std::uint32_t width = 0, height = 0;
@@ -63,8 +62,8 @@ void subbandsOf(std::size_t width, std::size_t rows, std::uint32_t levels,
                 std::vector<Subband>& out);
 
 // One code-block as the packets give it: where in its subband, how many
-// bit-planes its samples lack, and its cleanup segment (null if the block
-// is not included: all its samples are zero).
+// bit-planes its samples lack, and its cleanup segment. Only the blocks the
+// packets include are listed; the samples of the others are all zero.
 struct CodeBlock
 {
     std::uint32_t x0, y0, width, height;
