@@ -19,7 +19,7 @@ struct Counters
     int initializations = 0;     // InitializeSdk calls that returned ISInitializeOK
     int finalizations = 0;       // FinalizeSdk calls that matched one of them
     int depth = 0;               // initializations not yet matched
-    bool decoderLoaded = false;  // REDR3D-x64.so is mapped (open clips keep it)
+    bool decoderHeld = false;    // the SDK holds REDR3D-x64.so open (open clips keep it)
     int initializeCalls = 0;     // every InitializeSdk call, failed ones too
     std::string lastLibraryPath; // libraryPath of the last InitializeSdk call
     unsigned int lastOptionalComponents = 0;

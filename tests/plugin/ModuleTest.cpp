@@ -100,13 +100,24 @@ class RawModule
     void* m_handle;
 };
 
-bool decoderLoaded()
+// Whether the module's SDK is started. The SDK counts its starts, and a
+// start while it is started does not look for the decoder again, so a
+// descriptor pointed at a folder without a decoder starts only then; it
+// gives its start back as it goes. Whether the decoder module is mapped says
+// nothing: once loaded, its code stays for the life of the process.
+bool sdkStarted(const RawModule& module)
 {
-    void* handle = dlopen(decoderPath.c_str(), RTLD_NOW | RTLD_NOLOAD);
-    if (handle) {
-        dlclose(handle);
+    ScopedEnv sdkPath("R3DSDKPATH", std::nullopt);
+    MovieIO* probe = module.create();
+    probe->setPluginPath(
+        (fs::temp_directory_path() / "roz_no_decoder_here" / "roz_e3r.so").string());
+    {
+        StdoutCapture quiet;
+        probe->init();
     }
-    return handle != nullptr;
+    const bool started = std::unique_ptr<MovieReader>(probe->movieReader()) != nullptr;
+    module.destroy(probe);
+    return started;
 }
 
 std::map<std::string, std::string> settingAttributes(const MovieIO& io)
@@ -175,7 +186,7 @@ TEST(Module, HandsOutNothingBeforeInit)
     io->getMovieInfo("/no/such/clip.r3d", info);
     EXPECT_EQ(info.width, 77);
     module.destroy(io);
-    EXPECT_FALSE(decoderLoaded());
+    EXPECT_FALSE(sdkStarted(module));
 }
 
 // ---------------------------------------------------------------------------
@@ -392,7 +403,7 @@ TEST(StartUpSdk, OnlyAStartedDescriptorFinalizesTheSdk)
     MovieIO* started = module.create();
     started->setPluginPath(ROZ_PLUGIN_MODULE);
     started->init();
-    ASSERT_TRUE(decoderLoaded());
+    ASSERT_TRUE(sdkStarted(module));
 
     MovieIO* neverStarted = module.create();
     module.destroy(neverStarted);
@@ -403,13 +414,13 @@ TEST(StartUpSdk, OnlyAStartedDescriptorFinalizesTheSdk)
         failed->init();
     }
     module.destroy(failed);
-    EXPECT_TRUE(decoderLoaded());
+    EXPECT_TRUE(sdkStarted(module));
 
     std::unique_ptr<MovieReader> reader(started->movieReader());
     EXPECT_NE(reader, nullptr);
     reader.reset();
     module.destroy(started);
-    EXPECT_FALSE(decoderLoaded());
+    EXPECT_FALSE(sdkStarted(module));
 }
 
 // What a child process had written on file descriptor 1 when step

@@ -1,8 +1,8 @@
 // The module's whole life, over and over, as a host lives it: loaded with
 // dlopen, descriptors made, started and destroyed, readers made, cloned,
-// opened, decoding and destroyed in between. Run under LeakSanitizer or
-// valgrind, the rounds prove that nothing leaks; the decoder module's
-// presence in the process shows that the SDK is finalised exactly once by
+// opened, decoding and destroyed in between, the module unloaded and loaded
+// again. Run under LeakSanitizer or valgrind, the rounds prove that nothing
+// leaks; probing the module's SDK shows that it is finalised exactly once by
 // every descriptor whose start succeeded, and by no other.
 #include "Support.h"
 
@@ -29,17 +29,6 @@ using ZanMovie::MovieReader;
 using ReadRequest = ZanMovie::Movie::ReadRequest;
 
 namespace {
-
-const std::string decoderPath = std::string(ROZ_PLUGIN_DIR) + "/REDR3D-x64.so";
-
-bool decoderLoaded()
-{
-    void* handle = dlopen(decoderPath.c_str(), RTLD_NOW | RTLD_NOLOAD);
-    if (handle) {
-        dlclose(handle);
-    }
-    return handle != nullptr;
-}
 
 int rounds()
 {
@@ -168,13 +157,26 @@ class RawModule
     void (*m_destroy)(MovieIO*) = nullptr;
 };
 
+// Whether the module's SDK is started. The SDK counts its starts, and a
+// start while it is started does not look for the decoder again, so a
+// descriptor pointed at a folder without a decoder starts only then; it
+// gives its start back as it goes. Whether the decoder module is mapped says
+// nothing: once loaded, its code stays for the life of the process.
+bool sdkStarted(const RawModule& module)
+{
+    auto probe = module.create();
+    probe->setPluginPath(scratchPath("no-decoder-here/roz_e3r.so"));
+    probe->init();
+    return ReaderPtr(probe->movieReader()) != nullptr;
+}
+
 class ModuleLifecycle : public ::testing::Test
 {
   protected:
     void SetUp() override
     {
         clips();
-        ASSERT_FALSE(decoderLoaded()) << "another test left the SDK started";
+        ::unsetenv("R3DSDKPATH");
     }
     void TearDown() override { setArgs(std::nullopt); }
     QuietStdout m_quiet;
@@ -186,9 +188,15 @@ TEST_F(ModuleLifecycle, RoundsOfCreateInitUseDestroyLeaveNothingBehind)
     for (int round = 0; round < n; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         setArgs(argumentVariants()[std::size_t(round) % argumentVariants().size()]);
+        // Every other round the module stays loaded past its descriptors,
+        // so that its SDK can be seen stopped; in the others it goes with
+        // the last of them, as when a host closes the plug-in.
+        std::optional<RawModule> kept;
+        if (round % 2 == 0) {
+            kept.emplace();
+        }
         {
             MoviePlugin plugin(ROZ_PLUGIN_MODULE);
-            ASSERT_TRUE(decoderLoaded());
             useDescriptor(plugin.io(), round);
             if (round % 5 == 0) {
                 // A second descriptor shares the SDK and gives its own
@@ -197,11 +205,15 @@ TEST_F(ModuleLifecycle, RoundsOfCreateInitUseDestroyLeaveNothingBehind)
                     MoviePlugin second(ROZ_PLUGIN_MODULE);
                     useDescriptor(second.io(), round + 1);
                 }
-                EXPECT_TRUE(decoderLoaded());
+                if (kept) {
+                    EXPECT_TRUE(sdkStarted(*kept));
+                }
                 useDescriptor(plugin.io(), round);
             }
         }
-        ASSERT_FALSE(decoderLoaded()) << "the SDK outlived its last descriptor";
+        if (kept) {
+            ASSERT_FALSE(sdkStarted(*kept)) << "the SDK outlived its last descriptor";
+        }
     }
 }
 
@@ -217,7 +229,7 @@ TEST_F(ModuleLifecycle, OnlyDescriptorsThatStartedTheSdkFinaliseIt)
         auto failed = module.create();
         failed->setPluginPath(scratchPath("no-decoder-here/roz_e3r.so"));
         failed->init();
-        EXPECT_FALSE(decoderLoaded());
+        EXPECT_FALSE(sdkStarted(module));
         EXPECT_EQ(ReaderPtr(failed->movieReader()), nullptr);
 
         auto noPath = module.create();
@@ -227,18 +239,18 @@ TEST_F(ModuleLifecycle, OnlyDescriptorsThatStartedTheSdkFinaliseIt)
         auto started = module.create();
         started->setPluginPath(ROZ_PLUGIN_MODULE);
         started->init();
-        ASSERT_TRUE(decoderLoaded());
+        ASSERT_TRUE(sdkStarted(module));
 
         failed.reset();
         noPath.reset();
         neverStarted.reset();
-        EXPECT_TRUE(decoderLoaded()) << "a descriptor that had not started the SDK finalised it";
+        EXPECT_TRUE(sdkStarted(module)) << "a descriptor that had not started the SDK finalised it";
         useDescriptor(*started, round);
 
         // Readers may outlive nothing but their own use: destroyed first,
-        // then the descriptor, which releases the decoder.
+        // then the descriptor, which stops the SDK.
         started.reset();
-        EXPECT_FALSE(decoderLoaded());
+        EXPECT_FALSE(sdkStarted(module));
     }
 }
 
@@ -258,7 +270,7 @@ TEST_F(ModuleLifecycle, AFailedStartHandsOutNothing)
         EXPECT_EQ(info.end, -7);
     }
     failed.reset();
-    EXPECT_FALSE(decoderLoaded());
+    EXPECT_FALSE(sdkStarted(module));
 }
 
 } // namespace

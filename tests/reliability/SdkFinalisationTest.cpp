@@ -76,7 +76,7 @@ TEST_F(SdkFinalisation, EachKindGivesBackExactlyWhatItTook)
         const R3DSDKTest::Counters after = R3DSDKTest::counters();
         EXPECT_EQ(after.finalizations, kind.starts ? 1 : 0);
         EXPECT_EQ(after.depth, 0);
-        EXPECT_FALSE(after.decoderLoaded);
+        EXPECT_FALSE(after.decoderHeld);
     }
 }
 
@@ -85,7 +85,8 @@ TEST_F(SdkFinalisation, EachKindGivesBackExactlyWhatItTook)
 // the SDK succeeds whatever its path (the decoder is loaded already), so
 // which ones started is read from the descriptors themselves: those that
 // hand out readers. The starts still held always equal the started
-// descriptors still alive, and the decoder goes with the last of them.
+// descriptors still alive, and the SDK lets go of the decoder with the last
+// of them.
 TEST_F(SdkFinalisation, MixedDescriptorsDestroyedInAnyOrder)
 {
     const std::size_t pattern[] = {1, 2, 0, 3, 1, 0, 2, 0, 3, 1, 0, 2};
@@ -117,7 +118,7 @@ TEST_F(SdkFinalisation, MixedDescriptorsDestroyedInAnyOrder)
         const R3DSDKTest::Counters now = R3DSDKTest::counters();
         EXPECT_EQ(now.depth, startedAlive()) << "after destroying step " << step;
         EXPECT_EQ(now.finalizations, finalised);
-        EXPECT_EQ(now.decoderLoaded, startedAlive() > 0);
+        EXPECT_EQ(now.decoderHeld, startedAlive() > 0);
     }
 }
 

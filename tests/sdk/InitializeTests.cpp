@@ -9,14 +9,24 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
-#include <unistd.h>
 
 using namespace R3DSDK;
 using sdktest::decoderDirectory;
 
 namespace {
+
+bool mapped(const std::string& file)
+{
+    void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (handle)
+        dlclose(handle);
+    return handle != nullptr;
+}
 
 class InitializeTest : public ::testing::Test
 {
@@ -50,13 +60,13 @@ class InitializeTest : public ::testing::Test
     }
 };
 
-TEST_F(InitializeTest, LoadsTheDecoderFromTheGivenDirectoryAndUnloadsItAtTheEnd)
+TEST_F(InitializeTest, LoadsTheDecoderFromTheGivenDirectoryAndReleasesItAtTheEnd)
 {
     ASSERT_EQ(InitializeSdk(decoderDirectory().c_str(), 0), ISInitializeOK);
     R3DSDKTest::Counters c = R3DSDKTest::counters();
     EXPECT_EQ(c.initializations, 1);
     EXPECT_EQ(c.lastLibraryPath, decoderDirectory());
-    EXPECT_TRUE(c.decoderLoaded);
+    EXPECT_TRUE(c.decoderHeld);
     {
         Clip clip(clipPath().c_str());
         EXPECT_EQ(clip.Status(), LSClipLoaded);
@@ -68,7 +78,7 @@ TEST_F(InitializeTest, LoadsTheDecoderFromTheGivenDirectoryAndUnloadsItAtTheEnd)
     c = R3DSDKTest::counters();
     EXPECT_EQ(c.finalizations, 1);
     EXPECT_EQ(c.depth, 0);
-    EXPECT_FALSE(c.decoderLoaded);
+    EXPECT_FALSE(c.decoderHeld);
 }
 
 TEST_F(InitializeTest, ReportsMissingAndForeignDecoders)
@@ -103,7 +113,7 @@ TEST_F(InitializeTest, ReportsMissingAndForeignDecoders)
         const R3DSDKTest::Counters counters = R3DSDKTest::counters();
         EXPECT_EQ(counters.initializations, 0);
         EXPECT_EQ(counters.depth, 0);
-        EXPECT_FALSE(counters.decoderLoaded);
+        EXPECT_FALSE(counters.decoderHeld);
         // A failed start is not matched by a FinalizeSdk; one anyway is harmless.
         FinalizeSdk();
         EXPECT_EQ(R3DSDKTest::counters().finalizations, 0);
@@ -153,7 +163,7 @@ TEST_F(InitializeTest, CountsRepeatedInitialisations)
 
     for (int i = 0; i < 3; ++i) {
         FinalizeSdk();
-        EXPECT_TRUE(R3DSDKTest::counters().decoderLoaded);
+        EXPECT_TRUE(R3DSDKTest::counters().decoderHeld);
         Clip clip(clipPath().c_str());
         EXPECT_EQ(clip.Status(), LSClipLoaded);
     }
@@ -162,11 +172,54 @@ TEST_F(InitializeTest, CountsRepeatedInitialisations)
     const R3DSDKTest::Counters c = R3DSDKTest::counters();
     EXPECT_EQ(c.initializations, 4);
     EXPECT_EQ(c.finalizations, 4);
-    EXPECT_FALSE(c.decoderLoaded);
+    EXPECT_FALSE(c.decoderHeld);
 
     // And it starts again after a full stop.
     ASSERT_EQ(InitializeSdk(decoderDirectory().c_str(), 0), ISInitializeOK);
     EXPECT_EQ(Clip(clipPath().c_str()).Status(), LSClipLoaded);
+}
+
+// The last FinalizeSdk lets go of the decoder and of everything the SDK
+// held, but the decoder's code stays mapped: TBB's threads may still be
+// returning through it (r3dsdk/decoder/CMakeLists.txt). None of that may
+// reach the next start: the decoder is looked for afresh where its path
+// says, refused where it is missing or foreign, and taken from another
+// folder when that is where the path points.
+TEST_F(InitializeTest, AfterTheLastFinalizeTheDecoderIsLookedForAfresh)
+{
+    const std::string decoderFile = decoderDirectory() + "/REDR3D-x64.so";
+    sdktest::ScratchDirectory elsewhere;
+    std::filesystem::copy_file(decoderFile, elsewhere.file("REDR3D-x64.so"));
+    const auto decodes = [&] {
+        Clip clip(clipPath().c_str());
+        return sdktest::decode(clip, {}).status == DSDecodeOK;
+    };
+
+    ASSERT_EQ(InitializeSdk(decoderDirectory().c_str(), 0), ISInitializeOK);
+    EXPECT_TRUE(decodes());
+    FinalizeSdk();
+    EXPECT_FALSE(R3DSDKTest::counters().decoderHeld);
+    EXPECT_TRUE(mapped(decoderFile)) << "unmapped under TBB's threads";
+
+    EXPECT_EQ(InitializeSdk("/nonexistent/r3dsdk", 0), ISR3DSDKLibraryNotFound);
+    EXPECT_EQ(InitializeSdk(R3D_NO_ENTRY_DIR, 0), ISInvalidR3DSDKLibrary);
+    EXPECT_EQ(InitializeSdk(R3D_OTHER_VERSION_DIR, 0), ISLibraryVersionMismatch);
+    EXPECT_EQ(R3DSDKTest::counters().depth, 0);
+
+    EXPECT_FALSE(mapped(elsewhere.file("REDR3D-x64.so")));
+    ASSERT_EQ(InitializeSdk(elsewhere.path().c_str(), 0), ISInitializeOK);
+    EXPECT_TRUE(mapped(elsewhere.file("REDR3D-x64.so")));
+    EXPECT_TRUE(decodes());
+    FinalizeSdk();
+
+    ASSERT_EQ(InitializeSdk(decoderDirectory().c_str(), 0), ISInitializeOK);
+    EXPECT_TRUE(decodes());
+    FinalizeSdk();
+    const R3DSDKTest::Counters c = R3DSDKTest::counters();
+    EXPECT_EQ(c.initializations, 3);
+    EXPECT_EQ(c.finalizations, 3);
+    EXPECT_EQ(c.depth, 0);
+    EXPECT_FALSE(c.decoderHeld);
 }
 
 // RED's SDK crashes when an object is made while it is not started; the
@@ -231,7 +284,7 @@ TEST_F(InitializeTest, ObjectsMayOutliveAFinalizeThatIsNotTheLast)
         EXPECT_EQ(Clip(clipPath().c_str()).Status(), LSClipLoaded);
     }
     FinalizeSdk();
-    EXPECT_FALSE(R3DSDKTest::counters().decoderLoaded);
+    EXPECT_FALSE(R3DSDKTest::counters().decoderHeld);
 }
 
 } // namespace

@@ -14,7 +14,7 @@ struct ModuleCloser
 };
 using ModuleHandle = std::unique_ptr<void, ModuleCloser>;
 
-std::atomic<int> g_loaded{0};
+std::atomic<int> g_open{0};
 
 bool isFile(const std::string& file)
 {
@@ -53,18 +53,18 @@ R3DSDK::InitializeStatus DecoderModule::load(const std::string& file,
 DecoderModule::DecoderModule(void* handle, const R3DDecoderInterface* api, std::string file)
     : m_handle(handle), m_api(api), m_file(std::move(file))
 {
-    ++g_loaded;
+    ++g_open;
 }
 
 DecoderModule::~DecoderModule()
 {
     dlclose(m_handle);
-    --g_loaded;
+    --g_open;
 }
 
-int DecoderModule::loadedCount()
+int DecoderModule::openCount()
 {
-    return g_loaded.load();
+    return g_open.load();
 }
 
 } // namespace r3dsdk_detail

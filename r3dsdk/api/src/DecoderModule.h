@@ -1,6 +1,6 @@
 // A loaded REDR3D-x64.so. Every open clip holds a reference to the module
-// that opened it, so the module's code stays mapped as long as anything can
-// still call into it.
+// that opened it, so the module stays open as long as anything can still
+// call into it.
 #pragma once
 
 #include <R3DSDK.h>
@@ -26,8 +26,8 @@ class DecoderModule
     const R3DDecoderInterface& api() const { return *m_api; }
     const std::string& file() const { return m_file; }
 
-    // How many modules are loaded right now (0 or 1 in practice).
-    static int loadedCount();
+    // How many modules are open right now (0 or 1 in practice).
+    static int openCount();
 
   private:
     DecoderModule(void* handle, const R3DDecoderInterface* api, std::string file);

@@ -177,7 +177,9 @@ void FinalizeSdk()
             released.swap(sdk.decoder);
         recordFinalize();
     }
-    // The decoder is unmapped here.
+    // The decoder is closed here, outside the lock. Its code stays mapped
+    // (r3dsdk/decoder/CMakeLists.txt says why); nothing of the SDK's state
+    // does, and the next first InitializeSdk looks for a decoder afresh.
     released.reset();
 }
 

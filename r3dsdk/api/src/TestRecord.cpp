@@ -63,7 +63,7 @@ Counters counters()
         result = r.counters;
     }
     result.depth = initializationDepth();
-    result.decoderLoaded = DecoderModule::loadedCount() > 0;
+    result.decoderHeld = DecoderModule::openCount() > 0;
     return result;
 }
 

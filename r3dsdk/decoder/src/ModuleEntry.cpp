@@ -5,9 +5,7 @@
 
 #include <R3DSDK.h>
 
-#include <dlfcn.h>
 #include <new>
-#include <tbb/task_arena.h>
 
 namespace r3dsdk_detail {
 namespace {
@@ -94,17 +92,6 @@ int decodeFrame(const R3DDecoderClip* handle, std::int64_t track, std::size_t fr
     }
 }
 
-// TBB's worker threads outlive any decode. Should this module be the last
-// user of the TBB library, unloading the module would unmap the library
-// under those threads; marking it never-unloaded keeps them safe.
-void pinThreadLibrary()
-{
-    Dl_info info{};
-    const auto concurrency = &tbb::detail::r1::max_concurrency;
-    if (dladdr(reinterpret_cast<void*>(concurrency), &info) && info.dli_fname)
-        dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-}
-
 const R3DDecoderInterface kInterface = {
     R3DDECODER_INTERFACE_VERSION,
     sizeof(R3DDecoderInterface),
@@ -122,7 +109,5 @@ const R3DDecoderInterface kInterface = {
 extern "C" __attribute__((visibility("default"))) const R3DDecoderInterface*
 R3DDecoder_GetInterface()
 {
-    static const bool pinned = (r3dsdk_detail::pinThreadLibrary(), true);
-    (void)pinned;
     return &r3dsdk_detail::kInterface;
 }
