@@ -61,8 +61,8 @@ struct ClipFile::Impl
     // a buffer that has grown to the largest band read so far, and the
     // decoder's working memory. The buffers
     // belong to the clip, not to threads: thread-local objects with
-    // destructors would keep the decoder module mapped after it is closed,
-    // for as long as the threads that decoded live.
+    // destructors would outlive the clip and the SDK on TBB's workers, which
+    // never end.
     struct Scratch
     {
         std::vector<std::uint8_t> coded;
