@@ -22,6 +22,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -144,6 +145,30 @@ TEST(Module, ExportsOnlyCreateAndDestroy)
         }
     }
     EXPECT_EQ(exported, (std::set<std::string>{"create", "destroy"}));
+}
+
+// A host unloads the module whenever it closes the plug-in. TBB's worker
+// threads outlive that, and the code they run for a parallel loop is TBB's
+// task templates, instantiated where the loop is written: a module holding
+// such code could be unmapped under a worker still returning through it, as
+// the decoder once was (docs/reliability.md). Decoding's parallel loops
+// belong in REDR3D-x64.so, which stays mapped.
+TEST(Module, HoldsNoCodeOfTbbTasks)
+{
+    const std::string command = std::string("nm -C --defined-only ") + ROZ_PLUGIN_MODULE;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    ASSERT_TRUE(pipe);
+    int symbols = 0;
+    std::vector<std::string> tbb;
+    char line[8192];
+    while (std::fgets(line, sizeof line, pipe.get())) {
+        ++symbols;
+        if (std::strstr(line, "tbb::")) {
+            tbb.emplace_back(line);
+        }
+    }
+    ASSERT_GT(symbols, 0) << "nm listed nothing";
+    EXPECT_TRUE(tbb.empty()) << tbb.size() << " symbols of TBB, the first: " << tbb.front();
 }
 
 TEST(Module, RegistersTheR3dTypeAndDescribesItself)

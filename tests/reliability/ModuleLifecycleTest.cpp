@@ -30,6 +30,15 @@ using ReadRequest = ZanMovie::Movie::ReadRequest;
 
 namespace {
 
+bool loaded(const char* module)
+{
+    void* handle = dlopen(module, RTLD_NOW | RTLD_NOLOAD);
+    if (handle) {
+        dlclose(handle);
+    }
+    return handle != nullptr;
+}
+
 int rounds()
 {
     const char* text = std::getenv("ROZ_LIFECYCLE_ROUNDS");
@@ -213,6 +222,8 @@ TEST_F(ModuleLifecycle, RoundsOfCreateInitUseDestroyLeaveNothingBehind)
         }
         if (kept) {
             ASSERT_FALSE(sdkStarted(*kept)) << "the SDK outlived its last descriptor";
+        } else {
+            EXPECT_FALSE(loaded(ROZ_PLUGIN_MODULE)) << "the plug-in outlived its last descriptor";
         }
     }
 }
