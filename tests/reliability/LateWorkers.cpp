@@ -30,6 +30,7 @@ constexpr char kNotifyWaiters[] = "_ZN3tbb6detail2r114notify_waitersEm";
 std::atomic<long> g_pauseMicroseconds{0};
 std::atomic<std::thread::id> g_host{};
 std::atomic<long> g_heldBack{0};
+std::atomic<int> g_pausing{0};
 
 using NotifyWaiters = void (*)(std::uintptr_t);
 
@@ -59,6 +60,16 @@ long workersHeldBack()
     return g_heldBack.load();
 }
 
+void releaseWorkers()
+{
+    g_pauseMicroseconds = 0;
+    while (g_pausing.load() > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    // The last of them may not yet have made its return.
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
 } // namespace reliability
 
 void tbb::detail::r1::notify_waiters(std::uintptr_t waitContext)
@@ -67,7 +78,9 @@ void tbb::detail::r1::notify_waiters(std::uintptr_t waitContext)
     tbbNotifyWaiters()(waitContext);
     const long pause = g_pauseMicroseconds.load();
     if (pause > 0 && std::this_thread::get_id() != g_host.load()) {
+        ++g_pausing;
         ++g_heldBack;
         std::this_thread::sleep_for(std::chrono::microseconds(pause));
+        --g_pausing;
     }
 }

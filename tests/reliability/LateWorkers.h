@@ -14,4 +14,8 @@ void holdBackWorkers(std::chrono::microseconds pause);
 // How many times a worker was held back so far.
 long workersHeldBack();
 
+// Stops the holding back and waits until every worker held back has
+// returned into the loop's code.
+void releaseWorkers();
+
 } // namespace reliability

@@ -53,7 +53,8 @@ TEST(LateWorkers, FindTheDecoderStillMappedAfterTheLastFinalize)
             ASSERT_EQ(fbs.list.size(), 1u);
         }
     }
-    holdBackWorkers(std::chrono::microseconds(0));
+    // A held-back worker returns after the last round too.
+    releaseWorkers();
     EXPECT_GE(workersHeldBack(), kEnough)
         << "the workers were seldom late: the rounds proved little";
 }
