@@ -41,9 +41,6 @@ using ZanMovie::MovieReader;
 
 namespace {
 
-const char* const settingKeys[] = {"VideoDecodeMode", "VideoPixelType",    "ImageGammaCurve",
-                                   "ImageColorSpace", "HdrBlendAlgorithm", "HdrBias"};
-
 const std::string decoderPath = std::string(ROZ_PLUGIN_DIR) + "/REDR3D-x64.so";
 
 #define ROZ_REQUIRE_DECODER()                                                                      \
