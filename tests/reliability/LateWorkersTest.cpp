@@ -26,37 +26,56 @@ using ReadRequest = ZanMovie::Movie::ReadRequest;
 
 namespace {
 
+// A host's whole use of the plug-in: loaded, a reader decoding a few frames,
+// everything destroyed, the last FinalizeSdk, the plug-in unloaded.
+void runRound(const std::string& clip)
+{
+    MoviePlugin plugin(ROZ_PLUGIN_MODULE);
+    std::unique_ptr<ZanMovie::MovieReader> reader(plugin.io().movieReader());
+    ASSERT_TRUE(reader) << "the SDK did not start";
+    reader->open(clip, MovieInfo(), ReadRequest());
+    // Full resolution: nine strips of rows, more tasks for the workers.
+    reader->setStringAttribute("VideoDecodeMode", "DECODE_FULL_RES_PREMIUM");
+    for (int frame = 1; frame <= 3; ++frame) {
+        FrameBuffers fbs;
+        ReadRequest request;
+        request.frame = frame;
+        reader->imagesAtFrame(request, fbs.list);
+        ASSERT_EQ(fbs.list.size(), 1u);
+    }
+}
+
 TEST(LateWorkers, FindTheDecoderStillMappedAfterTheLastFinalize)
 {
     if (std::thread::hardware_concurrency() < 2) {
         GTEST_SKIP() << "one processor: TBB starts no workers";
     }
-    const std::string clip = makeClip("late-workers.r3d", smallSpec(3));
+    // Frames big enough that a woken worker finds work left to take.
+    r3dclip::ClipSpec spec = smallSpec(3);
+    spec.width = 512;
+    spec.height = 272;
+    const std::string clip = makeClip("late-workers.r3d", spec);
     QuietStdout quiet;
-    // Long enough for the host thread to get through the destruction of the
-    // reader, the descriptor and the plug-in, and to load the next one.
-    holdBackWorkers(std::chrono::milliseconds(5));
-    constexpr long kEnough = 20;
-    for (int round = 0; round < 100 && workersHeldBack() < kEnough; ++round) {
+    holdBackWorkers();
+    // Each worker held back returns only after the round's last FinalizeSdk,
+    // so one alone would crash a process whose decoder was unmapped. How
+    // often a worker finishes a loop last depends on what else the machine
+    // runs (one round in ten on two busy cores): the rounds go on until a
+    // few were held back, within a bound far above what a busy machine
+    // needs.
+    constexpr long kEnough = 5;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int round = 0;
+    for (; workersHeldBack() < kEnough && std::chrono::steady_clock::now() < deadline; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        MoviePlugin plugin(ROZ_PLUGIN_MODULE);
-        std::unique_ptr<ZanMovie::MovieReader> reader(plugin.io().movieReader());
-        ASSERT_TRUE(reader) << "the SDK did not start";
-        reader->open(clip, MovieInfo(), ReadRequest());
-        // Full resolution: nine strips of rows, more tasks for the workers.
-        reader->setStringAttribute("VideoDecodeMode", "DECODE_FULL_RES_PREMIUM");
-        for (int frame = 1; frame <= 3; ++frame) {
-            FrameBuffers fbs;
-            ReadRequest request;
-            request.frame = frame;
-            reader->imagesAtFrame(request, fbs.list);
-            ASSERT_EQ(fbs.list.size(), 1u);
-        }
+        runRound(clip);
+        // Everything is gone: the workers held back in this round return
+        // only now, into the decoder's code, which must still be there.
+        awaitLateWorkers();
     }
-    // A held-back worker returns after the last round too.
     releaseWorkers();
-    EXPECT_GE(workersHeldBack(), kEnough)
-        << "the workers were seldom late: the rounds proved little";
+    EXPECT_GE(workersHeldBack(), kEnough) << "the workers were late " << workersHeldBack()
+                                          << " times in " << round << " rounds: they proved little";
 }
 
 } // namespace
