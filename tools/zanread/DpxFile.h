@@ -17,7 +17,7 @@
 
 namespace zanread {
 
-// Transfer characteristic and colorimetric specification codes of the image
+// Transfer characteristic and colorimetric codes of the image
 // element (SMPTE 268M table 5A/5B).
 enum class DpxCode : std::uint8_t
 {
