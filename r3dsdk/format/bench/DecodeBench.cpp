@@ -1,12 +1,15 @@
-// Times OpenJPH against OpenJPEG on the coded bands of a clip, at each
-// reduction, single-threaded: the figures behind the preferred decoder.
-//   r3dformat_decode_bench CLIP.r3d [repeats]
+// Times the band decoders on the coded bands of a clip, at each reduction,
+// single-threaded: the figures behind the preferred decoder. A decoder's
+// name (checked, openjph, openjpeg) times that one alone, and a reduction
+// that one alone, for a profile.
+//   r3dformat_decode_bench CLIP.r3d [repeats [DECODER [REDUCE]]]
 #include "r3dformat/BandCodec.h"
 #include "r3dformat/Clip.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 using namespace r3dformat;
@@ -14,10 +17,12 @@ using namespace r3dformat;
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: r3dformat_decode_bench CLIP.r3d [repeats]\n");
+        std::fprintf(stderr, "usage: r3dformat_decode_bench CLIP.r3d [repeats [DECODER [REDUCE]]]\n");
         return 2;
     }
     const int repeats = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    const char* only = argc > 3 ? argv[3] : nullptr;
+    const int onlyReduce = argc > 4 ? std::atoi(argv[4]) : -1;
     std::unique_ptr<ClipFile> clip;
     if (const OpenStatus s = ClipFile::open(argv[1], clip); s != OpenStatus::Ok) {
         std::fprintf(stderr, "%s: %s\n", argv[1], toString(s));
@@ -41,14 +46,21 @@ int main(int argc, char** argv)
     const struct
     {
         Decoder decoder;
+        const char* key;
         const char* name;
-    } decoders[] = {{Decoder::Checked, "checked"},
-                    {Decoder::OpenJph, "OpenJPH 0.9"},
-                    {Decoder::OpenJpeg, "OpenJPEG 2.5"}};
+    } decoders[] = {{Decoder::Checked, "checked", "checked"},
+                    {Decoder::OpenJph, "openjph", "OpenJPH 0.9"},
+                    {Decoder::OpenJpeg, "openjpeg", "OpenJPEG 2.5"}};
     DecodeWorkspace workspace;
     for (const auto& d : decoders) {
+        if (only != nullptr && std::strcmp(only, d.key) != 0) {
+            continue;
+        }
         std::printf("%-14s", d.name);
         for (int reduce = 0; reduce <= 3; ++reduce) {
+            if (onlyReduce >= 0 && reduce != onlyReduce) {
+                continue;
+            }
             double best = 1e30;
             for (int r = 0; r < repeats; ++r) {
                 const auto t0 = std::chrono::steady_clock::now();

@@ -15,8 +15,8 @@ struct DecodeWorkspace::Impl
     std::vector<std::vector<ht::CodeBlock>> blocks[ht::kComponents];
     std::vector<std::int32_t> integers;
     std::vector<float> reals;
-    std::vector<std::int64_t> integerLine;
-    std::vector<float> realLine;
+    std::vector<std::int32_t> integerLines;
+    std::vector<float> realLines;
     std::uint32_t samples[ht::kBlockSide * ht::kBlockSide];
 };
 
@@ -61,7 +61,9 @@ bool decodeComponent(DecodeWorkspace::Impl& ws, const ht::Coding& coding, std::u
                         const float v = float(magnitude) * half;
                         dst[x] = negative ? -v : v;
                     } else {
-                        const std::int32_t v = std::int32_t(magnitude / 2);
+                        // Held within what the 32-bit 5/3 may take.
+                        const std::int32_t v =
+                            std::int32_t(std::min<std::uint32_t>(magnitude / 2, ht::kLift53Bound));
                         dst[x] = negative ? -v : v;
                     }
                 }
@@ -71,24 +73,12 @@ bool decodeComponent(DecodeWorkspace::Impl& ws, const ht::Coding& coding, std::u
     return true;
 }
 
-std::uint16_t levelShifted(std::int32_t v)
-{
-    return std::uint16_t(std::clamp<std::int32_t>(v + 32768, 0, 65535));
-}
-std::uint16_t levelShifted(float v)
-{
-    // Written so that the compiler can keep it branch-free; a NaN gives 0.
-    float shifted = v + 32768.5f;
-    shifted = shifted > 0.0f ? shifted : 0.0f;
-    shifted = shifted < 65535.0f ? shifted : 65535.0f;
-    return std::uint16_t(shifted);
-}
-
-template <typename T, typename L>
+template <typename T>
 bool decodeAll(DecodeWorkspace::Impl& ws, const ht::Coding& coding, std::size_t width,
                std::size_t rows, std::uint32_t reduce, const BandPlanes& out, std::vector<T>& plane,
-               std::vector<L>& line,
-               void (*inverse)(T*, std::size_t, std::size_t, std::uint32_t, std::vector<L>&))
+               std::vector<T>& lines,
+               void (*inverse)(T*, std::size_t, std::size_t, std::uint32_t, std::vector<T>&,
+                               std::uint16_t*, std::size_t))
 {
     const std::size_t w = reduced(width, reduce), h = reduced(rows, reduce);
     plane.resize(w * h);
@@ -97,14 +87,7 @@ bool decodeAll(DecodeWorkspace::Impl& ws, const ht::Coding& coding, std::size_t 
         if (!decodeComponent(ws, coding, c, width, rows, reduce, plane.data(), w)) {
             return false;
         }
-        inverse(plane.data(), w, h, coding.levels - reduce, line);
-        for (std::size_t y = 0; y < h; ++y) {
-            const T* src = plane.data() + y * w;
-            std::uint16_t* dst = out.plane[c] + y * out.stride;
-            for (std::size_t x = 0; x < w; ++x) {
-                dst[x] = levelShifted(src[x]);
-            }
-        }
+        inverse(plane.data(), w, h, coding.levels - reduce, lines, out.plane[c], out.stride);
     }
     return true;
 }
@@ -133,9 +116,9 @@ bool decodeChecked(const std::uint8_t* data, std::size_t size, std::size_t width
         return false;
     }
     return coding.reversible
-               ? decodeAll(ws, coding, width, rows, r, out, ws.integers, ws.integerLine,
+               ? decodeAll(ws, coding, width, rows, r, out, ws.integers, ws.integerLines,
                            ht::inverse53)
-               : decodeAll(ws, coding, width, rows, r, out, ws.reals, ws.realLine, ht::inverse97);
+               : decodeAll(ws, coding, width, rows, r, out, ws.reals, ws.realLines, ht::inverse97);
 }
 
 } // namespace r3dformat
