@@ -7,6 +7,7 @@
 #include "HtCodestream.h"
 #include "HtVlcTables.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace r3dformat::ht {
@@ -258,9 +259,30 @@ std::uint32_t bitLength(std::uint32_t v)
     return v == 0 ? 0 : 32 - std::uint32_t(__builtin_clz(v));
 }
 
-struct BlockState
+// A sample as its coefficient (see BlockTarget), its sign `negative` (0 or
+// 1) applied without a branch: signs of noise are a coin toss.
+inline std::int32_t coefficient(const BlockTarget<std::int32_t>&, std::uint32_t magnitude,
+                                std::uint32_t negative)
 {
-    std::uint32_t* samples;
+    const std::int32_t v = std::int32_t(std::min<std::uint32_t>(magnitude / 2, kLift53Bound));
+    const std::int32_t s = -std::int32_t(negative);
+    return (v ^ s) - s;
+}
+inline float coefficient(const BlockTarget<float>& target, std::uint32_t magnitude,
+                         std::uint32_t negative)
+{
+    std::uint32_t bits;
+    const float v = float(magnitude) * target.scale;
+    std::memcpy(&bits, &v, sizeof bits);
+    bits |= negative << 31;
+    float withSign;
+    std::memcpy(&withSign, &bits, sizeof bits);
+    return withSign;
+}
+
+template <typename T> struct BlockState
+{
+    BlockTarget<T> target;
     std::uint32_t width, height;
     std::uint32_t shift; // bit-planes below the coded magnitudes
     std::uint32_t maxU;
@@ -271,7 +293,8 @@ struct BlockState
 };
 
 // One sample of a quad: magnitude and sign from MagSgn.
-bool decodeSample(BlockState& s, std::uint32_t qinf, std::uint32_t i, std::uint32_t u,
+template <typename T>
+bool decodeSample(BlockState<T>& s, std::uint32_t qinf, std::uint32_t i, std::uint32_t u,
                   std::uint32_t x, std::uint32_t y, std::uint32_t& exponent)
 {
     const std::uint32_t m = u - ((qinf >> (12 + i)) & 1);
@@ -287,14 +310,16 @@ bool decodeSample(BlockState& s, std::uint32_t qinf, std::uint32_t i, std::uint3
     if (magnitude >= (std::uint64_t(1) << 31)) {
         return false;
     }
-    s.samples[y * s.width + x] = (bits << 31) | std::uint32_t(magnitude);
+    s.target.origin[y * s.target.stride + x] =
+        coefficient(s.target, std::uint32_t(magnitude), bits & 1);
     exponent = bitLength(v);
     return true;
 }
 
 // The four samples of quad `q` (0 or 1) of the pair at column x, row y, and
 // the line state of the row pair below.
-bool decodeQuad(BlockState& s, std::uint32_t qinf, std::uint32_t u, std::uint32_t x,
+template <typename T>
+bool decodeQuad(BlockState<T>& s, std::uint32_t qinf, std::uint32_t u, std::uint32_t x,
                 std::uint32_t y, std::uint32_t ls)
 {
     std::uint32_t e = 0;
@@ -321,12 +346,10 @@ bool decodeQuad(BlockState& s, std::uint32_t qinf, std::uint32_t u, std::uint32_
     return true;
 }
 
-} // namespace
-
-bool decodeBlock(const CodeBlock& block, std::uint32_t bitPlanes, std::uint32_t* samples)
+template <typename T>
+bool decodeBlockInto(const CodeBlock& block, std::uint32_t bitPlanes, const BlockTarget<T>& target)
 {
     const std::uint32_t width = block.width, height = block.height;
-    std::memset(samples, 0, sizeof(std::uint32_t) * width * height);
     if (block.segment == nullptr) {
         return true;
     }
@@ -344,13 +367,13 @@ bool decodeBlock(const CodeBlock& block, std::uint32_t bitPlanes, std::uint32_t*
     VlcStream vlc(data, length, suffix);
     // The cleanup pass codes bit-planes 0 to bitPlanes - missingPlanes - 1;
     // an exponent may exceed that by one (the e_1 bit).
-    BlockState s{samples,
-                 width,
-                 height,
-                 bitPlanes - block.missingPlanes - 1,
-                 block.missingPlanes + 2,
-                 MagSgnStream(data, length - suffix),
-                 {}};
+    BlockState<T> s{target,
+                    width,
+                    height,
+                    bitPlanes - block.missingPlanes - 1,
+                    block.missingPlanes + 2,
+                    MagSgnStream(data, length - suffix),
+                    {}};
 
     for (std::uint32_t y = 0; y < height; y += 2) {
         const bool initial = y == 0;
@@ -417,6 +440,19 @@ bool decodeBlock(const CodeBlock& block, std::uint32_t bitPlanes, std::uint32_t*
     // Bytes that break the streams' stuffing rules: damage, even where the
     // bits decoded to something.
     return !mel.malformed() && !vlc.malformed() && !s.magsgn.malformed();
+}
+
+} // namespace
+
+bool decodeBlock(const CodeBlock& block, std::uint32_t bitPlanes,
+                 const BlockTarget<std::int32_t>& target)
+{
+    return decodeBlockInto(block, bitPlanes, target);
+}
+
+bool decodeBlock(const CodeBlock& block, std::uint32_t bitPlanes, const BlockTarget<float>& target)
+{
+    return decodeBlockInto(block, bitPlanes, target);
 }
 
 } // namespace r3dformat::ht

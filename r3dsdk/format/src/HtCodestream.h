@@ -92,12 +92,26 @@ bool readPackets(const std::uint8_t* packets, std::size_t size, const Coding& co
                  std::vector<std::vector<CodeBlock>> (&blocks)[kComponents],
                  PacketScratch& scratch);
 
-// Decodes one code-block's cleanup pass into `samples` (width x height,
-// row-major), each the sign in bit 31 and below it twice the magnitude plus
-// the half of its quantisation bin, in units of half of bit-plane 0:
-// (2 * mu + 1) << (bitPlanes - missingPlanes - 1). False when the segment
-// is malformed.
-bool decodeBlock(const CodeBlock& block, std::uint32_t bitPlanes, std::uint32_t* samples);
+// Where a code-block's samples go: the plane position of its top-left
+// sample and the plane's row stride. The block decoder knows a sample's
+// magnitude with the half of its quantisation bin, in units of half of
+// bit-plane 0: (2 mu + 1) << (bitPlanes - missingPlanes - 1). The 5/3's
+// coefficient is half of that (held within +-kLift53Bound), the 9/7's that
+// times `scale` (half the quantisation step, with the synthesis gain); the
+// sign is the sample's. Samples the block leaves insignificant are not
+// written: the caller has zeroed the plane.
+template <typename T> struct BlockTarget
+{
+    T* origin;
+    std::size_t stride;
+    float scale;
+};
+
+// Decodes one code-block's cleanup pass into `target`. False when the
+// segment is malformed; what it wrote then is of no use.
+bool decodeBlock(const CodeBlock& block, std::uint32_t bitPlanes,
+                 const BlockTarget<std::int32_t>& target);
+bool decodeBlock(const CodeBlock& block, std::uint32_t bitPlanes, const BlockTarget<float>& target);
 
 // The 9/7 synthesis scales each level's low half by K and its high half by
 // 1/K, in both directions; inverse97 leaves that to the caller, who folds
@@ -107,16 +121,18 @@ bool decodeBlock(const CodeBlock& block, std::uint32_t bitPlanes, std::uint32_t*
 float synthesisGain97(std::uint32_t level, std::uint32_t orientation, std::uint32_t reduce);
 
 // Inverse wavelet transforms, in place, of one component of `width` x
-// `height` held as `levels` levels of subbands laid out as the forward
+// `height` (rows `stride` apart) held as `levels` levels of subbands laid out as the forward
 // transform leaves them (the coarsest LL top left), then level-shifted into
 // `out` (rows `outStride` apart). `work` is working memory kept between
 // calls. The 5/3 lifts in 32 bits: its coefficients must be within
 // +-kLift53Bound, which keeps every intermediate in range (HtWavelet.cpp).
 inline constexpr std::int32_t kLift53Bound = std::int32_t(1) << 27;
-void inverse53(std::int32_t* plane, std::size_t width, std::size_t height, std::uint32_t levels,
-               std::vector<std::int32_t>& work, std::uint16_t* out, std::size_t outStride);
-void inverse97(float* plane, std::size_t width, std::size_t height, std::uint32_t levels,
-               std::vector<float>& work, std::uint16_t* out, std::size_t outStride);
+void inverse53(std::int32_t* plane, std::size_t width, std::size_t height, std::size_t stride,
+               std::uint32_t levels, std::vector<std::int32_t>& work, std::uint16_t* out,
+               std::size_t outStride);
+void inverse97(float* plane, std::size_t width, std::size_t height, std::size_t stride,
+               std::uint32_t levels, std::vector<float>& work, std::uint16_t* out,
+               std::size_t outStride);
 
 // Reconstructed samples back to 16-bit unsigned ones: plus 32768 (T.800
 // G.1.2), reals rounded to the nearest, clamped to 0..65535; a NaN gives 0.

@@ -17,7 +17,6 @@ struct DecodeWorkspace::Impl
     std::vector<float> reals;
     std::vector<std::int32_t> integerLines;
     std::vector<float> realLines;
-    std::uint32_t samples[ht::kBlockSide * ht::kBlockSide];
 };
 
 DecodeWorkspace::DecodeWorkspace() : m_impl(std::make_unique<Impl>())
@@ -32,12 +31,12 @@ std::uint32_t reduced(std::size_t n, std::uint32_t level)
 }
 
 // Decodes the code-blocks of component c's subbands of levels above
-// `reduce` into `plane` (w x h, laid out as the forward transform leaves
-// it), as integers (5/3) or dequantised reals (9/7).
+// `reduce` into `plane` (rows `stride` apart, laid out as the forward
+// transform leaves it), as integers (5/3) or dequantised reals (9/7).
 template <typename T>
 bool decodeComponent(DecodeWorkspace::Impl& ws, const ht::Coding& coding, std::uint32_t c,
                      std::size_t width, std::size_t rows, std::uint32_t reduce, T* plane,
-                     std::size_t w)
+                     std::size_t stride)
 {
     const std::size_t used = 3 * (coding.levels - reduce) + 1;
     for (std::size_t s = 0; s < used; ++s) {
@@ -48,25 +47,10 @@ bool decodeComponent(DecodeWorkspace::Impl& ws, const ht::Coding& coding, std::u
         const float half =
             0.5f * coding.step[s] * ht::synthesisGain97(sb.level, sb.orientation, reduce);
         for (const ht::CodeBlock& block : ws.blocks[c][s]) {
-            if (!ht::decodeBlock(block, planes, ws.samples)) {
+            const ht::BlockTarget<T> target{plane + (oy + block.y0) * stride + ox + block.x0,
+                                            stride, half};
+            if (!ht::decodeBlock(block, planes, target)) {
                 return false;
-            }
-            for (std::uint32_t y = 0; y < block.height; ++y) {
-                const std::uint32_t* src = ws.samples + std::size_t(y) * block.width;
-                T* dst = plane + (oy + block.y0 + y) * w + ox + block.x0;
-                for (std::uint32_t x = 0; x < block.width; ++x) {
-                    const std::uint32_t magnitude = src[x] & 0x7fffffff;
-                    const bool negative = (src[x] >> 31) != 0;
-                    if constexpr (std::is_same_v<T, float>) {
-                        const float v = float(magnitude) * half;
-                        dst[x] = negative ? -v : v;
-                    } else {
-                        // Held within what the 32-bit 5/3 may take.
-                        const std::int32_t v =
-                            std::int32_t(std::min<std::uint32_t>(magnitude / 2, ht::kLift53Bound));
-                        dst[x] = negative ? -v : v;
-                    }
-                }
             }
         }
     }
@@ -77,8 +61,8 @@ template <typename T>
 bool decodeAll(DecodeWorkspace::Impl& ws, const ht::Coding& coding, std::size_t width,
                std::size_t rows, std::uint32_t reduce, const BandPlanes& out, std::vector<T>& plane,
                std::vector<T>& lines,
-               void (*inverse)(T*, std::size_t, std::size_t, std::uint32_t, std::vector<T>&,
-                               std::uint16_t*, std::size_t))
+               void (*inverse)(T*, std::size_t, std::size_t, std::size_t, std::uint32_t,
+                               std::vector<T>&, std::uint16_t*, std::size_t))
 {
     const std::size_t w = reduced(width, reduce), h = reduced(rows, reduce);
     plane.resize(w * h);
@@ -87,7 +71,7 @@ bool decodeAll(DecodeWorkspace::Impl& ws, const ht::Coding& coding, std::size_t 
         if (!decodeComponent(ws, coding, c, width, rows, reduce, plane.data(), w)) {
             return false;
         }
-        inverse(plane.data(), w, h, coding.levels - reduce, lines, out.plane[c], out.stride);
+        inverse(plane.data(), w, h, w, coding.levels - reduce, lines, out.plane[c], out.stride);
     }
     return true;
 }

@@ -174,13 +174,14 @@ void store(float* dst, const float* src, std::size_t n)
 }
 
 template <typename L>
-void inverse(typename L::Value* plane, std::size_t width, std::size_t height, std::uint32_t levels,
-             std::vector<typename L::Value>& work, std::uint16_t* out, std::size_t outStride)
+void inverse(typename L::Value* plane, std::size_t width, std::size_t height, std::size_t stride,
+             std::uint32_t levels, std::vector<typename L::Value>& work, std::uint16_t* out,
+             std::size_t outStride)
 {
     using V = typename L::Value;
     if (levels == 0) {
         for (std::size_t y = 0; y < height; ++y) {
-            levelShift(plane + y * width, out + y * outStride, width);
+            levelShift(plane + y * stride, out + y * outStride, width);
         }
         return;
     }
@@ -193,7 +194,7 @@ void inverse(typename L::Value* plane, std::size_t width, std::size_t height, st
         // Rows, each lifted where it lies and then written to its place
         // among the interleaved lines: low rows to even lines, high to odd.
         for (std::size_t y = 0; y < h; ++y) {
-            V* row = plane + y * width;
+            V* row = plane + y * stride;
             if (w > lowW) {
                 synthesiseRow<L>(row, lowW, row + lowW, w - lowW);
             }
@@ -210,7 +211,7 @@ void inverse(typename L::Value* plane, std::size_t width, std::size_t height, st
         }
         if (level > 1) {
             synthesiseColumns<L>(
-                lines, h, w, [&](std::size_t i) { store(plane + i * width, lines + i * w, w); });
+                lines, h, w, [&](std::size_t i) { store(plane + i * stride, lines + i * w, w); });
         } else {
             synthesiseColumns<L>(lines, h, w, [&](std::size_t i) {
                 levelShift(lines + i * w, out + i * outStride, w);
@@ -284,16 +285,18 @@ float synthesisGain97(std::uint32_t level, std::uint32_t orientation, std::uint3
     return float(gain);
 }
 
-void inverse53(std::int32_t* plane, std::size_t width, std::size_t height, std::uint32_t levels,
-               std::vector<std::int32_t>& work, std::uint16_t* out, std::size_t outStride)
+void inverse53(std::int32_t* plane, std::size_t width, std::size_t height, std::size_t stride,
+               std::uint32_t levels, std::vector<std::int32_t>& work, std::uint16_t* out,
+               std::size_t outStride)
 {
-    inverse<Lift53>(plane, width, height, levels, work, out, outStride);
+    inverse<Lift53>(plane, width, height, stride, levels, work, out, outStride);
 }
 
-void inverse97(float* plane, std::size_t width, std::size_t height, std::uint32_t levels,
-               std::vector<float>& work, std::uint16_t* out, std::size_t outStride)
+void inverse97(float* plane, std::size_t width, std::size_t height, std::size_t stride,
+               std::uint32_t levels, std::vector<float>& work, std::uint16_t* out,
+               std::size_t outStride)
 {
-    inverse<Lift97>(plane, width, height, levels, work, out, outStride);
+    inverse<Lift97>(plane, width, height, stride, levels, work, out, outStride);
 }
 
 } // namespace r3dformat::ht
