@@ -231,8 +231,9 @@ std::uint32_t readSuffix(std::uint32_t& vlc, std::uint32_t& used, std::uint32_t 
 // the VLC bits used. In the first row pair a pair of u_off bits comes with
 // a MEL event: 1 adds two to each u, 0 codes the second u in one bit when
 // the first is at least 3 (T.814 7.3.6).
-std::uint32_t decodeU(std::uint32_t vlc, std::uint32_t mode, bool initial, std::uint32_t melEvent,
-                      std::uint32_t u[2])
+[[gnu::always_inline]] inline std::uint32_t decodeU(std::uint32_t vlc, std::uint32_t mode,
+                                                    bool initial, std::uint32_t melEvent,
+                                                    std::uint32_t u[2])
 {
     std::uint32_t used = 0;
     u[0] = u[1] = 1;
@@ -294,8 +295,9 @@ template <typename T> struct BlockState
 
 // One sample of a quad: magnitude and sign from MagSgn.
 template <typename T>
-bool decodeSample(BlockState<T>& s, std::uint32_t qinf, std::uint32_t i, std::uint32_t u,
-                  std::uint32_t x, std::uint32_t y, std::uint32_t& exponent)
+[[gnu::always_inline]] inline bool decodeSample(BlockState<T>& s, std::uint32_t qinf,
+                                                std::uint32_t i, std::uint32_t u, std::uint32_t x,
+                                                std::uint32_t y, std::uint32_t& exponent)
 {
     const std::uint32_t m = u - ((qinf >> (12 + i)) & 1);
     if (m > 31) {
@@ -319,8 +321,8 @@ bool decodeSample(BlockState<T>& s, std::uint32_t qinf, std::uint32_t i, std::ui
 // The four samples of quad `q` (0 or 1) of the pair at column x, row y, and
 // the line state of the row pair below.
 template <typename T>
-bool decodeQuad(BlockState<T>& s, std::uint32_t qinf, std::uint32_t u, std::uint32_t x,
-                std::uint32_t y, std::uint32_t ls)
+[[gnu::always_inline]] inline bool decodeQuad(BlockState<T>& s, std::uint32_t qinf, std::uint32_t u,
+                                              std::uint32_t x, std::uint32_t y, std::uint32_t ls)
 {
     std::uint32_t e = 0;
     if ((qinf & 0x10) && !decodeSample(s, qinf, 0, u, x, y, e)) {
