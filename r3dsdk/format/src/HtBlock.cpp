@@ -4,6 +4,9 @@
 // standard gives past its end, so no input makes them read outside it; what
 // a well-formed segment cannot contain (a significant sample outside the
 // block, an exponent beyond the block's bit-planes) refuses the block.
+// The helpers of the block loop are always inlined: left to itself at -O2
+// the compiler stops inlining into that large loop, which takes twice as
+// long then.
 #include "HtCodestream.h"
 #include "HtVlcTables.h"
 
@@ -23,7 +26,7 @@ class MelStream
     MelStream(const std::uint8_t* data, std::size_t size) : m_data(data), m_size(size) {}
 
     // The next MEL event: 0 or 1.
-    std::uint32_t event()
+    [[gnu::always_inline]] std::uint32_t event()
     {
         static const std::uint32_t kExponent[13] = {0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 4, 5};
         for (;;) {
@@ -52,7 +55,7 @@ class MelStream
     }
 
   private:
-    std::uint32_t bit()
+    [[gnu::always_inline]] std::uint32_t bit()
     {
         if (m_count == 0) {
             std::uint32_t byte = 0xff;
@@ -98,7 +101,7 @@ class VlcStream
         m_unstuff = (first | 0x0f) > 0x8f;
     }
     // At least 32 valid bits, the next one lowest.
-    std::uint32_t peek()
+    [[gnu::always_inline]] std::uint32_t peek()
     {
         if (m_count > 32) {
             return std::uint32_t(m_bits);
@@ -131,7 +134,7 @@ class VlcStream
         }
         return std::uint32_t(m_bits);
     }
-    void skip(std::uint32_t n)
+    [[gnu::always_inline]] void skip(std::uint32_t n)
     {
         m_bits >>= n;
         m_count -= n;
@@ -153,7 +156,7 @@ class MagSgnStream
 {
   public:
     MagSgnStream(const std::uint8_t* data, std::size_t size) : m_data(data), m_size(size) {}
-    std::uint32_t peek()
+    [[gnu::always_inline]] std::uint32_t peek()
     {
         if (m_count > 32) {
             return std::uint32_t(m_bits);
@@ -182,7 +185,7 @@ class MagSgnStream
         }
         return std::uint32_t(m_bits);
     }
-    void skip(std::uint32_t n)
+    [[gnu::always_inline]] void skip(std::uint32_t n)
     {
         m_bits >>= n;
         m_count -= n;
@@ -211,14 +214,15 @@ struct UPrefix
 {
     std::uint32_t value, suffix;
 };
-UPrefix readPrefix(std::uint32_t& vlc, std::uint32_t& used)
+[[gnu::always_inline]] inline UPrefix readPrefix(std::uint32_t& vlc, std::uint32_t& used)
 {
     const std::uint32_t d = kUPrefix[vlc & 7];
     vlc >>= d & 3;
     used += d & 3;
     return {d >> 5, (d >> 2) & 7};
 }
-std::uint32_t readSuffix(std::uint32_t& vlc, std::uint32_t& used, std::uint32_t bits)
+[[gnu::always_inline]] inline std::uint32_t readSuffix(std::uint32_t& vlc, std::uint32_t& used,
+                                                       std::uint32_t bits)
 {
     const std::uint32_t v = vlc & ((1u << bits) - 1);
     vlc >>= bits;
@@ -255,22 +259,22 @@ std::uint32_t readSuffix(std::uint32_t& vlc, std::uint32_t& used, std::uint32_t 
     return used;
 }
 
-std::uint32_t bitLength(std::uint32_t v)
+[[gnu::always_inline]] inline std::uint32_t bitLength(std::uint32_t v)
 {
     return v == 0 ? 0 : 32 - std::uint32_t(__builtin_clz(v));
 }
 
 // A sample as its coefficient (see BlockTarget), its sign `negative` (0 or
 // 1) applied without a branch: signs of noise are a coin toss.
-inline std::int32_t coefficient(const BlockTarget<std::int32_t>&, std::uint32_t magnitude,
-                                std::uint32_t negative)
+[[gnu::always_inline]] inline std::int32_t
+coefficient(const BlockTarget<std::int32_t>&, std::uint32_t magnitude, std::uint32_t negative)
 {
     const std::int32_t v = std::int32_t(std::min<std::uint32_t>(magnitude / 2, kLift53Bound));
     const std::int32_t s = -std::int32_t(negative);
     return (v ^ s) - s;
 }
-inline float coefficient(const BlockTarget<float>& target, std::uint32_t magnitude,
-                         std::uint32_t negative)
+[[gnu::always_inline]] inline float coefficient(const BlockTarget<float>& target,
+                                                std::uint32_t magnitude, std::uint32_t negative)
 {
     std::uint32_t bits;
     const float v = float(magnitude) * target.scale;

@@ -121,11 +121,13 @@ bool decodeBlock(const CodeBlock& block, std::uint32_t bitPlanes, const BlockTar
 float synthesisGain97(std::uint32_t level, std::uint32_t orientation, std::uint32_t reduce);
 
 // Inverse wavelet transforms, in place, of one component of `width` x
-// `height` (rows `stride` apart) held as `levels` levels of subbands laid out as the forward
-// transform leaves them (the coarsest LL top left), then level-shifted into
-// `out` (rows `outStride` apart). `work` is working memory kept between
-// calls. The 5/3 lifts in 32 bits: its coefficients must be within
-// +-kLift53Bound, which keeps every intermediate in range (HtWavelet.cpp).
+// `height` (rows `stride` apart) held as `levels` levels of subbands laid
+// out as the forward transform leaves them (the coarsest LL top left), then
+// level-shifted into `out` (rows `outStride` apart): plus 32768 (T.800
+// G.1.2), reals rounded to the nearest, clamped to 0..65535, a NaN to 0.
+// `work` is working memory kept between calls. The 5/3 lifts in 32 bits:
+// its coefficients must be within +-kLift53Bound, which keeps every
+// intermediate in range (HtWaveletKernels.h shows why).
 inline constexpr std::int32_t kLift53Bound = std::int32_t(1) << 27;
 void inverse53(std::int32_t* plane, std::size_t width, std::size_t height, std::size_t stride,
                std::uint32_t levels, std::vector<std::int32_t>& work, std::uint16_t* out,
@@ -133,10 +135,5 @@ void inverse53(std::int32_t* plane, std::size_t width, std::size_t height, std::
 void inverse97(float* plane, std::size_t width, std::size_t height, std::size_t stride,
                std::uint32_t levels, std::vector<float>& work, std::uint16_t* out,
                std::size_t outStride);
-
-// Reconstructed samples back to 16-bit unsigned ones: plus 32768 (T.800
-// G.1.2), reals rounded to the nearest, clamped to 0..65535; a NaN gives 0.
-void levelShift(const std::int32_t* in, std::uint16_t* out, std::size_t n);
-void levelShift(const float* in, std::uint16_t* out, std::size_t n);
 
 } // namespace r3dformat::ht

@@ -1,0 +1,24 @@
+// The wavelet's passes compiled with AVX2 (this file alone is built with
+// -mavx2); HtWavelet.cpp calls them where the processor has it.
+#include "HtWaveletAvx2.h"
+#include "HtWaveletKernels.h"
+
+#if !defined(__AVX2__)
+#error "HtWaveletAvx2.cpp is to be compiled with AVX2"
+#endif
+
+namespace r3dformat::ht::avx2 {
+
+void inverse53(std::int32_t* plane, std::size_t width, std::size_t height, std::size_t stride,
+               std::uint32_t levels, std::int32_t* lines, std::uint16_t* out, std::size_t outStride)
+{
+    synthesise<Lift53>(plane, width, height, stride, levels, lines, out, outStride);
+}
+
+void inverse97(float* plane, std::size_t width, std::size_t height, std::size_t stride,
+               std::uint32_t levels, float* lines, std::uint16_t* out, std::size_t outStride)
+{
+    synthesise<Lift97>(plane, width, height, stride, levels, lines, out, outStride);
+}
+
+} // namespace r3dformat::ht::avx2
