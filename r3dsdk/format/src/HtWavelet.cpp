@@ -15,25 +15,34 @@
 // The passes are in HtWaveletKernels.h, for the baseline here and for AVX2
 // in HtWaveletAvx2.cpp.
 #include "HtWaveletKernels.h"
-
-#if defined(R3DFORMAT_HT_AVX2)
-#include "HtWaveletAvx2.h"
-#endif
+#include "HtWaveletVariants.h"
 
 namespace r3dformat::ht {
 
-namespace {
+namespace baseline {
 
-#if defined(R3DFORMAT_HT_AVX2)
+void inverse53(std::int32_t* plane, std::size_t width, std::size_t height, std::size_t stride,
+               std::uint32_t levels, std::int32_t* lines, std::uint16_t* out, std::size_t outStride)
+{
+    synthesise<Lift53>(plane, width, height, stride, levels, lines, out, outStride);
+}
+
+void inverse97(float* plane, std::size_t width, std::size_t height, std::size_t stride,
+               std::uint32_t levels, float* lines, std::uint16_t* out, std::size_t outStride)
+{
+    synthesise<Lift97>(plane, width, height, stride, levels, lines, out, outStride);
+}
+
+} // namespace baseline
+
+#if defined(__x86_64__)
 bool hasAvx2()
 {
-    // Also checks that the system saves the AVX registers.
+    // "avx2" also checks that the system saves the AVX registers.
     static const bool has = __builtin_cpu_supports("avx2");
     return has;
 }
 #endif
-
-} // namespace
 
 float synthesisGain97(std::uint32_t level, std::uint32_t orientation, std::uint32_t reduce)
 {
@@ -56,13 +65,13 @@ void inverse53(std::int32_t* plane, std::size_t width, std::size_t height, std::
                std::size_t outStride)
 {
     work.resize(width * height);
-#if defined(R3DFORMAT_HT_AVX2)
+#if defined(__x86_64__)
     if (hasAvx2()) {
         avx2::inverse53(plane, width, height, stride, levels, work.data(), out, outStride);
         return;
     }
 #endif
-    synthesise<Lift53>(plane, width, height, stride, levels, work.data(), out, outStride);
+    baseline::inverse53(plane, width, height, stride, levels, work.data(), out, outStride);
 }
 
 void inverse97(float* plane, std::size_t width, std::size_t height, std::size_t stride,
@@ -70,13 +79,13 @@ void inverse97(float* plane, std::size_t width, std::size_t height, std::size_t 
                std::size_t outStride)
 {
     work.resize(width * height);
-#if defined(R3DFORMAT_HT_AVX2)
+#if defined(__x86_64__)
     if (hasAvx2()) {
         avx2::inverse97(plane, width, height, stride, levels, work.data(), out, outStride);
         return;
     }
 #endif
-    synthesise<Lift97>(plane, width, height, stride, levels, work.data(), out, outStride);
+    baseline::inverse97(plane, width, height, stride, levels, work.data(), out, outStride);
 }
 
 } // namespace r3dformat::ht

@@ -1,11 +1,12 @@
-// The wavelet's passes compiled with AVX2 (this file alone is built with
-// -mavx2); HtWavelet.cpp calls them where the processor has it.
-#include "HtWaveletAvx2.h"
-#include "HtWaveletKernels.h"
-
+// The wavelet's passes compiled with AVX2 (the build gives this file alone
+// -mavx2 on x86-64); HtWavelet.cpp calls them where the processor has it.
+#if defined(__x86_64__)
 #if !defined(__AVX2__)
-#error "HtWaveletAvx2.cpp is to be compiled with AVX2"
+#error "HtWaveletAvx2.cpp is to be compiled with -mavx2"
 #endif
+
+#include "HtWaveletKernels.h"
+#include "HtWaveletVariants.h"
 
 namespace r3dformat::ht::avx2 {
 
@@ -22,3 +23,4 @@ void inverse97(float* plane, std::size_t width, std::size_t height, std::size_t 
 }
 
 } // namespace r3dformat::ht::avx2
+#endif
