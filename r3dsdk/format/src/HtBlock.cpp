@@ -237,26 +237,61 @@ struct UPrefix
 // the first is at least 3 (T.814 7.3.6).
 [[gnu::always_inline]] inline std::uint32_t decodeU(std::uint32_t vlc, std::uint32_t mode,
                                                     bool initial, std::uint32_t melEvent,
-                                                    std::uint32_t u[2])
+                                                    std::uint32_t& u0, std::uint32_t& u1)
 {
     std::uint32_t used = 0;
-    u[0] = u[1] = 1;
+    u0 = u1 = 1;
     if (mode == 1 || mode == 2) {
         const UPrefix p = readPrefix(vlc, used);
-        u[mode - 1] = p.value + readSuffix(vlc, used, p.suffix) + 1;
+        (mode == 1 ? u0 : u1) = p.value + readSuffix(vlc, used, p.suffix) + 1;
     } else if (mode == 3) {
         const UPrefix first = readPrefix(vlc, used);
         if (initial && melEvent == 0 && first.value >= 3) {
-            u[1] = readSuffix(vlc, used, 1) + 2;
-            u[0] = first.value + readSuffix(vlc, used, first.suffix) + 1;
+            u1 = readSuffix(vlc, used, 1) + 2;
+            u0 = first.value + readSuffix(vlc, used, first.suffix) + 1;
             return used;
         }
         const UPrefix second = readPrefix(vlc, used);
         const std::uint32_t extra = initial && melEvent == 1 ? 3 : 1;
-        u[0] = first.value + readSuffix(vlc, used, first.suffix) + extra;
-        u[1] = second.value + readSuffix(vlc, used, second.suffix) + extra;
+        u0 = first.value + readSuffix(vlc, used, first.suffix) + extra;
+        u1 = second.value + readSuffix(vlc, used, second.suffix) + extra;
     }
     return used;
+}
+
+// A quad's VLC codeword in its context: its qinf (see HtVlcTables.h), 0
+// for a quad of context 0 the MEL says is insignificant.
+[[gnu::always_inline]] inline std::uint32_t
+decodeQinf(VlcStream& vlc, MelStream& mel, const std::uint16_t* table, std::uint32_t context)
+{
+    const std::uint32_t bits = vlc.peek();
+    std::uint32_t qinf = table[(context << 7) | (bits & 0x7f)];
+    if (context == 0 && mel.event() == 0) {
+        qinf = 0;
+    }
+    vlc.skip(qinf & 7);
+    return qinf;
+}
+
+// The context a quad gives the next one of its row pair.
+[[gnu::always_inline]] inline std::uint32_t contextAfter(std::uint32_t qinf, bool initial)
+{
+    return initial ? ((qinf & 0x10) >> 4) | ((qinf & 0xe0) >> 5)
+                   : ((qinf & 0x40) >> 5) | ((qinf & 0x80) >> 6);
+}
+
+// u plus the exponent predictor (T.814 7.3.7) of a quad with more than one
+// significant sample, from the line states left and right above it.
+[[gnu::always_inline]] inline std::uint32_t predicted(std::uint32_t u, std::uint32_t qinf,
+                                                      std::uint32_t left, std::uint32_t right)
+{
+    const std::uint32_t rho = qinf & 0xf0;
+    if (rho & (rho - 1)) {
+        const std::uint32_t a = left & 0x7f, b = right & 0x7f;
+        const std::uint32_t emax = a > b ? a : b;
+        u += emax > 2 ? emax - 2 : 0;
+    }
+    return u;
 }
 
 [[gnu::always_inline]] inline std::uint32_t bitLength(std::uint32_t v)
@@ -388,43 +423,33 @@ bool decodeBlockInto(const CodeBlock& block, std::uint32_t bitPlanes, const Bloc
         std::uint32_t above = s.lineState[0]; // the state left of the pair
         s.lineState[0] = 0;
         for (std::uint32_t x = 0, ls = 0; x < width; x += 4, ls += 2) {
-            std::uint32_t qinf[2] = {0, 0};
-            for (std::uint32_t q = 0; q < 2; ++q) {
-                if (q == 1 && x + 2 >= width) {
-                    break;
-                }
-                if (!initial) {
-                    const std::uint32_t left = q == 0 ? above : s.lineState[ls + 1];
-                    context |= (left >> 7) | ((s.lineState[ls + 1 + q] >> 5) & 4);
-                }
-                const std::uint32_t bits = vlc.peek();
-                qinf[q] = table[(context << 7) | (bits & 0x7f)];
-                if (context == 0 && mel.event() == 0) {
-                    qinf[q] = 0;
-                }
-                context = initial ? ((qinf[q] & 0x10) >> 4) | ((qinf[q] & 0xe0) >> 5)
-                                  : ((qinf[q] & 0x40) >> 5) | ((qinf[q] & 0x80) >> 6);
-                vlc.skip(qinf[q] & 7);
-            }
-            const std::uint32_t mode = ((qinf[0] & 8) >> 3) | ((qinf[1] & 8) >> 2);
-            const std::uint32_t melEvent = initial && mode == 3 ? mel.event() : 0;
-            std::uint32_t u[2];
-            vlc.skip(decodeU(vlc.peek(), mode, initial, melEvent, u));
+            // The line states above: left of the pair, between its quads,
+            // right of it.
+            const std::uint32_t middle = s.lineState[ls + 1], right = s.lineState[ls + 2];
             if (!initial) {
-                // Exponent predictors from the row pair above (T.814 7.3.7).
-                for (std::uint32_t q = 0; q < 2; ++q) {
-                    const std::uint32_t rho = qinf[q] & 0xf0;
-                    if (rho & (rho - 1)) {
-                        const std::uint32_t a = (q == 0 ? above : s.lineState[ls + 1]) & 0x7f;
-                        const std::uint32_t b = s.lineState[ls + 1 + q] & 0x7f;
-                        const std::uint32_t emax = a > b ? a : b;
-                        u[q] += emax > 2 ? emax - 2 : 0;
-                    }
+                context |= (above >> 7) | ((middle >> 5) & 4);
+            }
+            const std::uint32_t qinf0 = decodeQinf(vlc, mel, table, context);
+            context = contextAfter(qinf0, initial);
+            std::uint32_t qinf1 = 0;
+            if (x + 2 < width) {
+                if (!initial) {
+                    context |= (middle >> 7) | ((right >> 5) & 4);
                 }
-                above = s.lineState[ls + 2];
+                qinf1 = decodeQinf(vlc, mel, table, context);
+                context = contextAfter(qinf1, initial);
+            }
+            const std::uint32_t mode = ((qinf0 & 8) >> 3) | ((qinf1 & 8) >> 2);
+            const std::uint32_t melEvent = initial && mode == 3 ? mel.event() : 0;
+            std::uint32_t u0, u1;
+            vlc.skip(decodeU(vlc.peek(), mode, initial, melEvent, u0, u1));
+            if (!initial) {
+                u0 = predicted(u0, qinf0, above, middle);
+                u1 = predicted(u1, qinf1, middle, right);
+                above = right;
                 s.lineState[ls + 1] = s.lineState[ls + 2] = 0;
             }
-            if (u[0] > s.maxU || u[1] > s.maxU) {
+            if (u0 > s.maxU || u1 > s.maxU) {
                 return false;
             }
             std::uint32_t inside = 0xff;
@@ -434,11 +459,11 @@ bool decodeBlockInto(const CodeBlock& block, std::uint32_t bitPlanes, const Bloc
             if (y + 2 > height) {
                 inside &= 0x55;
             }
-            if ((((qinf[0] & 0xf0) >> 4) | (qinf[1] & 0xf0)) & ~inside) {
+            if ((((qinf0 & 0xf0) >> 4) | (qinf1 & 0xf0)) & ~inside) {
                 return false;
             }
-            if (!decodeQuad(s, qinf[0], u[0], x, y, ls) ||
-                !decodeQuad(s, qinf[1], u[1], x + 2, y, ls + 1)) {
+            if (!decodeQuad(s, qinf0, u0, x, y, ls) ||
+                !decodeQuad(s, qinf1, u1, x + 2, y, ls + 1)) {
                 return false;
             }
         }
