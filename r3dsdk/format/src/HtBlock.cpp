@@ -320,69 +320,60 @@ coefficient(const BlockTarget<std::int32_t>&, std::uint32_t magnitude, std::uint
     return withSign;
 }
 
-template <typename T> struct BlockState
+// One sample of a quad, sample I (0 top left, 1 bottom left, 2 top right,
+// 3 bottom right): magnitude and sign from MagSgn, its coefficient to `at`,
+// its exponent to `exponent`. `shift` is the block's bit-planes below its
+// coded magnitudes.
+template <std::uint32_t I, typename T>
+[[gnu::always_inline]] inline bool decodeSample(MagSgnStream& magsgn, const BlockTarget<T>& target,
+                                                std::uint32_t shift, std::uint32_t qinf,
+                                                std::uint32_t u, T* at, std::uint32_t& exponent)
 {
-    BlockTarget<T> target;
-    std::uint32_t width, height;
-    std::uint32_t shift; // bit-planes below the coded magnitudes
-    std::uint32_t maxU;
-    MagSgnStream magsgn;
-    // Per quad boundary: bit 7 a significant sample in the row above, bits
-    // 0-6 the largest exponent there.
-    std::uint8_t lineState[kBlockSide / 2 + 4];
-};
-
-// One sample of a quad: magnitude and sign from MagSgn.
-template <typename T>
-[[gnu::always_inline]] inline bool decodeSample(BlockState<T>& s, std::uint32_t qinf,
-                                                std::uint32_t i, std::uint32_t u, std::uint32_t x,
-                                                std::uint32_t y, std::uint32_t& exponent)
-{
-    const std::uint32_t m = u - ((qinf >> (12 + i)) & 1);
+    const std::uint32_t m = u - ((qinf >> (12 + I)) & 1);
     if (m > 31) {
         return false;
     }
-    const std::uint32_t bits = s.magsgn.peek();
-    s.magsgn.skip(m);
-    std::uint32_t v = bits & (m == 0 ? 0 : (~0u >> (32 - m)));
-    v |= ((qinf >> (8 + i)) & 1) << m;
-    v |= 1;
-    const std::uint64_t magnitude = (std::uint64_t(v) + 2) << s.shift;
+    const std::uint32_t bits = magsgn.peek();
+    magsgn.skip(m);
+    const std::uint32_t v = (bits & ((1u << m) - 1)) | (((qinf >> (8 + I)) & 1) << m) | 1;
+    const std::uint64_t magnitude = (std::uint64_t(v) + 2) << shift;
     if (magnitude >= (std::uint64_t(1) << 31)) {
         return false;
     }
-    s.target.origin[y * s.target.stride + x] =
-        coefficient(s.target, std::uint32_t(magnitude), bits & 1);
+    *at = coefficient(target, std::uint32_t(magnitude), bits & 1);
     exponent = bitLength(v);
     return true;
 }
 
-// The four samples of quad `q` (0 or 1) of the pair at column x, row y, and
-// the line state of the row pair below.
+// The four samples of the quad whose top left sample is `top`, and the line
+// state of the row pair below (`lineState`: per quad boundary, bit 7 a
+// significant sample in the row above, bits 0-6 the largest exponent there).
 template <typename T>
-[[gnu::always_inline]] inline bool decodeQuad(BlockState<T>& s, std::uint32_t qinf, std::uint32_t u,
-                                              std::uint32_t x, std::uint32_t y, std::uint32_t ls)
+[[gnu::always_inline]] inline bool
+decodeQuad(MagSgnStream& magsgn, std::uint8_t* lineState, const BlockTarget<T>& target,
+           std::uint32_t shift, std::uint32_t qinf, std::uint32_t u, T* top, std::uint32_t ls)
 {
+    T* bottom = top + target.stride;
     std::uint32_t e = 0;
-    if ((qinf & 0x10) && !decodeSample(s, qinf, 0, u, x, y, e)) {
+    if ((qinf & 0x10) && !decodeSample<0>(magsgn, target, shift, qinf, u, top, e)) {
         return false;
     }
     if (qinf & 0x20) {
-        if (!decodeSample(s, qinf, 1, u, x, y + 1, e)) {
+        if (!decodeSample<1>(magsgn, target, shift, qinf, u, bottom, e)) {
             return false;
         }
-        const std::uint32_t old = s.lineState[ls] & 0x7f;
-        s.lineState[ls] = std::uint8_t(0x80 | (old > e ? old : e));
+        const std::uint32_t old = lineState[ls] & 0x7f;
+        lineState[ls] = std::uint8_t(0x80 | (old > e ? old : e));
     }
-    if ((qinf & 0x40) && !decodeSample(s, qinf, 2, u, x + 1, y, e)) {
+    if ((qinf & 0x40) && !decodeSample<2>(magsgn, target, shift, qinf, u, top + 1, e)) {
         return false;
     }
-    s.lineState[ls + 1] = 0;
+    lineState[ls + 1] = 0;
     if (qinf & 0x80) {
-        if (!decodeSample(s, qinf, 3, u, x + 1, y + 1, e)) {
+        if (!decodeSample<3>(magsgn, target, shift, qinf, u, bottom + 1, e)) {
             return false;
         }
-        s.lineState[ls + 1] = std::uint8_t(0x80 | e);
+        lineState[ls + 1] = std::uint8_t(0x80 | e);
     }
     return true;
 }
@@ -408,24 +399,21 @@ bool decodeBlockInto(const CodeBlock& block, std::uint32_t bitPlanes, const Bloc
     VlcStream vlc(data, length, suffix);
     // The cleanup pass codes bit-planes 0 to bitPlanes - missingPlanes - 1;
     // an exponent may exceed that by one (the e_1 bit).
-    BlockState<T> s{target,
-                    width,
-                    height,
-                    bitPlanes - block.missingPlanes - 1,
-                    block.missingPlanes + 2,
-                    MagSgnStream(data, length - suffix),
-                    {}};
+    const std::uint32_t shift = bitPlanes - block.missingPlanes - 1;
+    const std::uint32_t maxU = block.missingPlanes + 2;
+    MagSgnStream magsgn(data, length - suffix);
+    std::uint8_t lineState[kBlockSide / 2 + 4] = {};
 
     for (std::uint32_t y = 0; y < height; y += 2) {
         const bool initial = y == 0;
         const std::uint16_t* table = initial ? kVlcTable0 : kVlcTable1;
         std::uint32_t context = 0;
-        std::uint32_t above = s.lineState[0]; // the state left of the pair
-        s.lineState[0] = 0;
+        std::uint32_t above = lineState[0]; // the state left of the pair
+        lineState[0] = 0;
         for (std::uint32_t x = 0, ls = 0; x < width; x += 4, ls += 2) {
             // The line states above: left of the pair, between its quads,
             // right of it.
-            const std::uint32_t middle = s.lineState[ls + 1], right = s.lineState[ls + 2];
+            const std::uint32_t middle = lineState[ls + 1], right = lineState[ls + 2];
             if (!initial) {
                 context |= (above >> 7) | ((middle >> 5) & 4);
             }
@@ -447,9 +435,9 @@ bool decodeBlockInto(const CodeBlock& block, std::uint32_t bitPlanes, const Bloc
                 u0 = predicted(u0, qinf0, above, middle);
                 u1 = predicted(u1, qinf1, middle, right);
                 above = right;
-                s.lineState[ls + 1] = s.lineState[ls + 2] = 0;
+                lineState[ls + 1] = lineState[ls + 2] = 0;
             }
-            if (u0 > s.maxU || u1 > s.maxU) {
+            if (u0 > maxU || u1 > maxU) {
                 return false;
             }
             std::uint32_t inside = 0xff;
@@ -462,15 +450,16 @@ bool decodeBlockInto(const CodeBlock& block, std::uint32_t bitPlanes, const Bloc
             if ((((qinf0 & 0xf0) >> 4) | (qinf1 & 0xf0)) & ~inside) {
                 return false;
             }
-            if (!decodeQuad(s, qinf0, u0, x, y, ls) ||
-                !decodeQuad(s, qinf1, u1, x + 2, y, ls + 1)) {
+            T* top = target.origin + std::size_t(y) * target.stride + x;
+            if (!decodeQuad(magsgn, lineState, target, shift, qinf0, u0, top, ls) ||
+                !decodeQuad(magsgn, lineState, target, shift, qinf1, u1, top + 2, ls + 1)) {
                 return false;
             }
         }
     }
     // Bytes that break the streams' stuffing rules: damage, even where the
     // bits decoded to something.
-    return !mel.malformed() && !vlc.malformed() && !s.magsgn.malformed();
+    return !mel.malformed() && !vlc.malformed() && !magsgn.malformed();
 }
 
 } // namespace
