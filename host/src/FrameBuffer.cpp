@@ -326,8 +326,20 @@ void FrameBuffer::setTransferFunction(const std::string& name)
 
 FBAttribute* FrameBuffer::findAttribute(const std::string& name) const
 {
+    // A labeller writes the same names in the same order on every frame, so
+    // the attribute after the one last found is tried first: one name
+    // compare instead of hashing the name, and memory touched in list order.
+    const std::size_t next = m_nextLookup.load(std::memory_order_relaxed);
+    if (next < m_attributes.size() && m_attributes[next]->name() == name) {
+        m_nextLookup.store(next + 1, std::memory_order_relaxed);
+        return m_attributes[next].get();
+    }
     const auto found = m_attributeIndex.find(name);
-    return found == m_attributeIndex.end() ? nullptr : m_attributes[found->second].get();
+    if (found == m_attributeIndex.end()) {
+        return nullptr;
+    }
+    m_nextLookup.store(found->second + 1, std::memory_order_relaxed);
+    return m_attributes[found->second].get();
 }
 
 void FrameBuffer::deleteAttribute(FBAttribute* attribute)

@@ -12,6 +12,7 @@
 #include <ZanExc/Api.h>
 #include <ZanFB/FBAttribute.h>
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <ostream>
@@ -177,6 +178,10 @@ class ZAN_API FrameBuffer
     AttributeList m_attributes;
     // Keys view the names held by the attributes themselves.
     std::unordered_map<std::string_view, std::size_t> m_attributeIndex;
+    // The position after the attribute last found, tried before the index.
+    // Atomic so that lookups on a shared frame buffer stay const-safe; any
+    // value is harmless, since the name is compared before it is used.
+    mutable std::atomic<std::size_t> m_nextLookup{0};
 };
 
 template <class T> TypedFBAttribute<T>* FrameBuffer::newAttribute(const std::string& name, T value)
