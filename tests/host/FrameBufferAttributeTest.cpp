@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -97,6 +98,78 @@ TEST(FrameBufferAttributes, DeletingKeepsTheIndexRight)
     fb.clearAttributes();
     EXPECT_TRUE(fb.attributes().empty());
     EXPECT_EQ(fb.findAttribute("d"), nullptr);
+}
+
+// What findAttribute must answer, however it gets there: the attribute a
+// walk of the list meets under that name.
+const FBAttribute* walkTo(const FrameBuffer& fb, const std::string& name)
+{
+    for (const auto& attribute : fb.attributes()) {
+        if (attribute->name() == name) {
+            return attribute.get();
+        }
+    }
+    return nullptr;
+}
+
+// Lookups start where the last one ended. Whatever changed the list since --
+// names deleted before that place or moved to the end, a retyped attribute,
+// a clear, a copy from another frame buffer -- each lookup, in list order,
+// backwards or at random, answers as a walk of the list does.
+TEST(FrameBufferAttributes, LookupsInAnyOrderAnswerAsAWalkOfTheList)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < 12; ++i) {
+        names.push_back("RED/item_" + std::to_string(i));
+    }
+    FrameBuffer fb;
+    for (const std::string& name : names) {
+        fb.attribute<std::string>(name) = name;
+    }
+
+    auto sweep = [&](const FrameBuffer& target, int step) {
+        for (const auto& attribute : target.attributes()) {
+            ASSERT_EQ(target.findAttribute(attribute->name()), attribute.get()) << step;
+        }
+        for (auto at = names.rbegin(); at != names.rend(); ++at) {
+            ASSERT_EQ(target.findAttribute(*at), walkTo(target, *at)) << step << " " << *at;
+        }
+    };
+
+    std::mt19937 random(20261223);
+    for (int step = 0; step < 3000; ++step) {
+        const std::string& name = names[random() % names.size()];
+        switch (random() % 10) {
+        case 0:
+            fb.deleteAttribute(fb.findAttribute(name));
+            break;
+        case 1:
+            fb.newAttribute<std::string>(name, "moved last");
+            break;
+        case 2:
+            fb.attribute<int>(name) = step; // retyped or made: appended last
+            break;
+        case 3:
+            if (random() % 20 == 0) {
+                fb.clearAttributes();
+            }
+            break;
+        case 4: {
+            FrameBuffer copy;
+            copy.attribute<std::string>(names.back());
+            copy.findAttribute(names.back());
+            copy = fb;
+            sweep(copy, step);
+            break;
+        }
+        case 5:
+            sweep(fb, step);
+            break;
+        default:
+            break;
+        }
+        ASSERT_EQ(fb.findAttribute(name), walkTo(fb, name)) << step << " " << name;
+    }
 }
 
 TEST(FrameBufferAttributes, ValuesAsTextAndCopies)

@@ -20,10 +20,12 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <locale>
 #include <map>
 #include <memory>
@@ -1171,6 +1173,69 @@ TEST(Metadata, AttributesComeInTheirOrder)
     };
     EXPECT_EQ(namesOf(reader->movieInfo().proxy), expectedFor(0));
     EXPECT_EQ(namesOf(fbs.front()), expectedFor(1));
+}
+
+// A host hands one frame buffer to readers of other clips and other
+// settings, and may clear it in between. Each decode labels it as it labels
+// a fresh frame buffer: the names already there keep their places and take
+// the new values, the others follow in the reader's order, and names this
+// reader does not write stay as they were.
+TEST(Metadata, AFrameBufferPassedBetweenReadersIsLabelledAsAFreshOne)
+{
+    Descriptor d;
+    auto plain = d.opened(clips().plain);
+    auto hdrx = d.opened(clips().hdrx);
+    auto other = d.reader();
+    other->setStringAttribute("VideoPixelType", "PixelType_16Bit_RGB_Interleaved");
+    other->setStringAttribute("ImageColorSpace", "ImageColorREDcolor4");
+    other->setStringAttribute("ImageGammaCurve", "ImageGammaREDlogFilm");
+    other->open(clips().hdrMode1, MovieInfo(), ReadRequest());
+
+    using Labels = std::vector<std::pair<std::string, std::string>>;
+    auto labelsOf = [](const FrameBuffer& fb) {
+        Labels labels;
+        for (const auto& a : fb.attributes()) {
+            labels.emplace_back(a->name(), a->valueAsString());
+        }
+        return labels;
+    };
+    struct Step
+    {
+        DozudI3Z* reader;
+        int frame;
+        bool hostClears;
+    };
+    const Step steps[] = {
+        {plain.get(), 1, false}, {plain.get(), 2, false}, {hdrx.get(), 3, false},
+        {other.get(), 1, false}, {plain.get(), 4, true},  {other.get(), 2, false},
+        {hdrx.get(), 1, false},  {plain.get(), 6, false},
+    };
+
+    FrameBuffers shared;
+    for (std::size_t s = 0; s < std::size(steps); ++s) {
+        const Step& step = steps[s];
+        if (step.hostClears) {
+            shared.front().clearAttributes();
+        }
+        Labels expected = shared.list.empty() ? Labels() : labelsOf(shared.front());
+        decode(*step.reader, step.frame, shared);
+        FrameBuffers fresh;
+        decode(*step.reader, step.frame, fresh);
+        for (const auto& label : labelsOf(fresh.front())) {
+            auto at = std::find_if(expected.begin(), expected.end(),
+                                   [&](const auto& e) { return e.first == label.first; });
+            if (at == expected.end()) {
+                expected.push_back(label);
+            } else {
+                at->second = label.second;
+            }
+        }
+        EXPECT_EQ(labelsOf(shared.front()), expected) << "step " << s;
+        EXPECT_EQ(shared.front().identifier(), fresh.front().identifier()) << "step " << s;
+        EXPECT_EQ(shared.front().primaries(), fresh.front().primaries()) << "step " << s;
+        EXPECT_EQ(shared.front().primaryColorSpace(), fresh.front().primaryColorSpace());
+        EXPECT_EQ(shared.front().transferFunction(), fresh.front().transferFunction());
+    }
 }
 
 TEST(Metadata, AFrameWithoutMetadataStillGetsClipItemsAndVersion)

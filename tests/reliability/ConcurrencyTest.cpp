@@ -211,4 +211,45 @@ TEST(Concurrency, DescriptorsStartAndStopWhileReadersDecode)
     EXPECT_EQ(others.join(), 0);
 }
 
+// A host reads one decoded frame's labels from several threads at once (a
+// viewer, a cache, a metadata panel). Lookups are const and stay safe to
+// share, though the frame buffer remembers where the last lookup ended:
+// every thread, each walking the names in its own order, finds every value.
+TEST(Concurrency, ThreadsReadTheLabelsOfOneFrameBufferAtOnce)
+{
+    const Descriptor d;
+    auto reader = d.opened(clips().hdrx);
+    FrameBuffers fbs;
+    ReadRequest request;
+    request.frame = 2;
+    reader->imagesAtFrame(request, fbs.list);
+    const ZanFB::FrameBuffer& fb = *fbs.list.front();
+
+    std::vector<std::pair<std::string, std::string>> labels;
+    for (const auto& attribute : fb.attributes()) {
+        labels.emplace_back(attribute->name(), attribute->valueAsString());
+    }
+    ASSERT_GT(labels.size(), 40u);
+
+    Workers lookers;
+    const int kThreads = 4;
+    for (int t = 0; t < kThreads; ++t) {
+        lookers.start([&, t](std::atomic<int>& failures) {
+            const std::size_t n = labels.size();
+            const std::size_t start = n * std::size_t(t) / kThreads;
+            for (int round = 0; round < 200; ++round) {
+                for (std::size_t k = 0; k < n; ++k) {
+                    // Odd threads walk backwards, so that the threads keep
+                    // moving the remembered place under one another.
+                    const std::size_t i = t % 2 ? (start + n - k) % n : (start + k) % n;
+                    const ZanFB::FBAttribute* found = fb.findAttribute(labels[i].first);
+                    failures += !found || found->valueAsString() != labels[i].second;
+                }
+                failures += fb.findAttribute("RED/no such item") != nullptr;
+            }
+        });
+    }
+    EXPECT_EQ(lookers.join(), 0);
+}
+
 } // namespace
