@@ -119,14 +119,6 @@ template <typename T> std::function<void(Bytes&)> setField(std::size_t at, T val
     return [at, value](Bytes& b) { storeField<T>(b, at, value); };
 }
 
-// Offset of the band index entry of (track, frame, band).
-std::size_t bandEntryAt(const Bytes& b, std::size_t track, std::size_t frame, std::size_t band)
-{
-    const std::size_t frames = loadField<std::uint32_t>(b, kFrameCountAt);
-    const std::size_t bands = loadField<std::uint32_t>(b, kBandCountAt);
-    return sectionsOf(b).bandIndex + ((track * frames + frame) * bands + band) * kEntryBytes;
-}
-
 // Replaces the clip items with one item, appended at the end of the file,
 // whose key claims `keyBytes` bytes and is followed by `payload` bytes.
 std::function<void(Bytes&)> oversizedItem(std::uint16_t keyBytes, std::uint8_t type,

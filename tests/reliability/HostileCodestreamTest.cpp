@@ -35,10 +35,7 @@ struct BandRef
 
 BandRef bandOf(const Bytes& b, std::size_t track, std::size_t frame, std::size_t band)
 {
-    const std::size_t frames = loadField<std::uint32_t>(b, kFrameCountAt);
-    const std::size_t bands = loadField<std::uint32_t>(b, kBandCountAt);
-    const std::size_t entry =
-        sectionsOf(b).bandIndex + ((track * frames + frame) * bands + band) * kEntryBytes;
+    const std::size_t entry = bandEntryAt(b, track, frame, band);
     return {entry, std::size_t(loadField<std::uint64_t>(b, entry)),
             loadField<std::uint32_t>(b, entry + 8)};
 }

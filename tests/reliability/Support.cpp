@@ -84,6 +84,14 @@ Sections sectionsOf(const std::vector<unsigned char>& bytes)
     return s;
 }
 
+std::size_t bandEntryAt(const std::vector<unsigned char>& bytes, std::size_t track,
+                        std::size_t frame, std::size_t band)
+{
+    const std::size_t frames = loadField<std::uint32_t>(bytes, kFrameCountAt);
+    const std::size_t bands = loadField<std::uint32_t>(bytes, kBandCountAt);
+    return sectionsOf(bytes).bandIndex + ((track * frames + frame) * bands + band) * kEntryBytes;
+}
+
 std::vector<unsigned char> packedPixels(const ZanFB::FrameBuffer& fb, std::size_t bytesPerPixel)
 {
     std::vector<unsigned char> packed;

@@ -58,6 +58,10 @@ struct Sections
 };
 Sections sectionsOf(const std::vector<unsigned char>& bytes);
 
+// Offset of the band index entry of (track, frame, band).
+std::size_t bandEntryAt(const std::vector<unsigned char>& bytes, std::size_t track,
+                        std::size_t frame, std::size_t band);
+
 // Silences std::cout while it lives: the plug-in reports configuration
 // problems there.
 using QuietStdout = StdoutCapture;

@@ -19,9 +19,9 @@ bool decodeCodestream(Decoder decoder, const std::uint8_t* data, std::size_t siz
     case Decoder::OpenJph:
         return decodeWithOpenJph(data, size, width, rows, reduce, out);
     case Decoder::OpenJpeg:
-        break;
+        return decodeWithOpenJpeg(data, size, width, rows, reduce, out);
     }
-    return decodeWithOpenJpeg(data, size, width, rows, reduce, out);
+    return false;
 }
 
 bool decodeCodestream(Decoder decoder, const std::uint8_t* data, std::size_t size,

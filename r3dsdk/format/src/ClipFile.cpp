@@ -59,10 +59,9 @@ struct ClipFile::Impl
 
     // Per-call allocation is what decodeBand must avoid: each decode borrows
     // a buffer that has grown to the largest band read so far, and the
-    // decoder's working memory. The buffers
-    // belong to the clip, not to threads: thread-local objects with
-    // destructors would outlive the clip and the SDK on TBB's workers, which
-    // never end.
+    // decoder's working memory. They belong to the clip, not to threads:
+    // thread-local objects with destructors would outlive the clip and the
+    // SDK on TBB's workers, which never end.
     struct Scratch
     {
         std::vector<std::uint8_t> coded;

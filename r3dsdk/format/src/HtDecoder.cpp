@@ -25,11 +25,6 @@ DecodeWorkspace::~DecodeWorkspace() = default;
 
 namespace {
 
-std::uint32_t reduced(std::size_t n, std::uint32_t level)
-{
-    return std::uint32_t((n + (std::size_t(1) << level) - 1) >> level);
-}
-
 // Decodes the code-blocks of component c's subbands of levels above
 // `reduce` into `plane` (rows `stride` apart, laid out as the forward
 // transform leaves it), as integers (5/3) or dequantised reals (9/7).
@@ -41,8 +36,10 @@ bool decodeComponent(DecodeWorkspace::Impl& ws, const ht::Coding& coding, std::u
     const std::size_t used = 3 * (coding.levels - reduce) + 1;
     for (std::size_t s = 0; s < used; ++s) {
         const ht::Subband& sb = ws.subbands[s];
-        const std::size_t ox = (sb.orientation & 1) ? reduced(width, sb.level) : 0;
-        const std::size_t oy = (sb.orientation & 2) ? reduced(rows, sb.level) : 0;
+        const std::size_t ox =
+            (sb.orientation & 1) ? ClipFile::reducedSize(width, int(sb.level)) : 0;
+        const std::size_t oy =
+            (sb.orientation & 2) ? ClipFile::reducedSize(rows, int(sb.level)) : 0;
         const std::uint32_t planes = coding.bitPlanes[s];
         const float half =
             0.5f * coding.step[s] * ht::synthesisGain97(sb.level, sb.orientation, reduce);
@@ -64,7 +61,8 @@ bool decodeAll(DecodeWorkspace::Impl& ws, const ht::Coding& coding, std::size_t 
                void (*inverse)(T*, std::size_t, std::size_t, std::size_t, std::uint32_t,
                                std::vector<T>&, std::uint16_t*, std::size_t))
 {
-    const std::size_t w = reduced(width, reduce), h = reduced(rows, reduce);
+    const std::size_t w = ClipFile::reducedSize(width, int(reduce));
+    const std::size_t h = ClipFile::reducedSize(rows, int(reduce));
     plane.resize(w * h);
     for (std::uint32_t c = 0; c < ht::kComponents; ++c) {
         std::fill(plane.begin(), plane.end(), T(0));

@@ -192,7 +192,7 @@ void subbandsOf(std::size_t width, std::size_t rows, std::uint32_t levels,
                 std::vector<Subband>& out)
 {
     const auto atLevel = [](std::size_t n, std::uint32_t level) {
-        return std::uint32_t((n + (std::size_t(1) << level) - 1) >> level);
+        return std::uint32_t(ClipFile::reducedSize(n, int(level)));
     };
     out.clear();
     out.push_back({atLevel(width, levels), atLevel(rows, levels), levels, 0});
