@@ -170,55 +170,70 @@ void FinalizeSdk();
 const char* GetSdkVersion();
 
 // ---------------------------------------------------------------------------
-// Metadata keys: one constant per item the clips carry.
-
+// Metadata keys: RED's keys of the items the clips carry.
 // Clip items (Clip::MetadataItem*).
 inline constexpr char RMD_CAMERA_MODEL[] = "camera_model";
-inline constexpr char RMD_CAMERA_SERIAL[] = "camera_serial";
-inline constexpr char RMD_CAMERA_FIRMWARE[] = "camera_firmware";
+inline constexpr char RMD_CAMERA_PIN[] = "camera_pin";
+inline constexpr char RMD_CAMERA_FIRMWARE_VERSION[] = "camera_firmware_version";
 inline constexpr char RMD_CAMERA_ID[] = "camera_id";
+inline constexpr char RMD_CAMERA_POSITION[] = "camera_position";
+inline constexpr char RMD_CAMERA_NETWORK_NAME[] = "camera_network_name";
 inline constexpr char RMD_SENSOR_NAME[] = "sensor_name";
+inline constexpr char RMD_CLIP_ID[] = "clip_id";
+inline constexpr char RMD_REEL_ID[] = "reel_id";
+inline constexpr char RMD_ORIGINAL_FILENAME[] = "original_filename";
+inline constexpr char RMD_IMAGE_WIDTH[] = "image_width";
+inline constexpr char RMD_IMAGE_HEIGHT[] = "image_height";
+inline constexpr char RMD_FRAMERATE[] = "framerate";
+inline constexpr char RMD_FRAMERATE_NUMERATOR[] = "framerate_numerator";
+inline constexpr char RMD_FRAMERATE_DENOMINATOR[] = "framerate_denominator";
+inline constexpr char RMD_USER_TIMECODE_PREFERENCE[] = "user_timecode_preference";
+inline constexpr char RMD_START_EDGE_TIMECODE[] = "start_edge_timecode";
+inline constexpr char RMD_START_ABSOLUTE_TIMECODE[] = "start_absolute_timecode";
 inline constexpr char RMD_ISO[] = "iso";
-inline constexpr char RMD_KELVIN[] = "kelvin";
-inline constexpr char RMD_TINT[] = "tint";
+inline constexpr char RMD_WHITE_BALANCE_KELVIN[] = "white_balance_kelvin";
+inline constexpr char RMD_WHITE_BALANCE_TINT[] = "white_balance_tint";
 inline constexpr char RMD_EXPOSURE_COMPENSATION[] = "exposure_compensation";
-inline constexpr char RMD_SHUTTER_ANGLE[] = "shutter_angle";
-inline constexpr char RMD_SHUTTER_SPEED[] = "shutter_speed";
-inline constexpr char RMD_RECORD_FRAMERATE[] = "record_framerate";
-inline constexpr char RMD_PROJECT_FRAMERATE[] = "project_framerate";
-inline constexpr char RMD_LENS_MAKE[] = "lens_make";
-inline constexpr char RMD_LENS_MODEL[] = "lens_model";
-inline constexpr char RMD_FOCAL_LENGTH[] = "focal_length";
-inline constexpr char RMD_APERTURE[] = "aperture";
-inline constexpr char RMD_FOCUS_DISTANCE[] = "focus_distance";
 inline constexpr char RMD_HDR_MODE[] = "hdr_mode";
-inline constexpr char RMD_HDR_STOPS[] = "hdr_stops";
-inline constexpr char RMD_REEL_NAME[] = "reel_name";
-inline constexpr char RMD_CLIP_NAME[] = "clip_name";
-inline constexpr char RMD_DATE[] = "date";
-inline constexpr char RMD_TIME[] = "time";
-inline constexpr char RMD_TIMEZONE[] = "timezone";
-inline constexpr char RMD_CAMERA_OPERATOR[] = "camera_operator";
-inline constexpr char RMD_PROJECT_NAME[] = "project_name";
-inline constexpr char RMD_WHITE_LEVEL[] = "white_level";
-inline constexpr char RMD_BLACK_LEVEL[] = "black_level";
-inline constexpr char RMD_WHITE_LINEAR[] = "white_linear";
-inline constexpr char RMD_COLORSPACE_RECORDED[] = "colorspace_recorded";
-inline constexpr char RMD_GAMMA_RECORDED[] = "gamma_recorded";
-inline constexpr char RMD_SENSOR_WIDTH[] = "sensor_width";
-inline constexpr char RMD_SENSOR_HEIGHT[] = "sensor_height";
-inline constexpr char RMD_FRAME_COUNT[] = "frame_count";
-inline constexpr char RMD_VIDEO_TRACKS[] = "video_tracks";
-inline constexpr char RMD_BAYER_PATTERN[] = "bayer_pattern";
-inline constexpr char RMD_CODEC[] = "codec";
-inline constexpr char RMD_QUALITY[] = "quality";
-inline constexpr char RMD_COMPRESSION_RATIO[] = "compression_ratio";
-inline constexpr char RMD_MEDIA_SERIAL[] = "media_serial";
-inline constexpr char RMD_TEST_PATTERN[] = "test_pattern";
-// Frame items (GetFrameMetadata).
-inline constexpr char RMD_TIMECODE[] = "timecode";
-inline constexpr char RMD_FRAME_NUMBER[] = "frame_number";
-inline constexpr char RMD_EXPOSURE_TIME_US[] = "exposure_time_us";
+inline constexpr char RMD_ANAMORPHIC_MODE[] = "anamorphic_mode";
+inline constexpr char RMD_PIXEL_ASPECT_RATIO[] = "pixel_aspect_ratio";
+inline constexpr char RMD_FLIP_HORIZONTAL[] = "flip_horizontal";
+inline constexpr char RMD_FLIP_VERTICAL[] = "flip_vertical";
+inline constexpr char RMD_DROPPED_FRAME_COUNT[] = "dropped_frame_count";
+inline constexpr char RMD_REDCODE[] = "redcode";
+inline constexpr char RMD_LENS_BRAND[] = "lens_brand";
+inline constexpr char RMD_LENS_NAME[] = "lens_name";
+inline constexpr char RMD_LENS_MOUNT[] = "lens_mount";
+inline constexpr char RMD_LENS_SERIAL_NUMBER[] = "lens_serial_number";
+inline constexpr char RMD_LENS_APERTURE_UNITS[] = "lens_aperture_units";
+inline constexpr char RMD_LENS_DISTANCE_UNITS[] = "lens_distance_units";
+inline constexpr char RMD_MEDIA_SERIAL_NUMBER[] = "media_serial_number";
+inline constexpr char RMD_LOCAL_DATE[] = "local_date";
+inline constexpr char RMD_LOCAL_TIME[] = "local_time";
+inline constexpr char RMD_GMT_DATE[] = "gmt_date";
+inline constexpr char RMD_GMT_TIME[] = "gmt_time";
+inline constexpr char RMD_USER_PRODUCTION_NAME[] = "user_production_name";
+inline constexpr char RMD_USER_DIRECTOR_OF_PHOTOGRAPHY[] = "user_director_of_photography";
+inline constexpr char RMD_USER_CAMERA_OPERATOR[] = "user_camera_operator";
+inline constexpr char RMD_USER_LOCATION[] = "user_location";
+inline constexpr char RMD_USER_SCENE[] = "user_scene";
+inline constexpr char RMD_USER_TAKE[] = "user_take";
+// Items of the clip and of every frame (the clip's hold the first frame's).
+inline constexpr char RMD_RECORD_FRAMERATE[] = "record_framerate";
+inline constexpr char RMD_RECORD_FRAMERATE_NUMERATOR[] = "record_framerate_numerator";
+inline constexpr char RMD_RECORD_FRAMERATE_DENOMINATOR[] = "record_framerate_denominator";
+inline constexpr char RMD_EXPOSURE_TIME[] = "exposure_time";
+inline constexpr char RMD_SHUTTER_DEGREES[] = "shutter_degrees";
+inline constexpr char RMD_SHUTTER_FRACTIONS[] = "shutter_fractions";
+inline constexpr char RMD_HDR_STOPS_OVER[] = "hdr_stops_over";
+inline constexpr char RMD_LENS_FOCAL_LENGTH[] = "lens_focal_length";
+inline constexpr char RMD_LENS_APERTURE[] = "lens_aperture";
+inline constexpr char RMD_LENS_APERTURE_LABEL[] = "lens_aperture_label";
+inline constexpr char RMD_LENS_FOCUS_DISTANCE[] = "lens_focus_distance";
+// Frame items only (GetFrameMetadata).
+inline constexpr char RMD_FRAME_EDGE_TIMECODE[] = "frame_edge_timecode";
+inline constexpr char RMD_FRAME_ABSOLUTE_TIMECODE[] = "frame_absolute_timecode";
+inline constexpr char RMD_FRAME_TIMESTAMP[] = "frame_timestamp";
 
 enum MetadataType : int
 {
@@ -295,7 +310,7 @@ class Metadata
     const std::string& MetadataItemKey(std::size_t index) const;
     MetadataType MetadataItemType(std::size_t index) const;
     const std::string& MetadataItemAsString(std::size_t index) const;
-    int MetadataItemAsInt(std::size_t index) const;
+    unsigned int MetadataItemAsInt(std::size_t index) const;
     float MetadataItemAsFloat(std::size_t index) const;
 
     class Items;
@@ -331,19 +346,21 @@ class Clip
     // The image processing settings the clip was recorded with.
     bool GetDefaultImageProcessingSettings(ImageProcessingSettings& settings) const;
 
-    // Clip metadata. For a key the clip lacks the answers are the empty
-    // text, 0 and false. Texts are the clip's own, valid until it is closed
+    // Clip metadata. Keys are looked up in any case of their letters; for a
+    // key the clip lacks the answers are the empty text, 0 and false. Any
+    // item answers as any type: a float as an int rounds, a string as an
+    // int or float gives its length. Texts are the clip's own, valid until it is closed
     // or loaded again; they are handed out without a copy because a reader
     // copies every item onto every frame it labels.
     std::size_t MetadataCount() const;
     const std::string& MetadataItemKey(std::size_t index) const;
     MetadataType MetadataItemType(std::size_t index) const;
     const std::string& MetadataItemAsString(std::size_t index) const;
-    int MetadataItemAsInt(std::size_t index) const;
+    unsigned int MetadataItemAsInt(std::size_t index) const;
     float MetadataItemAsFloat(std::size_t index) const;
     bool MetadataExists(const std::string& key) const;
     const std::string& MetadataItemAsString(const std::string& key) const;
-    int MetadataItemAsInt(const std::string& key) const;
+    unsigned int MetadataItemAsInt(const std::string& key) const;
     float MetadataItemAsFloat(const std::string& key) const;
 
     // The items of one frame (zero-based index).

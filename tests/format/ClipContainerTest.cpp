@@ -28,8 +28,12 @@ TEST(ClipContainer, HeaderAndItemsRoundTrip)
     spec.sensor = "HELIUM 8K S35";
     spec.meta = {{"iso", "1600"},
                  {"exposure_compensation", "0.5"},
+                 {"reel_id", "007"},
+                 {"pixel_aspect_ratio", "2"},
+                 {"lens_focal_length", "50"},
                  {"look_name", "Show LUT v2"},
                  {"take", "7"}};
+    spec.omitMeta = {"lens_name", "lens_aperture"};
     spec.frameMeta = {{"scene", "12A"}, {"slate_gain", "1.5"}};
     auto clip = openClip(makeClip("roundtrip.r3d", spec));
     ASSERT_TRUE(clip);
@@ -53,38 +57,128 @@ TEST(ClipContainer, HeaderAndItemsRoundTrip)
     EXPECT_EQ(h.planeHeight, 20u);
     EXPECT_EQ(h.bandCount, 1u);
 
+    // RED's keys, types and places: the items RED always has, each where
+    // RED keeps it; items of both places agree on the first frame.
     const auto& items = clip->clipItems();
-    EXPECT_GE(items.size(), 30u);
-    for (const char* key :
-         {R3DSDK::RMD_CAMERA_MODEL, R3DSDK::RMD_CAMERA_SERIAL, R3DSDK::RMD_SENSOR_NAME,
-          R3DSDK::RMD_ISO, R3DSDK::RMD_KELVIN, R3DSDK::RMD_TINT, R3DSDK::RMD_EXPOSURE_COMPENSATION,
-          R3DSDK::RMD_HDR_MODE, R3DSDK::RMD_HDR_STOPS}) {
-        EXPECT_NE(find(items, key), nullptr) << key;
+    std::vector<Item> first, last;
+    ASSERT_EQ(clip->frameItems(0, first), FrameStatus::Ok);
+    ASSERT_EQ(clip->frameItems(26, last), FrameStatus::Ok);
+    enum Place { ClipOnly, FrameOnly, Both };
+    const struct
+    {
+        const char* key;
+        ItemType type;
+        Place place;
+        const char* text; // in the clip's store, or of frame 26
+    } expected[] = {
+        {R3DSDK::RMD_FRAMERATE, ItemType::Float, ClipOnly, "25"},
+        {R3DSDK::RMD_FRAMERATE_NUMERATOR, ItemType::Int, ClipOnly, "25"},
+        {R3DSDK::RMD_FRAMERATE_DENOMINATOR, ItemType::Int, ClipOnly, "1"},
+        {R3DSDK::RMD_START_EDGE_TIMECODE, ItemType::String, ClipOnly, "01:00:00:00"},
+        {R3DSDK::RMD_START_ABSOLUTE_TIMECODE, ItemType::String, ClipOnly, "01:00:00:00"},
+        {R3DSDK::RMD_IMAGE_WIDTH, ItemType::Int, ClipOnly, "64"},
+        {R3DSDK::RMD_IMAGE_HEIGHT, ItemType::Int, ClipOnly, "40"},
+        {R3DSDK::RMD_ISO, ItemType::Int, ClipOnly, "1600"}, // overridden
+        {R3DSDK::RMD_EXPOSURE_COMPENSATION, ItemType::Float, ClipOnly, "0.5"},
+        {R3DSDK::RMD_USER_TIMECODE_PREFERENCE, ItemType::Int, ClipOnly, "1"},
+        {R3DSDK::RMD_SENSOR_NAME, ItemType::String, ClipOnly, "HELIUM 8K S35"},
+        {R3DSDK::RMD_HDR_MODE, ItemType::Int, ClipOnly, "2"},
+        {R3DSDK::RMD_CAMERA_PIN, ItemType::String, ClipOnly, "RZ1-004217"},
+        {R3DSDK::RMD_REEL_ID, ItemType::String, ClipOnly, "007"}, // a string, as typed
+        {R3DSDK::RMD_PIXEL_ASPECT_RATIO, ItemType::Float, ClipOnly, "2"},
+        {R3DSDK::RMD_ANAMORPHIC_MODE, ItemType::Int, ClipOnly, "0"},
+        {R3DSDK::RMD_ORIGINAL_FILENAME, ItemType::String, ClipOnly, "roundtrip.r3d"},
+        {R3DSDK::RMD_HDR_STOPS_OVER, ItemType::Float, Both, "2.5"},
+        {R3DSDK::RMD_EXPOSURE_TIME, ItemType::Int, Both, "20000"}, // µs at 180 degrees
+        {R3DSDK::RMD_RECORD_FRAMERATE, ItemType::Float, Both, "25"},
+        {R3DSDK::RMD_LENS_FOCAL_LENGTH, ItemType::Int, Both, "50"}, // overridden in both
+        {R3DSDK::RMD_FRAME_EDGE_TIMECODE, ItemType::String, FrameOnly, "01:00:01:01"},
+        {R3DSDK::RMD_FRAME_ABSOLUTE_TIMECODE, ItemType::String, FrameOnly, "01:00:01:01"},
+        {R3DSDK::RMD_FRAME_TIMESTAMP, ItemType::String, FrameOnly, "1040000"},
+    };
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.key);
+        const Item* inClip = find(items, e.key);
+        const Item* inFrame = find(last, e.key);
+        ASSERT_EQ(inClip != nullptr, e.place != FrameOnly);
+        ASSERT_EQ(inFrame != nullptr, e.place != ClipOnly);
+        const Item& item = inClip ? *inClip : *inFrame;
+        EXPECT_EQ(item.type, e.type);
+        EXPECT_EQ(item.asString(), e.text);
+        if (e.place == Both) {
+            EXPECT_EQ(find(first, e.key)->asString(), inClip->asString());
+        }
     }
-    EXPECT_EQ(clip->findClipItem("sensor_name")->stringValue, "HELIUM 8K S35");
-    EXPECT_EQ(clip->findClipItem("hdr_mode")->intValue, 2);
-    EXPECT_EQ(clip->findClipItem("hdr_stops")->asString(), "2.5");
-    EXPECT_EQ(clip->findClipItem("record_framerate")->asFloat(), 25.0f);
-    EXPECT_EQ(clip->findClipItem("clip_name")->stringValue, "roundtrip");
-    // Overrides keep their place and take the type their text has.
+    // An override keeps its place; a new key is appended, typed as its
+    // text reads; a key left out is nowhere.
     EXPECT_EQ(std::count_if(items.begin(), items.end(), [](auto& i) { return i.key == "iso"; }), 1);
-    EXPECT_EQ(find(items, "iso")->type, ItemType::Int);
-    EXPECT_EQ(find(items, "iso")->intValue, 1600);
-    EXPECT_EQ(find(items, "exposure_compensation")->type, ItemType::Float);
     EXPECT_EQ(find(items, "look_name")->stringValue, "Show LUT v2");
     EXPECT_EQ(find(items, "take")->type, ItemType::Int);
-
+    EXPECT_EQ(find(items, "lens_name"), nullptr);
+    EXPECT_EQ(find(first, "lens_aperture"), nullptr);
+    EXPECT_EQ(find(last, "scene")->stringValue, "12A");
+    EXPECT_EQ(find(last, "slate_gain")->floatValue, 1.5);
+    EXPECT_EQ(find(items, "scene"), nullptr);
+    // None of the stand-in's former invented keys is left.
+    for (const char* gone : {"camera_serial", "project_name", "kelvin", "tint", "timecode",
+                             "reel_name", "lens_model", "aperture", "frame_number"}) {
+        EXPECT_EQ(find(items, gone), nullptr) << gone;
+        EXPECT_EQ(find(last, gone), nullptr) << gone;
+    }
     std::vector<Item> frame;
-    ASSERT_EQ(clip->frameItems(26, frame), FrameStatus::Ok);
-    EXPECT_EQ(find(frame, "timecode")->stringValue, "00:00:01:01");
-    EXPECT_EQ(find(frame, "frame_number")->intValue, 26);
-    EXPECT_EQ(find(frame, "exposure_time_us")->intValue, 20000); // 180 degrees at 25 fps
-    EXPECT_EQ(find(frame, "scene")->stringValue, "12A");
-    EXPECT_EQ(find(frame, "slate_gain")->floatValue, 1.5);
-    ASSERT_EQ(clip->frameItems(3, frame), FrameStatus::Ok);
-    EXPECT_EQ(find(frame, "timecode")->stringValue, "00:00:00:03");
     EXPECT_EQ(clip->frameItems(27, frame), FrameStatus::OutOfRange);
     EXPECT_TRUE(frame.empty());
+}
+
+// RED's timecode forms, through the frames of written clips: drop-frame at
+// 29.97 (labels 00 and 01 skipped each minute but the tenth), and above 30
+// fps two frames a label, the second with '.' separators.
+TEST(ClipContainer, FramesCarryRedsTimecodeForms)
+{
+    const struct
+    {
+        float fps;
+        const char* start;
+        std::vector<const char*> frames;
+    } cases[] = {
+        {24, "00:59:59:22", {"00:59:59:22", "00:59:59:23", "01:00:00:00"}},
+        {23.976f, "10:00:00:23", {"10:00:00:23", "10:00:01:00"}},
+        {25, "23:59:59:24", {"23:59:59:24", "00:00:00:00"}}, // a day wraps
+        {29.97f, "00:00:59;28", {"00:00:59;28", "00:00:59;29", "00:01:00;02", "00:01:00;03"}},
+        {29.97f, "00:09:59:29", {"00:09:59;29", "00:10:00;00", "00:10:00;01"}},
+        {60, "01:00:00:29", {"01:00:00:29", "01.00.00.29", "01:00:01:00", "01.00.01.00"}},
+        {59.94f, "00:00:59;29", {"00:00:59;29", "00.00.59.29", "00:01:00;02"}},
+        {48, "01:00:00:23", {"01:00:00:23", "01.00.00.23", "01:00:01:00"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.fps) + " fps from " + c.start);
+        r3dclip::ClipSpec spec = smallSpec(16, 16, int(c.frames.size()));
+        spec.fps = c.fps;
+        spec.edgeTimecode = c.start;
+        spec.absoluteTimecode = "00:00:00:00";
+        auto clip = openClip(makeClip("timecode.r3d", spec));
+        ASSERT_TRUE(clip);
+        EXPECT_EQ(clip->findClipItem("start_edge_timecode")->stringValue, c.frames[0]);
+        for (std::size_t f = 0; f < c.frames.size(); ++f) {
+            std::vector<Item> items;
+            ASSERT_EQ(clip->frameItems(f, items), FrameStatus::Ok);
+            EXPECT_EQ(find(items, "frame_edge_timecode")->stringValue, c.frames[f]) << f;
+        }
+    }
+    // A start the count cannot hold is refused, naming it.
+    for (const auto& [fps, start] : std::vector<std::pair<float, const char*>>{
+             {24, "01:00:00:24"}, {29.97f, "00:01:00;01"}, {60, "01:00:00:30"},
+             {25, "1:00:00:00"}, {25, "01.00.00.00"}}) {
+        r3dclip::ClipSpec spec = smallSpec(16, 16, 1);
+        spec.fps = fps;
+        spec.absoluteTimecode = start;
+        try {
+            r3dclip::writeClip(pathFor("badstart.r3d"), spec);
+            ADD_FAILURE() << start << " at " << fps << " was taken";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(start), std::string::npos) << e.what();
+        }
+    }
 }
 
 TEST(ClipContainer, HdrModeOverrideLeavesTheTracksAlone)

@@ -110,17 +110,38 @@ TEST(ClipMetadata, ClipItemsAreListedAndFoundByKey)
     EXPECT_TRUE(sawSensor);
 
     EXPECT_EQ(clip.MetadataItemAsString(RMD_SENSOR_NAME), "MONSTRO 8K VV");
-    EXPECT_EQ(clip.MetadataItemAsString("reel_name"), "B042"); // overridden by the writer
+    EXPECT_EQ(clip.MetadataItemAsString(RMD_REEL_ID), "B042"); // overridden by the writer
     EXPECT_TRUE(clip.MetadataExists(RMD_HDR_MODE));
-    EXPECT_EQ(clip.MetadataItemAsInt(RMD_HDR_MODE), 0);
-    EXPECT_EQ(clip.MetadataItemAsString(RMD_ISO), "800");
-    EXPECT_EQ(clip.MetadataItemAsInt(RMD_ISO), 800);
-    EXPECT_FLOAT_EQ(clip.MetadataItemAsFloat(RMD_KELVIN), 5600.0f);
+
+    // Any item as any type, RED's conversions; keys in any case.
+    const struct
+    {
+        const char* key;
+        const char* text;
+        unsigned int asInt;
+        float asFloat;
+    } conversions[] = {
+        {RMD_ISO, "800", 800u, 800.0f},
+        {"ISO", "800", 800u, 800.0f},
+        {"Hdr_Mode", "0", 0u, 0.0f},
+        {RMD_FRAMERATE, "23.976", 24u, 23.976f},                 // a float as an int rounds
+        {RMD_WHITE_BALANCE_TINT, "-2.5", 4294967293u, -2.5f},    // to -3, unsigned
+        {RMD_WHITE_BALANCE_KELVIN, "5600", 5600u, 5600.0f},      // no padding
+        {RMD_REEL_ID, "B042", 4u, 4.0f},                         // a string as a number: its length
+        {"SENSOR_name", "MONSTRO 8K VV", 13u, 13.0f},
+    };
+    for (const auto& c : conversions) {
+        SCOPED_TRACE(c.key);
+        EXPECT_TRUE(clip.MetadataExists(c.key));
+        EXPECT_EQ(clip.MetadataItemAsString(c.key), c.text);
+        EXPECT_EQ(clip.MetadataItemAsInt(c.key), c.asInt);
+        EXPECT_FLOAT_EQ(clip.MetadataItemAsFloat(c.key), c.asFloat);
+    }
 
     // Keys and indices the clip lacks.
     EXPECT_FALSE(clip.MetadataExists("no_such_item"));
     EXPECT_EQ(clip.MetadataItemAsString("no_such_item"), "");
-    EXPECT_EQ(clip.MetadataItemAsInt("no_such_item"), 0);
+    EXPECT_EQ(clip.MetadataItemAsInt("no_such_item"), 0u);
     EXPECT_EQ(clip.MetadataItemKey(clip.MetadataCount()), "");
     EXPECT_EQ(clip.MetadataItemAsString(clip.MetadataCount()), "");
 }
@@ -140,9 +161,9 @@ TEST(ClipMetadata, FrameItemsBelongToTheirFrame)
     const auto first = itemsOf(0), second = itemsOf(1), end = itemsOf(last);
     EXPECT_EQ(first.at("slate"), "take 7");
     EXPECT_EQ(end.at("slate"), "take 7");
-    EXPECT_TRUE(first.count("timecode"));
-    EXPECT_NE(first.at("timecode"), second.at("timecode"));
-    EXPECT_EQ(end.at("frame_number"), std::to_string(last));
+    EXPECT_EQ(first.at(RMD_FRAME_EDGE_TIMECODE), "01:00:00:00");
+    EXPECT_EQ(second.at(RMD_FRAME_ABSOLUTE_TIMECODE), "01:00:00:01");
+    EXPECT_EQ(end.count(RMD_START_EDGE_TIMECODE), 0u); // a clip item only
 
     // Past the last frame: a status, and the set is left empty.
     Metadata set;

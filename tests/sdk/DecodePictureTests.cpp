@@ -108,8 +108,8 @@ TEST(DecodePicture, DefaultsAreTheClipsRecordedLook)
     ImageProcessingSettings look;
     ASSERT_TRUE(clip.GetDefaultImageProcessingSettings(look));
     EXPECT_EQ(look.ISO, std::size_t(clip.MetadataItemAsInt(RMD_ISO)));
-    EXPECT_FLOAT_EQ(look.Kelvin, clip.MetadataItemAsFloat(RMD_KELVIN));
-    EXPECT_FLOAT_EQ(look.Tint, clip.MetadataItemAsFloat(RMD_TINT));
+    EXPECT_FLOAT_EQ(look.Kelvin, clip.MetadataItemAsFloat(RMD_WHITE_BALANCE_KELVIN));
+    EXPECT_FLOAT_EQ(look.Tint, clip.MetadataItemAsFloat(RMD_WHITE_BALANCE_TINT));
     EXPECT_FLOAT_EQ(look.ExposureCompensation, clip.MetadataItemAsFloat(RMD_EXPOSURE_COMPENSATION));
     EXPECT_EQ(look.ColorSpace, ImageColorREDWideGamutRGB);
     EXPECT_EQ(look.GammaCurve, ImageGammaLog3G10);

@@ -134,7 +134,7 @@ r3dclip::ClipSpec makeSpec(Fixture fixture)
         spec.width = 64;
         spec.height = 32;
         spec.frameMeta = {{"slate", "take 7"}};
-        spec.meta = {{"reel_name", "B042"}};
+        spec.meta = {{"reel_id", "B042"}, {"framerate", "23.976"}, {"white_balance_tint", "-2.5"}};
         break;
     case Fixture::Tiny:
         spec.width = 18;

@@ -1,8 +1,10 @@
 #include "Commands.h"
 
 #include "Description.h"
+#include "Timecode.h"
 #include "UsageError.h"
 
+#include <iostream>
 #include <stdexcept>
 
 namespace zanread {
@@ -38,6 +40,15 @@ ImageSettings imageSettings(const Invocation& invocation, const ZanMovie::MovieI
     ImageSettings settings;
     settings.exrCompression = invocation.exrCompression.value_or(kDefaultExrCompression);
     settings.framesPerSecond = floatAsDouble(info.fps);
+    settings.firstFrame = info.start;
+    if (!path.empty() && holdsTimecode(imageFormatOf(path))) {
+        // Said once for the clip, not for every file.
+        const std::string reason = missingTimecodeReason(info.proxy, settings.framesPerSecond);
+        if (!reason.empty()) {
+            std::cerr << "zanread: warning: " << reason << ": no timecode is written to " << path
+                      << "\n";
+        }
+    }
     return settings;
 }
 

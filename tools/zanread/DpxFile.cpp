@@ -45,7 +45,8 @@ constexpr std::size_t sourceFileName = 1432, sourceTime = 1532, inputDevice = 15
                       inputSerial = 1588, pixelAspect = 1628, sourceReserved = 1644;
 constexpr std::size_t filmText = 1664, filmTextEnd = 1712, filmFrameRate = 1724, frameId = 1732,
                       slate = 1764, filmReserved = 1864;
-constexpr std::size_t timecode = 1920, interlace = 1928, temporalRate = 1940, tvReserved = 1972;
+constexpr std::size_t timecode = 1920, interlace = 1928, fieldNumber = 1929, temporalRate = 1940,
+                      tvReserved = 1972;
 } // namespace at
 
 // Fields of the header, big-endian. A numeric field left alone keeps all
@@ -175,13 +176,16 @@ Header makeHeader(const DpxImage& image, const RowLayout& row, std::uint64_t fil
         h.f32(at::filmFrameRate, *image.framesPerSecond);
     }
     h.text(at::frameId, 32, "");
-    h.text(at::slate, 100, "");
+    h.text(at::slate, 100, image.slate);
     h.zero(at::filmReserved, at::timecode);
 
     if (image.timecode) {
         h.u32(at::timecode, *image.timecode);
     }
     h.u8(at::interlace, 0); // progressive
+    if (image.fieldNumber) {
+        h.u8(at::fieldNumber, *image.fieldNumber);
+    }
     if (image.framesPerSecond) {
         h.f32(at::temporalRate, *image.framesPerSecond);
     }

@@ -45,6 +45,8 @@ struct DpxImage
     // Television header: SMPTE 12M time code (Timecode::packed) and the
     // frame rate, also given as the film header's frame rate.
     std::optional<std::uint32_t> timecode;
+    // 1 or 2 when two frames share each timecode (the second has 2).
+    std::optional<std::uint8_t> fieldNumber;
     std::optional<float> framesPerSecond;
     // Texts, cut to their fields' sizes; bytes are stored as they are.
     std::string fileName;   // this file's own name
@@ -53,6 +55,7 @@ struct DpxImage
     std::string project;
     std::string inputDevice;
     std::string inputDeviceSerial;
+    std::string slate; // the film header's slate information
     std::string description; // of the image element
     // Fills row y (0 at the top) with its samples in the file's order:
     // interleaved samples of width * channels; for 10-bit, one word a pixel.

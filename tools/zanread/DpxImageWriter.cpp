@@ -65,6 +65,22 @@ DpxCode codeFor(const CodeEntry (&table)[N], const std::string& decodeName,
     return DpxCode::UserDefined;
 }
 
+// The film header's slate: the reel, scene and take the camera recorded,
+// those it has ("reel A001 scene 12 take 3").
+std::string slateOf(const ZanFB::FrameBuffer& frame)
+{
+    const std::pair<const char*, const char*> parts[] = {
+        {"reel", "RED/reel_id"}, {"scene", "RED/user_scene"}, {"take", "RED/user_take"}};
+    std::string slate;
+    for (const auto& [word, name] : parts) {
+        const std::string value = attributeText(frame, name);
+        if (!value.empty()) {
+            slate += (slate.empty() ? "" : " ") + std::string(word) + " " + value;
+        }
+    }
+    return slate;
+}
+
 std::string fileNameOf(const std::string& path)
 {
     return std::filesystem::path(path).filename().string();
@@ -95,16 +111,20 @@ void writeDpxImage(const ZanFB::FrameBuffer& frame, const ImageTarget& target)
     if (rate > 0 && std::isfinite(rate)) {
         image.framesPerSecond = static_cast<float>(rate);
     }
-    if (const auto timecode = timecodeOf(frame, rate)) {
+    if (const auto timecode = timecodeOf(frame, rate, clipFrameOf(target.settings))) {
         image.timecode = timecode->packed();
+        if (timecode->paired) {
+            image.fieldNumber = timecode->secondField ? 2 : 1;
+        }
     }
 
     image.fileName = fileNameOf(target.finalPath);
     image.sourceName = fileNameOf(attributeText(frame, "File"));
     image.creator = "zanread";
-    image.project = attributeText(frame, "RED/project_name");
+    image.project = attributeText(frame, "RED/user_production_name");
     image.inputDevice = attributeText(frame, "RED/camera_model");
-    image.inputDeviceSerial = attributeText(frame, "RED/camera_serial");
+    image.inputDeviceSerial = attributeText(frame, "RED/camera_pin");
+    image.slate = slateOf(frame);
     image.description = attributeText(frame, kPixelTypeAttribute);
 
     // Samples as FramePixels widens them to 16 bits, narrowed back to the

@@ -41,7 +41,9 @@ int runExport(const Invocation& invocation, const PluginSession& plugin, std::os
             if (!directory.empty()) {
                 std::filesystem::create_directories(directory);
             }
-            writeImage(decoded, path, settings);
+            ImageSettings frameSettings = settings;
+            frameSettings.frame = frame;
+            writeImage(decoded, path, frameSettings);
             progress.frameDone();
         });
     progress.finish();

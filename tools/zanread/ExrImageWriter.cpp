@@ -101,11 +101,14 @@ void writeExrImage(const ZanFB::FrameBuffer& frame, const ImageTarget& target)
                                Imf::Chromaticities(Imath::V2f(p[2], p[3]), Imath::V2f(p[4], p[5]),
                                                    Imath::V2f(p[6], p[7]), Imath::V2f(p[0], p[1])));
     }
-    if (const auto rate = frameRateOf(target.settings.framesPerSecond)) {
+    const ImageSettings& settings = target.settings;
+    if (const auto rate = frameRateOf(frame, settings.framesPerSecond)) {
         Imf::addFramesPerSecond(header, Imf::Rational(rate->numerator, rate->denominator));
     }
-    if (const auto timecode = timecodeOf(frame, target.settings.framesPerSecond)) {
-        Imf::addTimeCode(header, Imf::TimeCode(timecode->packed(), 0, Imf::TimeCode::TV60_PACKING));
+    if (const auto timecode = timecodeOf(frame, settings.framesPerSecond, clipFrameOf(settings))) {
+        Imf::TimeCode exrTimecode(timecode->packed(), 0, Imf::TimeCode::TV60_PACKING);
+        exrTimecode.setFieldPhase(timecode->secondField);
+        Imf::addTimeCode(header, exrTimecode);
     }
     // Frame attributes become string attributes under their own names. A
     // name that the header already uses for one of the file's own typed

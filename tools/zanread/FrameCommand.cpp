@@ -49,8 +49,9 @@ int runFrame(const Invocation& invocation, const PluginSession& plugin, std::ost
 
     catchInterrupts();
     FrameDecoder decoder(plugin.openReader(clip, invocation.settings));
-    const ImageSettings settings =
+    ImageSettings settings =
         imageSettings(invocation, decoder.reader().info(), invocation.imagePath);
+    settings.frame = frame;
     const ZanFB::FrameBuffer& decoded = decoder.decode(frame);
     checkInterrupt(); // before any file is begun
     if (!invocation.rawPath.empty()) {

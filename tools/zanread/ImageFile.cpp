@@ -124,6 +124,11 @@ void checkFormatHolds(ImageFormat format, const FB& frame, const std::string& pa
     }
 }
 
+bool holdsTimecode(ImageFormat format)
+{
+    return format == ImageFormat::Exr || format == ImageFormat::Dpx;
+}
+
 void writeImage(const FB& frame, const std::string& path, const ImageSettings& settings)
 {
     const ImageFormat format = imageFormatOf(path);

@@ -15,6 +15,7 @@
 
 #include <ZanFB/FrameBuffer.h>
 
+#include <optional>
 #include <string>
 
 namespace zanread {
@@ -34,10 +35,16 @@ struct ImageSettings
     // The clip's frame rate, recorded where the format has a place for it;
     // 0 when unknown.
     double framesPerSecond = 0;
+    // The number of the clip's first frame, and of the frame written (when
+    // known): its timecode may be counted from the clip's start.
+    int firstFrame = 1;
+    std::optional<int> frame;
 };
 
 // Throws std::runtime_error for a name without a known extension.
 ImageFormat imageFormatOf(const std::string& path);
+// Whether the format records a timecode (OpenEXR, DPX).
+bool holdsTimecode(ImageFormat format);
 const char* imageFormatName(ImageFormat format);
 // A short name of a frame-buffer data type, for messages ("half-float").
 std::string dataTypeName(ZanFB::FrameBuffer::DataType type);

@@ -18,6 +18,13 @@ struct ImageTarget
     ImageSettings settings;
 };
 
+// The written frame's index in the clip, when known.
+inline std::optional<int> clipFrameOf(const ImageSettings& settings)
+{
+    return settings.frame ? std::optional<int>(*settings.frame - settings.firstFrame)
+                          : std::nullopt;
+}
+
 void writeExrImage(const ZanFB::FrameBuffer& frame, const ImageTarget& target);
 void writeDpxImage(const ZanFB::FrameBuffer& frame, const ImageTarget& target);
 void writePngImage(const ZanFB::FrameBuffer& frame, const ImageTarget& target);

@@ -1,5 +1,6 @@
 #include "Timecode.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <numeric>
@@ -8,9 +9,14 @@ namespace zanread {
 namespace {
 
 // SMPTE 12M counts at most 30 frames a second.
-constexpr int kMostFramesPerSecond = 30;
+constexpr int kMostLabelsPerSecond = 30;
 // How close a rate must be to a whole or an NTSC rate to be taken as one.
 constexpr double kRateTolerance = 1e-3;
+// A drop-frame count skips labels 00 and 01 at the start of every minute
+// but each tenth.
+constexpr long kSkippedPerMinute = 2;
+constexpr long kDropMinute = 60 * 30 - kSkippedPerMinute;
+constexpr long kDropTenMinutes = 10 * 60 * 30 - 9 * kSkippedPerMinute;
 
 bool isNtsc(double framesPerSecond, int nominal)
 {
@@ -32,13 +38,136 @@ std::uint32_t bcd(int value, int shift)
     return static_cast<std::uint32_t>((value / 10) << 4 | (value % 10)) << shift;
 }
 
+// How a clip of a known rate counts its labels.
+struct Count
+{
+    int labels = kMostLabelsPerSecond; // a second
+    bool pairs = false;                // two frames a label
+    bool dropFrame = false;
+};
+
+// None for a rate 12M cannot count.
+std::optional<Count> countOf(double framesPerSecond)
+{
+    Count count;
+    if (!(framesPerSecond > 0) || !std::isfinite(framesPerSecond)) {
+        count.pairs = true; // unknown: either form is taken
+        return count;
+    }
+    const long nominal = std::max(1L, std::lround(framesPerSecond));
+    count.pairs = nominal > kMostLabelsPerSecond;
+    count.labels = static_cast<int>(count.pairs ? nominal / 2 : nominal);
+    count.dropFrame = isNtsc(framesPerSecond, 30) || isNtsc(framesPerSecond, 60);
+    if (count.labels > kMostLabelsPerSecond) {
+        return std::nullopt;
+    }
+    return count;
+}
+
+std::string textOf(const ZanFB::FrameBuffer& frame, const char* name)
+{
+    const ZanFB::FBAttribute* attribute = frame.findAttribute(name);
+    return attribute ? attribute->valueAsString() : std::string();
+}
+
+// The label's place in the day's count.
+long indexOf(const Timecode& t, const Count& count)
+{
+    const long minutes = t.hours * 60L + t.minutes;
+    return (minutes * 60 + t.seconds) * count.labels + t.frames -
+           (count.dropFrame ? kSkippedPerMinute * (minutes - minutes / 10) : 0);
+}
+
+Timecode labelAt(long index, const Count& count)
+{
+    const long minutes = 24 * 60;
+    const long perDay = count.labels * 60L * minutes -
+                        (count.dropFrame ? kSkippedPerMinute * (minutes - minutes / 10) : 0);
+    index %= perDay;
+    if (count.dropFrame) {
+        // Back to a count of every label, the skipped ones included.
+        const long rest = index % kDropTenMinutes;
+        index += 9 * kSkippedPerMinute * (index / kDropTenMinutes) +
+                 (rest < kSkippedPerMinute
+                      ? 0
+                      : kSkippedPerMinute * ((rest - kSkippedPerMinute) / kDropMinute));
+    }
+    const long seconds = index / count.labels;
+    Timecode t;
+    t.hours = static_cast<int>(seconds / 3600);
+    t.minutes = static_cast<int>(seconds / 60 % 60);
+    t.seconds = static_cast<int>(seconds % 60);
+    t.frames = static_cast<int>(index % count.labels);
+    t.dropFrame = count.dropFrame;
+    return t;
+}
+
+// The clip's start, moved on by clipFrame frames.
+std::optional<Timecode> fromStart(const std::string& start, double framesPerSecond, int clipFrame)
+{
+    const auto count = countOf(framesPerSecond);
+    const auto first = parseTimecode(start, framesPerSecond);
+    if (!count || !first || first->secondField || clipFrame < 0) {
+        return std::nullopt;
+    }
+    Count counted = *count;
+    counted.dropFrame = first->dropFrame && counted.labels == kMostLabelsPerSecond;
+    const long step = framesPerSecond > 0 ? clipFrame / (count->pairs ? 2 : 1) : clipFrame;
+    Timecode t = labelAt(indexOf(*first, counted) + step, counted);
+    t.dropFrame = first->dropFrame;
+    t.paired = framesPerSecond > 0 && count->pairs;
+    t.secondField = t.paired && clipFrame % 2 == 1;
+    return t;
+}
+
+// The frame's timecode items, the preferred kind first.
+struct Sources
+{
+    const char* frame[2];
+    const char* start[2];
+};
+
+Sources sourcesOf(const ZanFB::FrameBuffer& frame)
+{
+    if (textOf(frame, kTimecodePreference) == "1") {
+        return {{kFrameAbsoluteTimecode, kFrameEdgeTimecode},
+                {kStartAbsoluteTimecode, kStartEdgeTimecode}};
+    }
+    return {{kFrameEdgeTimecode, kFrameAbsoluteTimecode},
+            {kStartEdgeTimecode, kStartAbsoluteTimecode}};
+}
+
+// The first of names the frame has with a text, as RED's SDK answers ""
+// for an item it lacks; "" when none.
+std::string firstPresent(const ZanFB::FrameBuffer& frame, const char* const (&names)[2])
+{
+    for (const char* name : names) {
+        if (std::string text = textOf(frame, name); !text.empty()) {
+            return text;
+        }
+    }
+    return {};
+}
+
+std::optional<int> positiveInteger(const std::string& text)
+{
+    int value = 0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (result.ec != std::errc() || result.ptr != text.data() + text.size() || value <= 0) {
+        return std::nullopt;
+    }
+    return value;
+}
+
 } // namespace
 
 std::string Timecode::text() const
 {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d%c%02d", hours, minutes, seconds,
-                  dropFrame ? ';' : ':', frames);
+    const char separator = secondField ? '.' : ':';
+    const char beforeFrames = secondField ? '.' : dropFrame ? ';' : ':';
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%02d%c%02d%c%02d%c%02d", hours, separator, minutes,
+                  separator, seconds, beforeFrames, frames);
     return buffer;
 }
 
@@ -50,31 +179,22 @@ std::uint32_t Timecode::packed() const
 
 std::optional<Timecode> parseTimecode(const std::string& text, double framesPerSecond)
 {
-    // "HH:MM:SS:FF": four two-digit fields, ':' between them, or ';' before
-    // the frames of a drop-frame timecode.
-    if (text.size() != 11 || text[2] != ':' || text[5] != ':' ||
-        (text[8] != ':' && text[8] != ';')) {
+    // "HH:MM:SS:FF", ';' allowed before the frames; or "HH.MM.SS.FF", the
+    // second frame of a pair.
+    if (text.size() != 11) {
         return std::nullopt;
     }
+    const bool second = text[2] == '.' && text[5] == '.' && text[8] == '.';
+    if (!second && (text[2] != ':' || text[5] != ':' || (text[8] != ':' && text[8] != ';'))) {
+        return std::nullopt;
+    }
+    const auto count = countOf(framesPerSecond);
     const auto hours = twoDigits(text, 0);
     const auto minutes = twoDigits(text, 3);
     const auto seconds = twoDigits(text, 6);
     const auto frames = twoDigits(text, 9);
-    if (!hours || !minutes || !seconds || !frames || *hours > 23 || *minutes > 59 ||
-        *seconds > 59) {
-        return std::nullopt;
-    }
-    int framesPerSecondLimit = kMostFramesPerSecond;
-    bool ntsc = false;
-    if (framesPerSecond > 0 && std::isfinite(framesPerSecond)) {
-        const long nominal = std::lround(framesPerSecond);
-        if (nominal > kMostFramesPerSecond) {
-            return std::nullopt;
-        }
-        framesPerSecondLimit = static_cast<int>(std::max(1L, nominal));
-        ntsc = nominal == 30 && isNtsc(framesPerSecond, 30);
-    }
-    if (*frames >= framesPerSecondLimit) {
+    if (!count || (second && !count->pairs) || !hours || !minutes || !seconds || !frames ||
+        *hours > 23 || *minutes > 59 || *seconds > 59 || *frames >= count->labels) {
         return std::nullopt;
     }
     Timecode timecode;
@@ -82,17 +202,42 @@ std::optional<Timecode> parseTimecode(const std::string& text, double framesPerS
     timecode.minutes = *minutes;
     timecode.seconds = *seconds;
     timecode.frames = *frames;
-    timecode.dropFrame = text[8] == ';' || ntsc;
+    timecode.dropFrame = text[8] == ';' || count->dropFrame;
+    timecode.paired = count->pairs && framesPerSecond > 0;
+    timecode.secondField = second;
     return timecode;
 }
 
-std::optional<Timecode> timecodeOf(const ZanFB::FrameBuffer& frame, double framesPerSecond)
+std::optional<Timecode> timecodeOf(const ZanFB::FrameBuffer& frame, double framesPerSecond,
+                                   std::optional<int> clipFrame)
 {
-    const ZanFB::FBAttribute* attribute = frame.findAttribute(kTimecodeAttribute);
-    if (attribute == nullptr) {
+    const Sources sources = sourcesOf(frame);
+    if (const std::string own = firstPresent(frame, sources.frame); !own.empty()) {
+        return parseTimecode(own, framesPerSecond);
+    }
+    const std::string start = firstPresent(frame, sources.start);
+    if (start.empty() || !clipFrame) {
         return std::nullopt;
     }
-    return parseTimecode(attribute->valueAsString(), framesPerSecond);
+    return fromStart(start, framesPerSecond, *clipFrame);
+}
+
+std::string missingTimecodeReason(const ZanFB::FrameBuffer& first, double framesPerSecond)
+{
+    if (timecodeOf(first, framesPerSecond, 0)) {
+        return {};
+    }
+    const Sources sources = sourcesOf(first);
+    std::string text = firstPresent(first, sources.frame);
+    if (text.empty()) {
+        text = firstPresent(first, sources.start);
+    }
+    if (text.empty()) {
+        return "the clip has no timecode (no frame_edge_timecode, frame_absolute_timecode, "
+               "start_edge_timecode or start_absolute_timecode item)";
+    }
+    return "the clip's timecode '" + text + "' is not one SMPTE 12M can hold" +
+           (countOf(framesPerSecond) ? "" : " (12M counts at most 30 frames a second)");
 }
 
 std::optional<FrameRate> frameRateOf(double framesPerSecond)
@@ -114,6 +259,16 @@ std::optional<FrameRate> frameRateOf(double framesPerSecond)
     }
     const long divisor = std::gcd(thousandths, 1000L);
     return FrameRate{static_cast<int>(thousandths / divisor), static_cast<int>(1000 / divisor)};
+}
+
+std::optional<FrameRate> frameRateOf(const ZanFB::FrameBuffer& frame, double framesPerSecond)
+{
+    const auto numerator = positiveInteger(textOf(frame, "RED/framerate_numerator"));
+    const auto denominator = positiveInteger(textOf(frame, "RED/framerate_denominator"));
+    if (numerator && denominator) {
+        return FrameRate{*numerator, *denominator};
+    }
+    return frameRateOf(framesPerSecond);
 }
 
 } // namespace zanread

@@ -238,7 +238,7 @@ const std::string& Clip::MetadataItemAsString(std::size_t index) const
     return item ? item->text : r3dsdk_detail::emptyText();
 }
 
-int Clip::MetadataItemAsInt(std::size_t index) const
+unsigned int Clip::MetadataItemAsInt(std::size_t index) const
 {
     const ItemRecord* item = itemAt(m_impl.get(), index);
     return item ? item->intValue : 0;
@@ -261,7 +261,7 @@ const std::string& Clip::MetadataItemAsString(const std::string& key) const
     return item ? item->text : r3dsdk_detail::emptyText();
 }
 
-int Clip::MetadataItemAsInt(const std::string& key) const
+unsigned int Clip::MetadataItemAsInt(const std::string& key) const
 {
     const ItemRecord* item = itemNamed(m_impl.get(), key);
     return item ? item->intValue : 0;

@@ -1,5 +1,7 @@
 #include "ItemList.h"
 
+#include <algorithm>
+
 namespace r3dsdk_detail {
 
 const std::string& emptyText()
@@ -15,8 +17,14 @@ const ItemRecord* ItemList::at(std::size_t index) const
 
 const ItemRecord* ItemList::find(const std::string& key) const
 {
+    const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
+    const auto sameKey = [&](const std::string& other) {
+        return other.size() == key.size() &&
+               std::equal(other.begin(), other.end(), key.begin(),
+                          [&](char a, char b) { return lower(a) == lower(b); });
+    };
     for (const ItemRecord& item : m_items)
-        if (item.key == key)
+        if (sameKey(item.key))
             return &item;
     return nullptr;
 }

@@ -15,7 +15,7 @@ struct ItemRecord
     std::string key;
     R3DSDK::MetadataType type = R3DSDK::MetadataTypeString;
     std::string text;
-    int intValue = 0;
+    unsigned int intValue = 0;
     float floatValue = 0;
 };
 
@@ -29,7 +29,8 @@ class ItemList
     void clear() { m_items.clear(); }
     // The item at index, or null past the end.
     const ItemRecord* at(std::size_t index) const;
-    // The first item with key, or null.
+    // The first item whose key is key in any case of its letters, as
+    // RED's lookups by key ignore case; or null.
     const ItemRecord* find(const std::string& key) const;
 
     // An R3DDecoderItemSink that appends to the ItemList given as context.

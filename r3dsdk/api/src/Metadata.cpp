@@ -36,7 +36,7 @@ const std::string& Metadata::MetadataItemAsString(std::size_t index) const
     return item ? item->text : r3dsdk_detail::emptyText();
 }
 
-int Metadata::MetadataItemAsInt(std::size_t index) const
+unsigned int Metadata::MetadataItemAsInt(std::size_t index) const
 {
     const auto* item = m_items->at(index);
     return item ? item->intValue : 0;

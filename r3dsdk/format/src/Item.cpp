@@ -3,24 +3,17 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 
 namespace r3dformat {
 
 namespace {
-int clampToInt(std::int64_t v)
+// RED answers ints as unsigned 32-bit values: a negative one wraps, as a
+// cast of it would; one beyond either end of 32 bits is held at that end.
+std::uint32_t toUnsigned(std::int64_t v)
 {
-    return int(std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(),
-                                        std::numeric_limits<int>::max()));
-}
-
-const char* skipSpace(const char* p, const char* end)
-{
-    while (p != end && (*p == ' ' || *p == '\t')) {
-        ++p;
-    }
-    return p;
+    return std::uint32_t(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
+                                                  std::numeric_limits<std::uint32_t>::max()));
 }
 } // namespace
 
@@ -30,8 +23,9 @@ std::string Item::asString() const
     case ItemType::Int:
         return std::to_string(intValue);
     case ItemType::Float: {
+        // RED's float items are 32-bit: the shortest text of that float.
         char buf[64];
-        const auto result = std::to_chars(buf, buf + sizeof buf, floatValue);
+        const auto result = std::to_chars(buf, buf + sizeof buf, float(floatValue));
         return std::string(buf, result.ptr);
     }
     case ItemType::String:
@@ -40,29 +34,18 @@ std::string Item::asString() const
     return {};
 }
 
-int Item::asInt() const
+std::uint32_t Item::asInt() const
 {
     switch (type) {
     case ItemType::Int:
-        return clampToInt(intValue);
+        return toUnsigned(intValue);
     case ItemType::Float:
         if (!std::isfinite(floatValue)) {
             return 0;
         }
-        return clampToInt(std::int64_t(std::clamp(floatValue, -9.0e18, 9.0e18)));
-    case ItemType::String: {
-        const char* end = stringValue.data() + stringValue.size();
-        const char* p = skipSpace(stringValue.data(), end);
-        if (p != end && *p == '+') {
-            ++p;
-        }
-        std::int64_t v = 0;
-        const auto result = std::from_chars(p, end, v);
-        if (result.ec == std::errc::result_out_of_range) {
-            return *p == '-' ? std::numeric_limits<int>::min() : std::numeric_limits<int>::max();
-        }
-        return result.ec == std::errc() ? clampToInt(v) : 0;
-    }
+        return toUnsigned(std::llround(std::clamp(floatValue, -9.0e18, 9.0e18)));
+    case ItemType::String:
+        return toUnsigned(std::int64_t(stringValue.size()));
     }
     return 0;
 }
@@ -74,16 +57,8 @@ float Item::asFloat() const
         return float(intValue);
     case ItemType::Float:
         return float(floatValue);
-    case ItemType::String: {
-        const char* end = stringValue.data() + stringValue.size();
-        const char* p = skipSpace(stringValue.data(), end);
-        if (p != end && *p == '+') {
-            ++p;
-        }
-        double v = 0;
-        const auto result = std::from_chars(p, end, v);
-        return result.ec == std::errc() ? float(v) : 0.0f;
-    }
+    case ItemType::String:
+        return float(stringValue.size());
     }
     return 0;
 }

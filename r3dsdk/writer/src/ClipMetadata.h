@@ -1,4 +1,6 @@
-// The metadata a synthetic clip carries, as a camera would record it.
+// The metadata a synthetic clip carries, as a RED camera records it: RED's
+// keys, RED's types, and RED's places (the clip's store, every frame, or
+// both, the clip's store then holding the first frame's value).
 #pragma once
 
 #include "r3dclip/ClipSpec.h"
@@ -13,21 +15,28 @@ namespace r3dclip {
 // whole text is one, else a float if it is one, else a string.
 r3dformat::Item typedItem(const std::string& key, const std::string& value);
 
-// The clip's items: the camera's set for this spec, then spec.meta
-// applied (replacing an item of the same key in place, or appended).
-// `clipName` is the clip's file name without its folder and extension.
+// The clip's items: the item list's clip and clip-and-frame items, with
+// spec.meta applied (replacing an item of the same key in place, or
+// appended) and spec.omitMeta left out. `fileName` is the clip's file name
+// without its folder.
 std::vector<r3dformat::Item> clipItems(const ClipSpec& spec, const r3dformat::Header& header,
-                                       const std::string& clipName);
+                                       const std::string& fileName);
 
 // The recorded look as the (possibly overridden) items state it.
 r3dformat::Look lookOf(const std::vector<r3dformat::Item>& items);
 
-// Frame `frame`'s items: "timecode", "frame_number", "exposure_time_us",
-// then spec.frameMeta.
-std::vector<r3dformat::Item> frameItems(const ClipSpec& spec, int frame);
+// Frame `frame`'s items: the item list's frame and clip-and-frame items,
+// spec.meta applied to the latter, then spec.frameMeta, without
+// spec.omitMeta.
+std::vector<r3dformat::Item> frameItems(const ClipSpec& spec, const r3dformat::Header& header,
+                                        int frame);
 
-// "HH:MM:SS:FF" of frame `frame` counted from 00:00:00:00 at `fps`
-// (rounded to a whole number of frames per second).
-std::string timecode(int frame, float fps);
+// Why the spec's start timecodes cannot be this clip's, or "".
+std::string checkTimecodes(const ClipSpec& spec);
+
+// The clip item that names the coding, and the text it holds until the
+// frames are coded.
+inline constexpr const char* kCodingItem = "redcode";
+inline constexpr const char* kCodingPending = "-";
 
 } // namespace r3dclip

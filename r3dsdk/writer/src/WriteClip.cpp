@@ -44,6 +44,9 @@ std::string checkSpec(const ClipSpec& s)
     if (s.sensor.empty()) {
         return "sensor name is empty";
     }
+    if (std::string problem = checkTimecodes(s); !problem.empty()) {
+        return problem;
+    }
     for (int f : s.corruptFrames) {
         if (f < 0 || f >= s.frames) {
             return "frame to damage " + std::to_string(f) + " is not in the clip";
@@ -52,12 +55,10 @@ std::string checkSpec(const ClipSpec& s)
     return {};
 }
 
-std::string stemOf(const std::string& path)
+std::string fileNameOf(const std::string& path)
 {
     const std::size_t slash = path.find_last_of('/');
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    const std::size_t dot = name.find_last_of('.');
-    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // The four Bayer planes of one track, planeWidth x planeHeight each.
@@ -134,7 +135,7 @@ void writeClip(const std::string& path, const ClipSpec& spec)
     header.trackCount = spec.hdrx ? 2 : 1;
     header.hdrStops = spec.hdrx ? spec.hdrStops : 0.0f;
     r3dformat::fillGeometry(header);
-    std::vector<r3dformat::Item> items = clipItems(spec, header, stemOf(path));
+    std::vector<r3dformat::Item> items = clipItems(spec, header, fileNameOf(path));
     header.look = lookOf(items);
 
     std::vector<SensorModel> tracks(header.trackCount);
@@ -185,17 +186,17 @@ void writeClip(const std::string& path, const ClipSpec& spec)
             writer.writeBand(k / bands, std::size_t(f), k % bands, bytes.data(), bytes.size(), crc);
             codedBytes += bytes.size();
         }
-        writer.setFrameItems(std::size_t(f), frameItems(spec, f));
+        writer.setFrameItems(std::size_t(f), frameItems(spec, header, f));
     }
 
     if (codedBytes > 0) {
         const double rawBytes = double(spec.frames) * double(tracks.size()) * 4.0 *
                                 double(header.planeWidth) * header.planeHeight * 2.0;
         char ratio[32];
-        std::snprintf(ratio, sizeof ratio, "%.1f:1", rawBytes / double(codedBytes));
+        std::snprintf(ratio, sizeof ratio, "%.0f:1", rawBytes / double(codedBytes));
         for (r3dformat::Item& item : items) {
-            if (item.key == "compression_ratio" && item.type == r3dformat::ItemType::String &&
-                item.stringValue == "-") {
+            if (item.key == kCodingItem && item.type == r3dformat::ItemType::String &&
+                item.stringValue == kCodingPending) {
                 item.stringValue = ratio;
             }
         }

@@ -16,8 +16,10 @@ namespace {
 
 const char kUsage[] =
     "usage: r3dclip make OUT.r3d [--width W] [--height H] [--frames N] [--fps F] [--hdrx]\n"
-    "                            [--hdr-stops S] [--sensor NAME] [--meta KEY=VALUE]...\n"
-    "                            [--frame-meta KEY=VALUE]... [--pattern chart|ramp|noise]\n"
+    "                            [--hdr-stops S] [--sensor NAME]\n"
+    "                            [--edge-timecode HH:MM:SS:FF] [--absolute-timecode HH:MM:SS:FF]\n"
+    "                            [--meta KEY=VALUE]... [--frame-meta KEY=VALUE]...\n"
+    "                            [--omit-meta KEY]... [--pattern chart|ramp|noise]\n"
     "                            [--corrupt-frame I]... [--lossless | --quality Q]\n"
     "       r3dclip dump CLIP.r3d [--json]\n";
 
@@ -87,8 +89,17 @@ r3dclip::ClipSpec parseMake(int argc, char** argv)
              }
              s.sensor = v;
          }},
+        {"--edge-timecode", [](ClipSpec& s, const std::string& v) { s.edgeTimecode = v; }},
+        {"--absolute-timecode", [](ClipSpec& s, const std::string& v) { s.absoluteTimecode = v; }},
         {"--meta",
          [](ClipSpec& s, const std::string& v) { s.meta.push_back(toKeyValue("--meta", v)); }},
+        {"--omit-meta",
+         [](ClipSpec& s, const std::string& v) {
+             if (v.empty()) {
+                 throw UsageError{"--omit-meta needs a key"};
+             }
+             s.omitMeta.push_back(v);
+         }},
         {"--frame-meta",
          [](ClipSpec& s, const std::string& v) {
              s.frameMeta.push_back(toKeyValue("--frame-meta", v));

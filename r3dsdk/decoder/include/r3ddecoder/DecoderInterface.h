@@ -31,8 +31,8 @@ typedef struct R3DDecoderItem
     const char* key;
     int type;         // an R3DSDK::MetadataType value
     const char* text; // the value as text
-    int intValue;     // the value read as an integer
-    float floatValue; // the value read as a float
+    unsigned int intValue; // the value read as an integer
+    float floatValue;      // the value read as a float
 } R3DDecoderItem;
 
 // Receives items one by one; returns 0 to go on, anything else to stop.

@@ -27,11 +27,13 @@ struct Item
     double floatValue = 0;
     std::string stringValue;
 
-    // Ints in decimal, floats as the shortest text that reads back to the
-    // same value (classic locale), strings as they are.
+    // The conversions RED's SDK makes. Text: ints in decimal, floats as
+    // the shortest text that reads back to the same 32-bit float (classic
+    // locale), strings as they are, none padded. Int: floats rounded to
+    // nearest, a string's length (RED's rule); as unsigned 32 bits. Float:
+    // ints converted, a string's length too (RED states nothing for it).
     std::string asString() const;
-    // Strings parsed as an integer prefix, floats truncated, 0 otherwise.
-    int asInt() const;
+    std::uint32_t asInt() const;
     float asFloat() const;
 
     static Item makeInt(std::string key, std::int64_t value);

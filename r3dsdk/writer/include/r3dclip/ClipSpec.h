@@ -22,11 +22,20 @@ struct ClipSpec
     bool hdrx = false;
     float hdrStops = 3; // hdrx: two tracks, "hdr_mode" 2
     std::string sensor = "MONSTRO 8K VV";
-    // Add or override clip items; a value is an int if it parses as one,
-    // a float if it parses as one, a string otherwise.
+    // Where the clip's two timecodes start, "HH:MM:SS:FF" (';' before the
+    // frames allowed at the drop-frame rates).
+    std::string edgeTimecode = "01:00:00:00";
+    std::string absoluteTimecode = "01:00:00:00";
+    // Set items: a key of the item list keeps its type when the value reads
+    // as one (an item kept both in the clip and per frame is set in both);
+    // any other value, and a new key, is an int if it parses as one, a
+    // float if it parses as one, a string otherwise.
     std::vector<std::pair<std::string, std::string>> meta;
-    // A fixed item on every frame, typed the same way.
+    // Set an item of every frame alone, typed the same way.
     std::vector<std::pair<std::string, std::string>> frameMeta;
+    // Keys left out of the clip and its frames, as older cameras and SDKs
+    // lack some items (even those RED's SDK always has today).
+    std::vector<std::string> omitMeta;
     Pattern pattern = Pattern::Chart;
     // Frame indices whose coded data is damaged (the CRC no longer matches).
     std::vector<int> corruptFrames;

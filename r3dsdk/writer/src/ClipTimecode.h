@@ -1,0 +1,41 @@
+// Timecode as RED's cameras write it into a clip's items.
+//
+// A label is "HH:MM:SS:FF". At 29.97 and 59.94 fps the count is
+// drop-frame, written with ';' before the frames. Above 30 fps the count
+// runs at half the frame rate: two frames share each label, and the second
+// of the pair is written with '.' for every separator ("01.00.00.00" after
+// "01:00:00:00"; "01.00.00.00" also after "01:00:00;00"), the first frame of
+// the clip being the first of a pair.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace r3dclip {
+
+class TimecodeCount
+{
+  public:
+    explicit TimecodeCount(float framesPerSecond);
+
+    // Labels a second holds: the rate rounded, halved above 30 fps.
+    int base() const { return m_base; }
+    bool dropFrame() const { return m_dropFrame; }
+    bool pairsFrames() const { return m_pairs; }
+
+    // The count of a label ("HH:MM:SS:FF", or ';' before the frames), or
+    // none when it is not one of this count's labels.
+    std::optional<long> countOf(const std::string& label) const;
+    // The text of the frame `frame` frames after the label counted `start`,
+    // wrapping after 24 hours.
+    std::string text(long start, long frame) const;
+
+  private:
+    long perDay() const;
+
+    int m_base;
+    bool m_dropFrame;
+    bool m_pairs;
+};
+
+} // namespace r3dclip
