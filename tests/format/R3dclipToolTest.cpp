@@ -3,6 +3,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 #include <sys/wait.h>
 
 using namespace fixtures;
@@ -77,8 +79,13 @@ TEST(R3dclipTool, EveryMakeOptionShowsInTheDump)
                                     "2",
                                     "--sensor",
                                     "GEMINI 5K S35",
+                                    "--edge-timecode",
+                                    "10:00:00:29",
+                                    "--absolute-timecode=14:32:07:00",
                                     "--meta",
-                                    "reel_name=B007",
+                                    "reel_id=B007",
+                                    "--omit-meta",
+                                    "lens_name",
                                     "--meta",
                                     "shot=12",
                                     "--meta",
@@ -104,19 +111,23 @@ TEST(R3dclipTool, EveryMakeOptionShowsInTheDump)
     const json& items = doc["clip_items"];
     EXPECT_EQ(item(items, "sensor_name")["value"], "GEMINI 5K S35");
     EXPECT_EQ(item(items, "hdr_mode")["value"], 2);
-    EXPECT_EQ(item(items, "hdr_stops")["value"], 2.0);
-    EXPECT_EQ(item(items, "record_framerate")["value"], 30.0);
-    EXPECT_EQ(item(items, "reel_name")["value"], "B007");
+    EXPECT_EQ(item(items, "hdr_stops_over")["value"], 2.0);
+    EXPECT_EQ(item(items, "framerate")["value"], 30.0);
+    EXPECT_EQ(item(items, "start_edge_timecode")["value"], "10:00:00:29");
+    EXPECT_EQ(item(items, "start_absolute_timecode")["value"], "14:32:07:00");
+    EXPECT_EQ(item(items, "reel_id")["value"], "B007");
+    EXPECT_EQ(std::count_if(items.begin(), items.end(),
+                            [](const json& i) { return i["key"] == "lens_name"; }),
+              0);
     EXPECT_EQ(item(items, "shot")["type"], "int");
     EXPECT_EQ(item(items, "note")["value"], "lit with =");
-    EXPECT_EQ(item(items, "test_pattern")["value"], "ramp");
-    EXPECT_EQ(item(items, "quality")["value"], 70);
-    EXPECT_EQ(item(items, "codec")["value"], "HTJ2K");
     ASSERT_EQ(doc["frames"].size(), 5u);
+    const char* edge[] = {"10:00:00:29", "10:00:01:00", "10:00:01:01", "10:00:01:02",
+                          "10:00:01:03"};
     for (const json& frame : doc["frames"]) {
         const int f = frame["index"];
         EXPECT_EQ(item(frame["items"], "take")["value"], 3);
-        EXPECT_EQ(item(frame["items"], "frame_number")["value"], f);
+        EXPECT_EQ(item(frame["items"], "frame_edge_timecode")["value"], edge[f]);
         ASSERT_EQ(frame["tracks"].size(), 2u);
         for (const json& track : frame["tracks"]) {
             for (const json& band : track["bands"]) {
@@ -133,8 +144,7 @@ TEST(R3dclipTool, EveryMakeOptionShowsInTheDump)
     const json lossless = dump(path);
     EXPECT_EQ(lossless["header"]["frame_count"], 0);
     EXPECT_TRUE(lossless["frames"].empty());
-    EXPECT_EQ(item(lossless["clip_items"], "codec")["value"], "HTJ2K lossless");
-    EXPECT_EQ(item(lossless["clip_items"], "test_pattern")["value"], "noise");
+    EXPECT_EQ(item(lossless["clip_items"], "redcode")["value"], "-"); // nothing coded
     EXPECT_EQ(item(lossless["clip_items"], "hdr_mode")["value"], 0);
 }
 
@@ -149,15 +159,15 @@ TEST(R3dclipTool, DefaultsAreTheDocumentedClip)
     EXPECT_EQ(doc["header"]["fps"], 24.0);
     EXPECT_EQ(doc["header"]["track_count"], 1);
     EXPECT_EQ(item(doc["clip_items"], "sensor_name")["value"], "MONSTRO 8K VV");
-    EXPECT_EQ(item(doc["clip_items"], "test_pattern")["value"], "chart");
-    EXPECT_EQ(item(doc["clip_items"], "codec")["value"], "HTJ2K");
-    EXPECT_EQ(item(doc["clip_items"], "quality")["value"], 90);
+    EXPECT_EQ(item(doc["clip_items"], "start_edge_timecode")["value"], "01:00:00:00");
+    EXPECT_EQ(item(doc["clip_items"], "start_absolute_timecode")["value"], "01:00:00:00");
+    EXPECT_EQ(item(doc["clip_items"], "user_timecode_preference")["value"], 1);
     EXPECT_GE(doc["clip_items"].size(), 30u);
 
     const ProgramRun text = r3dclip({"dump", path});
     EXPECT_EQ(text.exitCode, 0);
     EXPECT_NE(text.out.find("sensor_name (string) = MONSTRO 8K VV"), std::string::npos);
-    EXPECT_NE(text.out.find("frame 23 timecode=00:00:00:23"), std::string::npos);
+    EXPECT_NE(text.out.find("frame 23 frame_edge_timecode=01:00:00:23 "), std::string::npos);
 }
 
 TEST(R3dclipTool, BadUsageAndFailuresExitDifferently)
@@ -176,6 +186,7 @@ TEST(R3dclipTool, BadUsageAndFailuresExitDifferently)
         {"make", out, "--pattern", "stripes"},
         {"make", out, "--meta", "novalue"},
         {"make", out, "--meta", "=x"},
+        {"make", out, "--omit-meta", ""},
         {"dump", out, "--xml"},
     };
     for (const auto& args : usage) {
@@ -190,6 +201,8 @@ TEST(R3dclipTool, BadUsageAndFailuresExitDifferently)
         {"make", out, "--frames", "3", "--corrupt-frame", "3"},
         {"make", out, "--quality", "0"},
         {"make", out, "--hdrx", "--hdr-stops", "-1"},
+        {"make", out, "--edge-timecode", "01:00:00:24"},
+        {"make", out, "--absolute-timecode", "noon"},
         {"make", pathFor("no/such/folder/x.r3d"), "--width", "16", "--height", "16"},
     };
     for (const auto& args : failures) {

@@ -312,15 +312,18 @@ TEST(ImageFile, DpxHeaderSaysWhatTheFrameIs)
         EXPECT_EQ(fields.lowCode, c.low);
         EXPECT_EQ(fields.highCode, c.high);
         EXPECT_EQ(fields.timecode, 0xffffffffu); // no timecode: none written
+        EXPECT_EQ(fields.fieldNumber, 0xff);
         EXPECT_EQ(fields.temporalFrameRate, 0xffffffffu);
     }
 
     auto frame = makeFrame(kIntegerLayouts[3]);
     frame->attribute<std::string>("File") = "shots/A001_C002.r3d";
     frame->attribute<std::string>("RED/camera_model") = "RZ-1";
-    frame->attribute<std::string>("RED/camera_serial") = "RZ1-004217";
-    frame->attribute<std::string>("RED/project_name") = "Caf\xe9"; // bytes as they are
-    frame->attribute<std::string>("RED/frame/timecode") = "01:00:00:12";
+    frame->attribute<std::string>("RED/camera_pin") = "RZ1-004217";
+    frame->attribute<std::string>("RED/user_production_name") = "Caf\xe9"; // bytes as they are
+    frame->attribute<std::string>("RED/reel_id") = "A001";
+    frame->attribute<std::string>("RED/user_take") = "3";
+    frame->attribute<std::string>("RED/frame/frame_edge_timecode") = "01:00:00:12";
     zanread::ImageSettings settings;
     settings.framesPerSecond = 25;
     const std::string path = directory + "/shot.0013.dpx";
@@ -334,9 +337,22 @@ TEST(ImageFile, DpxHeaderSaysWhatTheFrameIs)
     EXPECT_EQ(fields.project, "Caf\xe9");
     EXPECT_EQ(fields.inputDevice, "RZ-1");
     EXPECT_EQ(fields.inputSerial, "RZ1-004217");
+    EXPECT_EQ(fields.slate, "reel A001 take 3");
     EXPECT_EQ(fields.timecode, 0x01000012u);
+    EXPECT_EQ(fields.fieldNumber, 0xff); // one frame a timecode
     EXPECT_EQ(floatFromBits(fields.temporalFrameRate), 25.0f);
     EXPECT_EQ(floatFromBits(fields.filmFrameRate), 25.0f);
+
+    // Above 30 fps two frames share a timecode, the second with field 2.
+    settings.framesPerSecond = 50;
+    for (const auto& [text, field] : {std::pair<const char*, int>{"01:00:00:24", 1},
+                                      std::pair<const char*, int>{"01.00.00.24", 2}}) {
+        frame->attribute<std::string>("RED/frame/frame_edge_timecode") = text;
+        zanread::writeImage(*frame, path, settings);
+        const DpxFields paired = readDpx(path).fields;
+        EXPECT_EQ(paired.timecode, 0x01000024u) << text;
+        EXPECT_EQ(paired.fieldNumber, field) << text;
+    }
 }
 
 TEST(ImageFile, ExrTakesTheChosenCompressionTimecodeAndRate)
@@ -346,7 +362,7 @@ TEST(ImageFile, ExrTakesTheChosenCompressionTimecodeAndRate)
     frame.restructure(kWidth, kHeight, 0, 3, FB::HALF, nullptr, nullptr, FB::TOPLEFT, true, 0, 0,
                       nullptr, true);
     std::memset(frame.pixels(), 0, frame.pixelBytes());
-    frame.attribute<std::string>("RED/frame/timecode") = "00:10:00:02";
+    frame.attribute<std::string>("RED/frame/frame_absolute_timecode") = "00:10:00:02";
     const struct
     {
         zanread::ExrCompression compression;
@@ -379,13 +395,29 @@ TEST(ImageFile, ExrTakesTheChosenCompressionTimecodeAndRate)
         EXPECT_EQ(timecode.minutes(), 10);
         EXPECT_EQ(timecode.frame(), 2);
         EXPECT_TRUE(timecode.dropFrame()); // 29.97
+        EXPECT_FALSE(timecode.fieldPhase());
         ASSERT_TRUE(Imf::hasFramesPerSecond(file.header()));
         EXPECT_EQ(Imf::framesPerSecond(file.header()), Imf::Rational(30000, 1001));
     }
     EXPECT_EQ(zanread::parseExrCompression("zip"), zanread::kDefaultExrCompression);
 
+    // The clip's exact rate, and the field phase of a pair's second frame.
+    frame.attribute<std::string>("RED/framerate_numerator") = "60000";
+    frame.attribute<std::string>("RED/framerate_denominator") = "1001";
+    frame.attribute<std::string>("RED/frame/frame_absolute_timecode") = "00.10.00.02";
+    zanread::ImageSettings paired;
+    paired.framesPerSecond = 59.94f;
+    zanread::writeImage(frame, directory + "/paired.exr", paired);
+    Imf::InputFile second((directory + "/paired.exr").c_str());
+    ASSERT_TRUE(Imf::hasTimeCode(second.header()));
+    EXPECT_TRUE(Imf::timeCode(second.header()).fieldPhase());
+    EXPECT_TRUE(Imf::timeCode(second.header()).dropFrame());
+    EXPECT_EQ(Imf::timeCode(second.header()).frame(), 2);
+    EXPECT_EQ(Imf::framesPerSecond(second.header()), Imf::Rational(60000, 1001));
+
     // Without a rate or a usable timecode neither attribute is written.
-    frame.attribute<std::string>("RED/frame/timecode") = "not a timecode";
+    frame.attribute<std::string>("RED/framerate_numerator") = "";
+    frame.attribute<std::string>("RED/frame/frame_absolute_timecode") = "not a timecode";
     zanread::writeImage(frame, directory + "/bare.exr");
     Imf::InputFile bare((directory + "/bare.exr").c_str());
     EXPECT_FALSE(Imf::hasTimeCode(bare.header()));

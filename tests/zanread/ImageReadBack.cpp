@@ -155,7 +155,9 @@ DpxImage readDpx(const std::string& path)
     f.inputDevice = dpxText(b, 1556, 32);
     f.inputSerial = dpxText(b, 1588, 32);
     f.filmFrameRate = u32(1724);
+    f.slate = dpxText(b, 1764, 100);
     f.timecode = u32(1920);
+    f.fieldNumber = b[1929];
     f.temporalFrameRate = u32(1940);
     image.channels = f.descriptor == 51 ? 4 : 3;
 

@@ -27,10 +27,12 @@ struct DpxFields
     std::string version;
     std::uint32_t imageOffset = 0;
     std::uint32_t fileSize = 0;
-    std::string fileName, creator, project, sourceName, inputDevice, inputSerial, description;
+    std::string fileName, creator, project, sourceName, inputDevice, inputSerial, description,
+        slate;
     int descriptor = 0, transfer = 0, colorimetric = 0, packing = 0;
     std::uint32_t lowCode = 0, highCode = 0, endOfLinePadding = 0;
     std::uint32_t timecode = 0;      // 0xffffffff: undefined
+    int fieldNumber = 0;             // 0xff: undefined
     std::uint32_t filmFrameRate = 0; // the float's bits; 0xffffffff: undefined
     std::uint32_t temporalFrameRate = 0;
 };

@@ -9,6 +9,8 @@
 
 #include "FileLayout.h"
 
+#include <r3dclip/ClipSpec.h>
+
 #include <OpenEXR/ImfChannelList.h>
 #include <OpenEXR/ImfFrameBuffer.h>
 #include <OpenEXR/ImfHeader.h>
@@ -75,62 +77,122 @@ TEST_F(ZanreadProgram, MetadataTextsThatAreNotUtf8GiveValidJsonAndKeepTheirBytes
 {
     // Each parse would throw on invalid UTF-8.
     const Json info = jsonOf(zanread({"info", metadataClip(), "--json"}));
-    EXPECT_EQ(info["attributes"]["RED/camera_operator"], kLatin1OperatorInJson);
+    EXPECT_EQ(info["attributes"]["RED/user_camera_operator"], kLatin1OperatorInJson);
     const Json frame = jsonOf(zanread({"frame", metadataClip(), "2", "--json"}));
-    EXPECT_EQ(frame["attributes"]["RED/camera_operator"], kLatin1OperatorInJson);
+    EXPECT_EQ(frame["attributes"]["RED/user_camera_operator"], kLatin1OperatorInJson);
     const Json meta = jsonOf(zanread({"meta", metadataClip(), "--json"}));
-    EXPECT_EQ(meta["clip"]["RED/camera_operator"], kLatin1OperatorInJson);
+    EXPECT_EQ(meta["clip"]["RED/user_camera_operator"], kLatin1OperatorInJson);
 
     const ProgramResult text = zanread({"info", metadataClip()});
     ASSERT_EQ(text.exitCode, 0) << text.err;
-    EXPECT_NE(text.out.find("  RED/camera_operator = " + kLatin1Operator + "\n"),
+    EXPECT_NE(text.out.find("  RED/user_camera_operator = " + kLatin1Operator + "\n"),
               std::string::npos);
 
     const std::string out = freshDirectory("not-utf8");
     ASSERT_EQ(zanread({"frame", metadataClip(), "2", "--image", out + "/f.exr"}).exitCode, 0);
     Imf::InputFile file((out + "/f.exr").c_str());
-    EXPECT_EQ(exrText(file.header(), "RED/camera_operator"), kLatin1Operator);
+    EXPECT_EQ(exrText(file.header(), "RED/user_camera_operator"), kLatin1Operator);
     EXPECT_EQ(exrText(file.header(), "RED/production_note"), kAwkwardNote);
 }
 
+// The timecode RED's items give each frame, in both files that hold one:
+// the preferred kind of the two, drop-frame at 29.97, and at 60 fps the
+// half-rate count whose second frame of each pair has the field phase.
 TEST_F(ZanreadProgram, ExportedFilesCarryTheFramesTimecodeAndTheClipsRate)
 {
+    const auto made = [&](const std::string& name, float fps, const char* preference,
+                          const char* edge, const char* absolute) {
+        r3dclip::ClipSpec spec;
+        spec.width = 128;
+        spec.height = 72;
+        spec.frames = 4;
+        spec.fps = fps;
+        spec.edgeTimecode = edge;
+        spec.absoluteTimecode = absolute;
+        spec.meta = {{"user_timecode_preference", preference}};
+        const std::string path = directory() + "/" + name;
+        r3dclip::writeClip(path, spec);
+        return path;
+    };
     const struct
     {
         std::string clip;
         Imf::Rational rate;
         float dpxRate;
         bool dropFrame;
+        std::vector<const char*> timecodes; // of frames 1-4
     } clips[] = {
-        {metadataClip(), Imf::Rational(30000, 1001), 29.97f, true},
-        {clip(), Imf::Rational(24000, 1001), 23.976f, false},
+        {made("edge-2997.r3d", 29.97f, "0", "00:00:59;28", "14:00:00;00"),
+         Imf::Rational(30000, 1001),
+         29.97f,
+         true,
+         {"00:00:59;28", "00:00:59;29", "00:01:00;02", "00:01:00;03"}},
+        {made("absolute-24.r3d", 24, "1", "10:00:00:00", "14:32:07:22"),
+         Imf::Rational(24, 1),
+         24,
+         false,
+         {"14:32:07:22", "14:32:07:23", "14:32:08:00", "14:32:08:01"}},
+        {clip(), Imf::Rational(24000, 1001), 23.976f, false, // the defaults
+         {"01:00:00:00", "01:00:00:01", "01:00:00:02", "01:00:00:03"}},
+        {made("edge-60.r3d", 60, "0", "01:00:00:29", "14:00:00:00"),
+         Imf::Rational(60, 1),
+         60,
+         false,
+         {"01:00:00:29", "01.00.00.29", "01:00:01:00", "01.00.01.00"}},
     };
     for (const auto& c : clips) {
         SCOPED_TRACE(c.clip);
         const std::string out = freshDirectory("timecode");
-        ASSERT_EQ(zanread({"export", c.clip, out + "/f.#.exr", "--frames", "2-4"}).exitCode, 0);
-        ASSERT_EQ(zanread({"export", c.clip, out + "/f.#.dpx", "--frames", "2-4", "--set",
+        const ProgramResult exported = zanread({"export", c.clip, out + "/f.#.exr"});
+        ASSERT_EQ(exported.exitCode, 0) << exported.err;
+        EXPECT_EQ(exported.err.find("warning"), std::string::npos) << exported.err;
+        ASSERT_EQ(zanread({"export", c.clip, out + "/f.#.dpx", "--set",
                            "VideoPixelType=PixelType_10Bit_DPX_MethodB"})
                       .exitCode,
                   0);
-        for (int n = 2; n <= 4; ++n) {
-            const Json frame = jsonOf(zanread({"frame", c.clip, std::to_string(n), "--json"}));
-            const std::string timecode = frame["attributes"]["RED/frame/timecode"];
+        for (int n = 1; n <= 4; ++n) {
+            SCOPED_TRACE(n);
+            const std::string expected = c.timecodes[n - 1];
+            const bool second = expected[2] == '.';
+            std::string digits = expected;
+            digits[2] = digits[5] = digits[8] = ':';
 
             Imf::InputFile exr((out + "/f." + std::to_string(n) + ".exr").c_str());
-            ASSERT_TRUE(Imf::hasTimeCode(exr.header())) << n;
+            ASSERT_TRUE(Imf::hasTimeCode(exr.header()));
             const Imf::TimeCode& t = Imf::timeCode(exr.header());
-            EXPECT_EQ(timecodeText(t.hours(), t.minutes(), t.seconds(), t.frame()), timecode);
+            EXPECT_EQ(timecodeText(t.hours(), t.minutes(), t.seconds(), t.frame()), digits);
             EXPECT_EQ(t.dropFrame(), c.dropFrame);
+            EXPECT_EQ(t.fieldPhase(), second);
             ASSERT_TRUE(Imf::hasFramesPerSecond(exr.header()));
             EXPECT_EQ(Imf::framesPerSecond(exr.header()), c.rate);
 
             const DpxFields dpx = readDpx(out + "/f." + std::to_string(n) + ".dpx").fields;
-            EXPECT_EQ(timecodeText(dpx.timecode), timecode);
+            EXPECT_EQ(timecodeText(dpx.timecode), digits);
             EXPECT_EQ((dpx.timecode >> 6 & 1) != 0, c.dropFrame);
+            EXPECT_EQ(dpx.fieldNumber, c.dpxRate > 30 ? (second ? 2 : 1) : 0xff);
             EXPECT_EQ(floatFromBits(dpx.temporalFrameRate), c.dpxRate);
             EXPECT_EQ(dpx.sourceName, fs::path(c.clip).filename().string());
         }
+    }
+
+    // A clip without any timecode gets none, and one line says so.
+    r3dclip::ClipSpec bare;
+    bare.width = 128;
+    bare.height = 72;
+    bare.frames = 3;
+    bare.omitMeta = {"frame_edge_timecode", "frame_absolute_timecode", "start_edge_timecode",
+                     "start_absolute_timecode"};
+    const std::string bareClip = directory() + "/no-timecode.r3d";
+    r3dclip::writeClip(bareClip, bare);
+    const std::string out = freshDirectory("no-timecode");
+    const ProgramResult exported = zanread({"export", bareClip, out + "/f.#.exr"});
+    ASSERT_EQ(exported.exitCode, 0) << exported.err;
+    const std::string warning = "zanread: warning: the clip has no timecode";
+    ASSERT_NE(exported.err.find(warning), std::string::npos) << exported.err;
+    EXPECT_EQ(exported.err.find(warning, exported.err.find(warning) + 1), std::string::npos);
+    for (int n = 1; n <= 3; ++n) {
+        Imf::InputFile exr((out + "/f." + std::to_string(n) + ".exr").c_str());
+        EXPECT_FALSE(Imf::hasTimeCode(exr.header())) << n;
     }
 }
 
@@ -147,7 +209,7 @@ TEST_F(ZanreadProgram, MetaTableHoldsWhatTheReaderLabelsEachFrameWith)
         clipItems[(*record)[0]] = (*record)[1];
     }
     EXPECT_EQ(clipItems["File"], metadataClip());
-    EXPECT_EQ(clipItems["RED/camera_operator"], kLatin1Operator); // bytes as they are
+    EXPECT_EQ(clipItems["RED/user_camera_operator"], kLatin1Operator); // bytes as they are
     EXPECT_EQ(clipItems["RED/production_note"], kAwkwardNote);
     EXPECT_EQ(clipItems["R3DSDK/Version"], ROZ_R3DSDK_VERSION);
     for (const auto& item : clipItems) {
@@ -156,9 +218,10 @@ TEST_F(ZanreadProgram, MetaTableHoldsWhatTheReaderLabelsEachFrameWith)
     }
 
     const std::vector<std::string> header(blank[1]);
-    EXPECT_EQ(header, (std::vector<std::string>{
-                          "frame", "identifier", "RED/frame/timecode", "RED/frame/frame_number",
-                          "RED/frame/exposure_time_us", "RED/frame/lens_note"}));
+    ASSERT_GE(header.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(header.begin(), header.begin() + 3),
+              (std::vector<std::string>{"frame", "identifier", "RED/frame/frame_edge_timecode"}));
+    EXPECT_EQ(header.back(), "RED/frame/lens_note");
     const std::vector<std::vector<std::string>> rows(blank + 2, records.end());
     ASSERT_EQ(rows.size(), 4u);
     // Each row against the same frame decoded by zanread frame.
@@ -180,13 +243,13 @@ TEST_F(ZanreadProgram, MetaTableHoldsWhatTheReaderLabelsEachFrameWith)
     const Json& second = json["frames"][0];
     EXPECT_EQ(second["frame"], 2);
     EXPECT_EQ(second["RED/frame/lens_note"], kAwkwardNote);
-    EXPECT_EQ(second["RED/frame/timecode"], rows[1][2]);
+    EXPECT_EQ(second["RED/frame/frame_edge_timecode"], rows[1][2]);
     EXPECT_EQ(second.size(), header.size());
 
     const ProgramResult text = zanread({"meta", metadataClip(), "--frames", "4"});
     ASSERT_EQ(text.exitCode, 0) << text.err;
     EXPECT_NE(text.out.find("frame 4:\n  identifier = 4:" + metadataClip() +
-                            "\n  RED/frame/timecode = " + rows[3][2] + "\n"),
+                            "\n  RED/frame/frame_edge_timecode = " + rows[3][2] + "\n"),
               std::string::npos)
         << text.out;
     EXPECT_EQ(text.out.find("frame 3:"), std::string::npos);
@@ -220,16 +283,21 @@ TEST_F(ZanreadProgram, EachFrameCarriesOnlyItsOwnItems)
     for (std::size_t c = 2; c < frame3.size(); ++c) {
         EXPECT_EQ(frame3[c], "") << c;
     }
-    EXPECT_EQ(records.back()[2], "00:00:00:03");
+    EXPECT_EQ(records.back()[2], "01:00:00:03");
 
     const std::string out = freshDirectory("items-damaged");
     ASSERT_EQ(zanread({"export", damaged, out + "/f.#.exr", "--frames", "2-4", "-j", "1"}).exitCode,
               0);
+    // Without its own timecodes the frame's is the clip's start moved on
+    // by the frame's index, as RED's SDK counts it.
     Imf::InputFile third((out + "/f.3.exr").c_str());
-    EXPECT_EQ(exrText(third.header(), "RED/frame/timecode"), "(missing)");
-    EXPECT_FALSE(Imf::hasTimeCode(third.header()));
+    EXPECT_EQ(exrText(third.header(), "RED/frame/frame_absolute_timecode"), "(missing)");
+    ASSERT_TRUE(Imf::hasTimeCode(third.header()));
+    const Imf::TimeCode& counted = Imf::timeCode(third.header());
+    EXPECT_EQ(timecodeText(counted.hours(), counted.minutes(), counted.seconds(), counted.frame()),
+              "01:00:00:02");
     Imf::InputFile fourth((out + "/f.4.exr").c_str());
-    EXPECT_EQ(exrText(fourth.header(), "RED/frame/timecode"), "00:00:00:03");
+    EXPECT_EQ(exrText(fourth.header(), "RED/frame/frame_absolute_timecode"), "01:00:00:03");
 }
 
 TEST_F(ZanreadProgram, ShardsTogetherExportEveryFrameOnce)

@@ -20,21 +20,34 @@ TEST(Timecode, TakesUsableTimecodesAndSaysWhenTheyDropFrames)
         const char* text;
         double rate;
         bool dropFrame;
+        bool paired, second;
     } usable[] = {
-        {"01:02:03:04", 24, false},
-        {"10:00:00:23", 23.976f, false}, // NTSC film rate: not drop-frame
-        {"00:00:00:02", 30, false},
-        {"00:00:00:02", 29.97f, true}, // NTSC video counts drop-frame
-        {"00:01:00;02", 30, true},     // ';' says so itself
-        {"23:59:59:29", 0, false},     // no rate known: 12M's own limits
-        {"00:00:00:24", 25, false},
+        {"01:02:03:04", 24, false, false, false},
+        {"10:00:00:23", 23.976f, false, false, false}, // NTSC film rate: not drop-frame
+        {"00:00:00:02", 30, false, false, false},
+        {"00:00:00:02", 29.97f, true, false, false}, // NTSC video counts drop-frame
+        {"00:01:00;02", 30, true, false, false},     // ';' says so itself
+        {"23:59:59:29", 0, false, false, false},     // no rate known: 12M's own limits
+        {"23.59.59.29", 0, false, false, true},
+        {"00:00:00:24", 25, false, false, false},
+        // Above 30 fps: half the rate, the second frame of a pair with '.'.
+        {"01:00:00:29", 60, false, true, false},
+        {"01.00.00.29", 60, false, true, true},
+        {"01:00:00;29", 59.94, true, true, false},
+        {"01.00.00.29", 59.94, true, true, true},
+        {"01.00.00.23", 48, false, true, true},
     };
     for (const auto& c : usable) {
+        SCOPED_TRACE(std::string(c.text) + " at " + std::to_string(c.rate));
         const auto timecode = parseTimecode(c.text, c.rate);
-        ASSERT_TRUE(timecode.has_value()) << c.text << " at " << c.rate;
-        EXPECT_EQ(timecode->dropFrame, c.dropFrame) << c.text << " at " << c.rate;
+        ASSERT_TRUE(timecode.has_value());
+        EXPECT_EQ(timecode->dropFrame, c.dropFrame);
+        EXPECT_EQ(timecode->paired, c.paired);
+        EXPECT_EQ(timecode->secondField, c.second);
         std::string expected = c.text;
-        expected[8] = c.dropFrame ? ';' : ':';
+        if (!c.second) {
+            expected[8] = c.dropFrame ? ';' : ':';
+        }
         EXPECT_EQ(timecode->text(), expected);
     }
 
@@ -43,14 +56,79 @@ TEST(Timecode, TakesUsableTimecodesAndSaysWhenTheyDropFrames)
         const char* text;
         double rate;
     } unusable[] = {
-        {"00:00:00:24", 24},  {"00:00:00:30", 0},  {"24:00:00:00", 24}, {"00:60:00:00", 24},
-        {"00:00:60:00", 24},  {"00:00:00:10", 48}, {"00:00:00:10", 60}, {"1:02:03:04", 24},
-        {"01:02:03:04 ", 24}, {"01-02-03-04", 24}, {"0a:00:00:00", 24}, {"", 24},
-        {"01:02:03;04x", 24}, {"01;02:03:04", 24}, {"-1:00:00:00", 24}, {"\xe9\xe9:00:00:00", 24},
+        {"00:00:00:24", 24},  {"00:00:00:30", 0},   {"24:00:00:00", 24},  {"00:60:00:00", 24},
+        {"00:00:60:00", 24},  {"00:00:00:24", 48},  {"00:00:00:30", 60},  {"1:02:03:04", 24},
+        {"01:02:03:04 ", 24}, {"01-02-03-04", 24},  {"0a:00:00:00", 24},  {"", 24},
+        {"01:02:03;04x", 24}, {"01;02:03:04", 24},  {"-1:00:00:00", 24},  {"\xe9\xe9:00:00:00", 24},
+        {"01.00.00.00", 24},  {"01.00:00.00", 60},  {"01:00:00:00", 120}, {"01.00.00;00", 60},
     };
     for (const auto& c : unusable) {
         EXPECT_FALSE(parseTimecode(c.text, c.rate).has_value()) << c.text << " at " << c.rate;
     }
+}
+
+// Which of RED's items a frame's timecode comes from: the preferred kind of
+// the frame's own, the other kind when that is absent, and the clip's start
+// moved on by the frame's index when the frame has neither.
+TEST(Timecode, FollowsTheClipsPreferenceAndFallsBackAsRedsSdkDoes)
+{
+    const struct
+    {
+        const char* preference; // "" for none
+        const char* edge;
+        const char* absolute;
+        const char* startEdge;
+        const char* startAbsolute;
+        double rate;
+        int clipFrame;
+        const char* expected; // "" for no timecode
+    } cases[] = {
+        {"0", "01:00:00:05", "14:00:00:05", "", "", 24, 5, "01:00:00:05"},
+        {"1", "01:00:00:05", "14:00:00:05", "", "", 24, 5, "14:00:00:05"},
+        {"", "01:00:00:05", "14:00:00:05", "", "", 24, 5, "01:00:00:05"}, // edge unless 1
+        {"1", "01:00:00:05", "", "", "", 24, 5, "01:00:00:05"},           // the other one
+        {"0", "", "14:00:00:05", "", "", 24, 5, "14:00:00:05"},
+        {"1", "", "", "01:00:00:00", "14:00:00:00", 24, 50, "14:00:02:02"}, // the start moved on
+        {"0", "", "", "01:00:00:00", "14:00:00:00", 24, 50, "01:00:02:02"},
+        {"1", "", "", "01:00:00:00", "", 24, 50, "01:00:02:02"},
+        {"0", "", "", "00:00:59;28", "", 29.97, 3, "00:01:00;03"}, // drop-frame skips 00 and 01
+        {"0", "", "", "00:09:59;29", "", 29.97, 1, "00:10:00;00"},
+        {"0", "", "", "23:59:59:23", "", 24, 1, "00:00:00:00"},    // a day wraps
+        {"0", "", "", "01:00:00:29", "", 60, 1, "01.00.00.29"},    // two frames a label
+        {"0", "", "", "01:00:00:29", "", 60, 2, "01:00:01:00"},
+        {"0", "", "", "00:00:59;29", "", 59.94, 3, "00.01.00.02"},
+        {"0", "not a timecode", "14:00:00:05", "", "", 24, 5, ""}, // present, so taken
+        {"0", "", "", "", "", 24, 5, ""},
+        {"0", "", "", "01.00.00.00", "", 60, 1, ""}, // a start is a first frame
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("edge '") + c.edge + "' absolute '" + c.absolute + "' starts '" +
+                     c.startEdge + "' '" + c.startAbsolute + "' preference '" + c.preference +
+                     "' frame " + std::to_string(c.clipFrame));
+        ZanFB::FrameBuffer frame;
+        const std::pair<const char*, const char*> attributes[] = {
+            {zanread::kTimecodePreference, c.preference},
+            {zanread::kFrameEdgeTimecode, c.edge},
+            {zanread::kFrameAbsoluteTimecode, c.absolute},
+            {zanread::kStartEdgeTimecode, c.startEdge},
+            {zanread::kStartAbsoluteTimecode, c.startAbsolute},
+        };
+        for (const auto& [name, value] : attributes) {
+            if (*value != '\0') {
+                frame.attribute<std::string>(name) = value;
+            }
+        }
+        const auto timecode = zanread::timecodeOf(frame, c.rate, c.clipFrame);
+        EXPECT_EQ(timecode ? timecode->text() : std::string(), c.expected);
+        EXPECT_EQ(zanread::missingTimecodeReason(frame, c.rate).empty(),
+                  zanread::timecodeOf(frame, c.rate, 0).has_value());
+    }
+    // Without the frame's index the start cannot be moved on.
+    ZanFB::FrameBuffer onlyStart;
+    onlyStart.attribute<std::string>(zanread::kStartEdgeTimecode) = "01:00:00:00";
+    EXPECT_FALSE(zanread::timecodeOf(onlyStart, 24, std::nullopt).has_value());
+    EXPECT_NE(zanread::missingTimecodeReason(ZanFB::FrameBuffer(), 24).find("has no timecode"),
+              std::string::npos);
 }
 
 TEST(Timecode, PacksAsOpenExrDoesForTelevision)
@@ -86,6 +164,14 @@ TEST(Timecode, FrameRatesAsFractions)
     for (double bad : {0.0, -24.0, std::nan(""), std::numeric_limits<double>::infinity()}) {
         EXPECT_FALSE(zanread::frameRateOf(bad).has_value()) << bad;
     }
+
+    // The clip's own exact rate wins over the float one.
+    ZanFB::FrameBuffer frame;
+    frame.attribute<std::string>("RED/framerate_numerator") = "24000";
+    frame.attribute<std::string>("RED/framerate_denominator") = "1001";
+    EXPECT_EQ(zanread::frameRateOf(frame, 23.98)->numerator, 24000);
+    frame.attribute<std::string>("RED/framerate_denominator") = "0";
+    EXPECT_EQ(zanread::frameRateOf(frame, 23.98)->denominator, 50);
 }
 
 } // namespace

@@ -40,7 +40,7 @@ void ZanreadProgram::SetUpTestSuite()
     metadata.height = 72;
     metadata.frames = 4;
     metadata.fps = 29.97f;
-    metadata.meta = {{"camera_operator", kLatin1Operator}, {"production_note", kAwkwardNote}};
+    metadata.meta = {{"user_camera_operator", kLatin1Operator}, {"production_note", kAwkwardNote}};
     metadata.frameMeta = {{"lens_note", kAwkwardNote}};
     r3dclip::writeClip(metadataClip(), metadata);
 }

@@ -46,7 +46,7 @@ class ZanreadProgram : public ::testing::Test
     // 4 frames; frame 3's pictures are damaged.
     static std::string damagedClip();
     // 128x72 at 29.97 fps, 4 frames, with kLatin1Operator as the clip's
-    // "camera_operator" and kAwkwardNote as "production_note" and as the
+    // "user_camera_operator" and kAwkwardNote as "production_note" and as the
     // frames' "lens_note".
     static std::string metadataClip();
     // kLongClipFrames frames of the shared clip's size.
