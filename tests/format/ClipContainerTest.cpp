@@ -63,7 +63,12 @@ TEST(ClipContainer, HeaderAndItemsRoundTrip)
     std::vector<Item> first, last;
     ASSERT_EQ(clip->frameItems(0, first), FrameStatus::Ok);
     ASSERT_EQ(clip->frameItems(26, last), FrameStatus::Ok);
-    enum Place { ClipOnly, FrameOnly, Both };
+    enum Place
+    {
+        ClipOnly,
+        FrameOnly,
+        Both
+    };
     const struct
     {
         const char* key;
@@ -166,9 +171,12 @@ TEST(ClipContainer, FramesCarryRedsTimecodeForms)
         }
     }
     // A start the count cannot hold is refused, naming it.
-    for (const auto& [fps, start] : std::vector<std::pair<float, const char*>>{
-             {24, "01:00:00:24"}, {29.97f, "00:01:00;01"}, {60, "01:00:00:30"},
-             {25, "1:00:00:00"}, {25, "01.00.00.00"}}) {
+    for (const auto& [fps, start] :
+         std::vector<std::pair<float, const char*>>{{24, "01:00:00:24"},
+                                                    {29.97f, "00:01:00;01"},
+                                                    {60, "01:00:00:30"},
+                                                    {25, "1:00:00:00"},
+                                                    {25, "01.00.00.00"}}) {
         r3dclip::ClipSpec spec = smallSpec(16, 16, 1);
         spec.fps = fps;
         spec.absoluteTimecode = start;

@@ -124,10 +124,10 @@ TEST(ClipMetadata, ClipItemsAreListedAndFoundByKey)
         {RMD_ISO, "800", 800u, 800.0f},
         {"ISO", "800", 800u, 800.0f},
         {"Hdr_Mode", "0", 0u, 0.0f},
-        {RMD_FRAMERATE, "23.976", 24u, 23.976f},                 // a float as an int rounds
-        {RMD_WHITE_BALANCE_TINT, "-2.5", 4294967293u, -2.5f},    // to -3, unsigned
-        {RMD_WHITE_BALANCE_KELVIN, "5600", 5600u, 5600.0f},      // no padding
-        {RMD_REEL_ID, "B042", 4u, 4.0f},                         // a string as a number: its length
+        {RMD_FRAMERATE, "23.976", 24u, 23.976f},              // a float as an int rounds
+        {RMD_WHITE_BALANCE_TINT, "-2.5", 4294967293u, -2.5f}, // to -3, unsigned
+        {RMD_WHITE_BALANCE_KELVIN, "5600", 5600u, 5600.0f},   // no padding
+        {RMD_REEL_ID, "B042", 4u, 4.0f},                      // a string as a number: its length
         {"SENSOR_name", "MONSTRO 8K VV", 13u, 13.0f},
     };
     for (const auto& c : conversions) {

@@ -340,8 +340,8 @@ TEST_F(Interop, EveryFormatInEveryPixelTypeItTakesReadsBackInOpenImageIo)
             const auto found = image.metadata.find(name);
             return found == image.metadata.end() ? std::string("(none)") : found->second;
         };
-        const std::string timecode = w.frame["attributes"]["RED/frame/timecode"];
-        EXPECT_EQ(timecode, "00:00:00:01");
+        const std::string timecode = w.frame["attributes"]["RED/frame/frame_absolute_timecode"];
+        EXPECT_EQ(timecode, "01:00:00:01");
         if (w.format == "exr" || w.format == "dpx") {
             EXPECT_EQ(metadata("smpte:TimeCode"), timecode);
         } else {
@@ -401,6 +401,106 @@ TEST_F(Interop, EveryFormatInEveryPixelTypeItTakesReadsBackInOpenImageIo)
             // of a block that spans the chart's highlight edge is off by 5
             // of 21.
             EXPECT_LT(total / sum, 0.03) << "worst " << worst;
+        }
+    }
+}
+
+// The timecode zanread takes from RED's items, as OpenImageIO reads it back:
+// the preferred kind, drop-frame at 29.97 (DPX keeps the ';'), and at 60 fps
+// the half-rate count, DPX marking the second frame of each pair as field 2.
+TEST_F(Interop, TimecodesFromRedsItemsReadBackInOpenImageIo)
+{
+    const std::string iinfo = findProgram("iinfo");
+    ASSERT_FALSE(iinfo.empty())
+        << "OpenImageIO's tools are not installed (make test-interop installs openimageio-tools)";
+    const struct
+    {
+        const char* name;
+        float fps;
+        const char* preference;
+        const char* edge;
+        const char* absolute;
+        std::vector<const char*> timecodes; // RED's, of frames 1-3
+        std::vector<const char*> fields;    // dpx:FieldNumber, "(none)" when unset
+    } clips[] = {
+        {"edge-2997",
+         29.97f,
+         "0",
+         "00:00:59;28",
+         "13:00:00;00",
+         {"00:00:59;28", "00:00:59;29", "00:01:00;02"},
+         {"(none)", "(none)", "(none)"}},
+        {"absolute-24",
+         24,
+         "1",
+         "10:00:00:00",
+         "14:32:07:23",
+         {"14:32:07:23", "14:32:08:00", "14:32:08:01"},
+         {"(none)", "(none)", "(none)"}},
+        {"edge-60",
+         60,
+         "0",
+         "01:00:00:29",
+         "13:00:00:00",
+         {"01:00:00:29", "01.00.00.29", "01:00:01:00"},
+         {"1", "2", "1"}},
+    };
+    const std::string out = freshDirectory("interop-timecode");
+    std::vector<std::string> paths;
+    for (const auto& c : clips) {
+        r3dclip::ClipSpec spec;
+        spec.width = 64;
+        spec.height = 36;
+        spec.frames = 3;
+        spec.fps = c.fps;
+        spec.edgeTimecode = c.edge;
+        spec.absoluteTimecode = c.absolute;
+        spec.meta = {{"user_timecode_preference", c.preference}};
+        const std::string clip = out + "/" + c.name + ".r3d";
+        r3dclip::writeClip(clip, spec);
+        for (const char* format : {"exr", "dpx"}) {
+            const std::string pattern = out + "/" + c.name + ".#." + format;
+            std::vector<std::string> command = {"export", clip, pattern};
+            if (std::string(format) == "dpx") {
+                command.insert(command.end(),
+                               {"--set", "VideoPixelType=PixelType_10Bit_DPX_MethodB"});
+            }
+            const ProgramResult result = zanread(command);
+            ASSERT_EQ(result.exitCode, 0) << result.err;
+            for (int n = 1; n <= 3; ++n) {
+                paths.push_back(out + "/" + c.name + "." + std::to_string(n) + "." + format);
+            }
+        }
+    }
+    std::vector<std::string> arguments = {"-v"};
+    arguments.insert(arguments.end(), paths.begin(), paths.end());
+    const ProgramResult info = runProgram(iinfo, arguments);
+    ASSERT_EQ(info.exitCode, 0) << info.err;
+    std::map<std::string, OiioImage> images = parseInfo(info.out);
+
+    for (const auto& c : clips) {
+        for (int n = 1; n <= 3; ++n) {
+            const std::string red = c.timecodes[n - 1];
+            std::string digits = red;
+            digits[2] = digits[5] = digits[8] = ':';
+            for (const char* format : {"exr", "dpx"}) {
+                const std::string path =
+                    out + "/" + c.name + "." + std::to_string(n) + "." + format;
+                SCOPED_TRACE(path);
+                ASSERT_EQ(images.count(path), 1u) << "OpenImageIO did not read it";
+                const auto& metadata = images[path].metadata;
+                const auto value = [&](const char* name) {
+                    const auto found = metadata.find(name);
+                    return found == metadata.end() ? std::string("(none)") : found->second;
+                };
+                EXPECT_EQ(value("smpte:TimeCode"), digits);
+                if (std::string(format) == "dpx") {
+                    std::string dpxText = digits;
+                    dpxText[8] = red[8] == ';' ? ';' : ':';
+                    EXPECT_EQ(value("dpx:TimeCode"), "\"" + dpxText + "\"");
+                    EXPECT_EQ(value("dpx:FieldNumber"), c.fields[n - 1]);
+                }
+            }
         }
     }
 }

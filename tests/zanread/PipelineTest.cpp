@@ -132,7 +132,10 @@ TEST_F(ZanreadProgram, ExportedFilesCarryTheFramesTimecodeAndTheClipsRate)
          24,
          false,
          {"14:32:07:22", "14:32:07:23", "14:32:08:00", "14:32:08:01"}},
-        {clip(), Imf::Rational(24000, 1001), 23.976f, false, // the defaults
+        {clip(),
+         Imf::Rational(24000, 1001),
+         23.976f,
+         false, // the defaults
          {"01:00:00:00", "01:00:00:01", "01:00:00:02", "01:00:00:03"}},
         {made("edge-60.r3d", 60, "0", "01:00:00:29", "14:00:00:00"),
          Imf::Rational(60, 1),

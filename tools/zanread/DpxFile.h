@@ -55,7 +55,7 @@ struct DpxImage
     std::string project;
     std::string inputDevice;
     std::string inputDeviceSerial;
-    std::string slate; // the film header's slate information
+    std::string slate;       // the film header's slate information
     std::string description; // of the image element
     // Fills row y (0 at the top) with its samples in the file's order:
     // interleaved samples of width * channels; for 10-bit, one word a pixel.

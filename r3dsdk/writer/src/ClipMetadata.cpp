@@ -100,8 +100,7 @@ const Entry kItems[] = {
     {"sensor_name", T::String, P::Clip, nullptr, [](const Context& c) { return c.spec.sensor; }},
     {"clip_id", T::Int, P::Clip, "1"},
     {"reel_id", T::String, P::Clip, "A001"},
-    {"original_filename", T::String, P::Clip, nullptr,
-     [](const Context& c) { return c.fileName; }},
+    {"original_filename", T::String, P::Clip, nullptr, [](const Context& c) { return c.fileName; }},
     {"image_width", T::Int, P::Clip, nullptr,
      [](const Context& c) { return std::to_string(c.spec.width); }},
     {"image_height", T::Int, P::Clip, nullptr,
@@ -134,14 +133,18 @@ const Entry kItems[] = {
     {"white_balance_tint", T::Float, P::Clip, "0"},
     {"exposure_compensation", T::Float, P::Clip, "0"},
     {"exposure_time", T::Int, P::Both, nullptr, // µs
-     [](const Context& c) { return std::to_string(std::llround(exposureSeconds(c.spec.fps) * 1e6)); }},
+     [](const Context& c) {
+         return std::to_string(std::llround(exposureSeconds(c.spec.fps) * 1e6));
+     }},
     {"shutter_degrees", T::Float, P::Both, "180"},
     {"shutter_fractions", T::Float, P::Both, nullptr, // the 1/N of a second exposed
      [](const Context& c) { return numberText(float(1.0 / exposureSeconds(c.spec.fps))); }},
     {"hdr_mode", T::Int, P::Clip, nullptr,
      [](const Context& c) { return std::string(c.header.trackCount == 2 ? "2" : "0"); }},
     {"hdr_stops_over", T::Float, P::Both, nullptr,
-     [](const Context& c) { return numberText(c.header.trackCount == 2 ? c.spec.hdrStops : 0.0f); }},
+     [](const Context& c) {
+         return numberText(c.header.trackCount == 2 ? c.spec.hdrStops : 0.0f);
+     }},
     {"anamorphic_mode", T::Int, P::Clip, "0"},
     {"pixel_aspect_ratio", T::Float, P::Clip, "1"},
     {"flip_horizontal", T::Int, P::Clip, "0"},
@@ -152,12 +155,12 @@ const Entry kItems[] = {
     {"lens_name", T::String, P::Clip, "Rozoptik Prime 35mm T1.5"},
     {"lens_mount", T::String, P::Clip, "PL"},
     {"lens_serial_number", T::String, P::Clip, "RP35-0042"},
-    {"lens_focal_length", T::Int, P::Both, "35"},      // mm
-    {"lens_aperture", T::Int, P::Both, "28"},          // the f-number times 10
+    {"lens_focal_length", T::Int, P::Both, "35"}, // mm
+    {"lens_aperture", T::Int, P::Both, "28"},     // the f-number times 10
     {"lens_aperture_label", T::String, P::Both, "f2.8"},
-    {"lens_aperture_units", T::Int, P::Clip, "0"},     // f-stops
-    {"lens_focus_distance", T::Int, P::Both, "3200"},  // mm
-    {"lens_distance_units", T::Int, P::Clip, "0"},     // metric
+    {"lens_aperture_units", T::Int, P::Clip, "0"},    // f-stops
+    {"lens_focus_distance", T::Int, P::Both, "3200"}, // mm
+    {"lens_distance_units", T::Int, P::Clip, "0"},    // metric
     {"media_serial_number", T::String, P::Clip, "RZM-2TB-0091"},
     {"local_date", T::String, P::Clip, "2024-05-14"},
     {"local_time", T::String, P::Clip, "14:32:07"},

@@ -29,8 +29,8 @@ typedef struct R3DDecoderClip R3DDecoderClip;
 typedef struct R3DDecoderItem
 {
     const char* key;
-    int type;         // an R3DSDK::MetadataType value
-    const char* text; // the value as text
+    int type;              // an R3DSDK::MetadataType value
+    const char* text;      // the value as text
     unsigned int intValue; // the value read as an integer
     float floatValue;      // the value read as a float
 } R3DDecoderItem;
