@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <new>
 #include <stdexcept>
 
@@ -66,21 +67,20 @@ std::vector<std::string> clipItemArguments(int total, int writersOwn)
     return arguments;
 }
 
-// Per-frame items beyond the writer's timecode, frame number and exposure.
+// Per-frame items beyond the writer's own: more of RED's per-frame items.
 std::vector<std::string> frameItemArguments(int total, int writersOwn)
 {
     static const char* const names[] = {
-        "gyro_x",          "gyro_y",           "gyro_z",          "accel_x",
-        "accel_y",         "accel_z",          "lens_focus_mm",   "lens_iris_t",
-        "lens_zoom_mm",    "sensor_temp_c",    "tilt_deg",        "roll_deg",
-        "pan_deg",         "stabiliser_state", "genlock_phase",   "audio_peak_db",
-        "motion_vector_x", "motion_vector_y",  "shading_profile", "monitor_lut_name",
+        "camera_acceleration_x",    "camera_acceleration_y",   "camera_acceleration_z",
+        "camera_rotation_x",        "camera_rotation_y",       "camera_rotation_z",
+        "lens_focus_distance_near", "lens_focus_distance_far", "lens_hyperfocal_distance",
+        "motion_mount_nd_stops",    "shutter_phase_offset",
     };
     std::vector<std::string> arguments;
     for (int i = 0; i < total - writersOwn; ++i) {
         arguments.push_back("--frame-meta");
         arguments.push_back(
-            std::string(names[i % 20]) + "=" +
+            std::string(names[i % std::size(names)]) + "=" +
             (i % 3 == 2 ? std::string("Rozoptik profile 2") : "0." + std::to_string(i)));
     }
     return arguments;
@@ -94,11 +94,11 @@ void writeClip(const BuildTree& tree, const std::string& path, int frames, bool 
     if (hdrx) {
         command.push_back("--hdrx");
     }
-    // The writer records 42 clip items and 3 frame items of its own.
-    for (const std::string& a : clipItemArguments(200, 42)) {
+    // The writer records 57 clip items and 14 frame items of its own.
+    for (const std::string& a : clipItemArguments(200, 57)) {
         command.push_back(a);
     }
-    for (const std::string& a : frameItemArguments(20, 3)) {
+    for (const std::string& a : frameItemArguments(20, 14)) {
         command.push_back(a);
     }
     const ProcessResult result = runProcess(command, {});
