@@ -31,6 +31,7 @@ TEST(ClipContainer, HeaderAndItemsRoundTrip)
                  {"reel_id", "007"},
                  {"pixel_aspect_ratio", "2"},
                  {"lens_focal_length", "50"},
+                 {"frame_timestamp", "7"},
                  {"look_name", "Show LUT v2"},
                  {"take", "7"}};
     spec.omitMeta = {"lens_name", "lens_aperture"};
@@ -99,7 +100,7 @@ TEST(ClipContainer, HeaderAndItemsRoundTrip)
         {R3DSDK::RMD_LENS_FOCAL_LENGTH, ItemType::Int, Both, "50"}, // overridden in both
         {R3DSDK::RMD_FRAME_EDGE_TIMECODE, ItemType::String, FrameOnly, "01:00:01:01"},
         {R3DSDK::RMD_FRAME_ABSOLUTE_TIMECODE, ItemType::String, FrameOnly, "01:00:01:01"},
-        {R3DSDK::RMD_FRAME_TIMESTAMP, ItemType::String, FrameOnly, "1040000"},
+        {R3DSDK::RMD_FRAME_TIMESTAMP, ItemType::String, FrameOnly, "7"}, // set on the frames
     };
     for (const auto& e : expected) {
         SCOPED_TRACE(e.key);

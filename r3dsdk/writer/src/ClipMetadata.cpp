@@ -271,7 +271,10 @@ std::vector<Item> clipItems(const ClipSpec& spec, const r3dformat::Header& h,
 {
     std::vector<Item> items = listed(Context{spec, h, fileName, 0}, true);
     for (const auto& [key, value] : spec.meta) {
-        setInPlace(items, setItem(key, value));
+        const Entry* entry = entryOf(key);
+        if (!entry || entry->place != Place::Frame) {
+            setInPlace(items, setItem(key, value));
+        }
     }
     omit(items, spec.omitMeta);
     return items;
@@ -283,7 +286,7 @@ std::vector<Item> frameItems(const ClipSpec& spec, const r3dformat::Header& h, i
     std::vector<Item> items = listed(Context{spec, h, noName, frame}, false);
     for (const auto& [key, value] : spec.meta) {
         const Entry* entry = entryOf(key);
-        if (entry && entry->place == Place::Both) {
+        if (entry && entry->place != Place::Clip) {
             setInPlace(items, setItem(key, value));
         }
     }

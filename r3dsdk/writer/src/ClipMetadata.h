@@ -17,7 +17,8 @@ r3dformat::Item typedItem(const std::string& key, const std::string& value);
 
 // The clip's items: the item list's clip and clip-and-frame items, with
 // spec.meta applied (replacing an item of the same key in place, or
-// appended) and spec.omitMeta left out. `fileName` is the clip's file name
+// appended; the list's frame items are set on the frames instead) and
+// spec.omitMeta left out. `fileName` is the clip's file name
 // without its folder.
 std::vector<r3dformat::Item> clipItems(const ClipSpec& spec, const r3dformat::Header& header,
                                        const std::string& fileName);
@@ -26,8 +27,7 @@ std::vector<r3dformat::Item> clipItems(const ClipSpec& spec, const r3dformat::He
 r3dformat::Look lookOf(const std::vector<r3dformat::Item>& items);
 
 // Frame `frame`'s items: the item list's frame and clip-and-frame items,
-// spec.meta applied to the latter, then spec.frameMeta, without
-// spec.omitMeta.
+// spec.meta applied to those, then spec.frameMeta, without spec.omitMeta.
 std::vector<r3dformat::Item> frameItems(const ClipSpec& spec, const r3dformat::Header& header,
                                         int frame);
 

@@ -27,7 +27,7 @@ struct ClipSpec
     std::string edgeTimecode = "01:00:00:00";
     std::string absoluteTimecode = "01:00:00:00";
     // Set items: a key of the item list keeps its type when the value reads
-    // as one (an item kept both in the clip and per frame is set in both);
+    // as one, and is set where the list keeps it (clip, frames or both);
     // any other value, and a new key, is an int if it parses as one, a
     // float if it parses as one, a string otherwise.
     std::vector<std::pair<std::string, std::string>> meta;
