@@ -1,5 +1,6 @@
 #include "Timecode.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
