@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <cmath>
 #include <cstdio>
 
@@ -16,6 +17,41 @@ constexpr const char* kPatternNames[] = {"chart", "ramp", "noise"}; // by Patter
 double exposureSeconds(float fps)
 {
     return kShutterAngle / 360.0 / fps;
+}
+
+// Items a Nikon camera does not record.
+bool absentFromNikonFiles(const std::string& key)
+{
+    static const char* const kAbsent[] = {"camera_id",     "camera_position",     "clip_id",
+                                          "reel_id",       "reel_id_full",        "reel_id_8_character",
+                                          "original_filename"};
+    static const char kGuidePrefix[] = "frame_guide_";
+    if (key.rfind(kGuidePrefix, 0) == 0) {
+        return true;
+    }
+    return std::find(std::begin(kAbsent), std::end(kAbsent), key) != std::end(kAbsent);
+}
+
+// Replaces the item of the same key in place, or appends it.
+void setItem(std::vector<Item>& items, Item item)
+{
+    auto same =
+        std::find_if(items.begin(), items.end(), [&](const Item& i) { return i.key == item.key; });
+    if (same != items.end()) {
+        *same = std::move(item);
+    } else {
+        items.push_back(std::move(item));
+    }
+}
+
+// A Nikon N-RAW file's items: RED's absent ones gone, Nikon's sensor and codec.
+void nikonItems(std::vector<Item>& items)
+{
+    items.erase(std::remove_if(items.begin(), items.end(),
+                               [](const Item& i) { return absentFromNikonFiles(i.key); }),
+                items.end());
+    setItem(items, Item::makeString("sensor_name", "NIKON"));
+    setItem(items, Item::makeString("redcode", "N-RAW"));
 }
 } // namespace
 
@@ -85,22 +121,25 @@ std::vector<Item> clipItems(const ClipSpec& spec, const r3dformat::Header& h,
         Item::makeString("media_serial", "RZM-2TB-0091"),
         Item::makeString("test_pattern", kPatternNames[int(spec.pattern)]),
     };
+    items.push_back(Item::makeInt("clip_default_color_version", int(h.colorVersion)));
+    if (h.kind == r3dformat::FileKind::NikonNRaw) {
+        nikonItems(items);
+    }
     for (const auto& [key, value] : spec.meta) {
-        Item item = typedItem(key, value);
-        auto same = std::find_if(items.begin(), items.end(),
-                                 [&](const Item& i) { return i.key == item.key; });
-        if (same != items.end()) {
-            *same = std::move(item);
-        } else {
-            items.push_back(std::move(item));
-        }
+        setItem(items, typedItem(key, value));
     }
     return items;
 }
 
-r3dformat::Look lookOf(const std::vector<Item>& items)
+r3dformat::Look lookOf(const std::vector<Item>& items, std::uint32_t colorVersion)
 {
     r3dformat::Look look;
+    // A broadcast camera records for a broadcast monitor: BT1886, Rec709
+    // (R3DSDK values). Others record REDWideGamutRGB and Log3G10.
+    if (colorVersion == 4) {
+        look.gammaCurve = 15;
+        look.colorSpace = 1;
+    }
     for (const Item& i : items) {
         if (i.key == "iso" && i.asInt() > 0) {
             look.iso = std::uint32_t(i.asInt());

@@ -19,8 +19,9 @@ r3dformat::Item typedItem(const std::string& key, const std::string& value);
 std::vector<r3dformat::Item> clipItems(const ClipSpec& spec, const r3dformat::Header& header,
                                        const std::string& clipName);
 
-// The recorded look as the (possibly overridden) items state it.
-r3dformat::Look lookOf(const std::vector<r3dformat::Item>& items);
+// The recorded look as the (possibly overridden) items state it, in a curve
+// and colour space that the clip's colour version applies.
+r3dformat::Look lookOf(const std::vector<r3dformat::Item>& items, std::uint32_t colorVersion);
 
 // Frame `frame`'s items: "timecode", "frame_number", "exposure_time_us",
 // then spec.frameMeta.
