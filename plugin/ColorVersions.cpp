@@ -31,7 +31,10 @@ struct SettingRule
     Values values;
     std::int32_t lastResort;
 
-    std::int32_t renamed(std::int32_t value) const { return value == renamedFrom ? renamedTo : value; }
+    std::int32_t renamed(std::int32_t value) const
+    {
+        return value == renamedFrom ? renamedTo : value;
+    }
     bool knows(std::int32_t value) const
     {
         return (std::find(values.begin(), values.end(), value) != values.end()) == listIsKnown;
@@ -57,7 +60,10 @@ const VersionRule versionRules[] = {
     {versionLegacy, "Legacy", {-1, -1, false, {}, 0}, {-1, -1, false, {}, 0}},
     // Rec709 1 is decoded as BT1886 15; Log3G10 18 and REDWideGamutRGB 15
     // are what an IPP2 camera records.
-    {versionIpp2, "IPP2", {1, 15, false, legacyOnlyCurves, 18}, {-1, -1, false, legacyOnlySpaces, 15}},
+    {versionIpp2,
+     "IPP2",
+     {1, 15, false, legacyOnlyCurves, 18},
+     {-1, -1, false, legacyOnlySpaces, 15}},
     // BT1886 15 and HDR2084 14; Rec709 1 and Rec2020 13.
     {versionBroadcast, "Broadcast", {1, 15, true, {15, 14}, 15}, {-1, -1, true, {1, 13}, 1}},
 };
@@ -85,8 +91,8 @@ bool colorSpaceCounts(std::uint32_t pixelType)
 // Whether the version applies every choice that counts for the pixel type.
 bool honours(const VersionRule& rule, const ColorRequest& request)
 {
-    const bool gammaOk = !gammaCounts(request.pixelType) ||
-                         rule.gamma.knows(rule.gamma.renamed(request.gammaCurve));
+    const bool gammaOk =
+        !gammaCounts(request.pixelType) || rule.gamma.knows(rule.gamma.renamed(request.gammaCurve));
     const bool spaceOk = !colorSpaceCounts(request.pixelType) || !request.colorSpaceChosen ||
                          rule.colorSpace.knows(request.colorSpace);
     return gammaOk && spaceOk;
@@ -138,7 +144,8 @@ AppliedColor appliedColor(const ColorRequest& request, const ClipColor& clip)
     result.gammaCurve = applied(rule.gamma, request.gammaCurve, clip.gammaCurve);
     result.colorSpace = ownSpace ? applied(rule.colorSpace, request.colorSpace, clip.colorSpace)
                                  : applied(rule.colorSpace, clip.colorSpace, clip.colorSpace);
-    result.gammaReplaced = gammaCounts(request.pixelType) && result.gammaCurve != request.gammaCurve;
+    result.gammaReplaced =
+        gammaCounts(request.pixelType) && result.gammaCurve != request.gammaCurve;
     result.colorSpaceReplaced = colorSpaceCounts(request.pixelType) && request.colorSpaceChosen &&
                                 result.colorSpace != request.colorSpace;
     return result;
@@ -152,12 +159,12 @@ const char* colorVersionName(int version)
 std::string replacedColorNotice(const std::string& path, const ColorRequest& request,
                                 const AppliedColor& applied)
 {
-    std::string line = std::string("DozudI3Z: ") + path + " decodes in " +
-                       colorVersionName(applied.version) + ":";
+    std::string line =
+        std::string("DozudI3Z: ") + path + " decodes in " + colorVersionName(applied.version) + ":";
     const char* separator = " ";
     if (applied.gammaReplaced) {
-        line += separator + gammaCurveName(request.gammaCurve, request.pixelType) + " is applied as " +
-                gammaCurveName(applied.gammaCurve, request.pixelType);
+        line += separator + gammaCurveName(request.gammaCurve, request.pixelType) +
+                " is applied as " + gammaCurveName(applied.gammaCurve, request.pixelType);
         separator = ", ";
     }
     if (applied.colorSpaceReplaced) {

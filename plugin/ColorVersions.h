@@ -81,9 +81,8 @@ template <class T, class = void> struct ClipHasDefaultColorVersion : std::false_
 {
 };
 template <class T>
-struct ClipHasDefaultColorVersion<T,
-                                  std::void_t<decltype(std::declval<const T&>().DefaultColorVersion())>>
-    : std::true_type
+struct ClipHasDefaultColorVersion<
+    T, std::void_t<decltype(std::declval<const T&>().DefaultColorVersion())>> : std::true_type
 {
 };
 
@@ -91,9 +90,8 @@ template <class T, class = void> struct ClipHasMinimumColorVersion : std::false_
 {
 };
 template <class T>
-struct ClipHasMinimumColorVersion<T,
-                                  std::void_t<decltype(std::declval<const T&>().MinimumColorVersion())>>
-    : std::true_type
+struct ClipHasMinimumColorVersion<
+    T, std::void_t<decltype(std::declval<const T&>().MinimumColorVersion())>> : std::true_type
 {
 };
 

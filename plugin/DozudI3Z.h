@@ -84,8 +84,8 @@ class DozudI3Z : public MovieReader
     float m_hdrBias;
     bool m_isHdrx;
     bool m_colorSpaceSet;
-    ClipColor m_clipColor;     // the opened clip's colour versions and own curve and space
-    bool m_colorNoticeGiven;   // the line about a replaced curve or space was printed
+    ClipColor m_clipColor;   // the opened clip's colour versions and own curve and space
+    bool m_colorNoticeGiven; // the line about a replaced curve or space was printed
     const DozudI3ZIO* m_io;
 };
 

@@ -77,6 +77,9 @@ const Clips& clips()
         small.fps = 25;
         small.frameMeta = {{"slate", "A-1"}};
         small.meta = {{"lens_serial", ""}}; // an item whose value is empty
+        // Legacy clips, which apply every curve and colour space as chosen;
+        // the colour-version tests make their own.
+        small.colorVersion = 2;
         c.plain = write("plain.r3d", small);
 
         r3dclip::ClipSpec hdrx = small;
@@ -1017,7 +1020,7 @@ TEST(ColorDescription, TransferFunctionFollowsTheGammaField)
     {
         const char* pixelType;
         const char* gamma;
-        const std::string& (*transfer)(); // null: none set
+        const std::string& (*transfer)(); // null: none, whatever the frame buffer had
         const char* reported;
     };
     const Case cases[] = {
@@ -1040,8 +1043,7 @@ TEST(ColorDescription, TransferFunctionFollowsTheGammaField)
         fbs.list.push_back(new FrameBuffer);
         fbs.front().setTransferFunction("kept from before");
         decode(*reader, 1, fbs);
-        EXPECT_EQ(fbs.front().transferFunction(),
-                  c.transfer ? c.transfer() : std::string("kept from before"))
+        EXPECT_EQ(fbs.front().transferFunction(), c.transfer ? c.transfer() : std::string())
             << c.gamma;
         EXPECT_EQ(attribute(fbs.front(), "RED/Decode/ImageGammaCurve"), c.reported) << c.gamma;
     }
@@ -1151,7 +1153,8 @@ TEST(Metadata, AttributesComeInTheirOrder)
                                           "RED/Decode/ImageGammaCurve",
                                           "RED/Decode/ImageColorSpace",
                                           "RED/Decode/HdrBlendAlgorithm",
-                                          "RED/Decode/HdrBias"};
+                                          "RED/Decode/HdrBias",
+                                          "RED/Decode/ColorVersion"};
         for (std::size_t i = 0; i < clip.MetadataCount(); ++i) {
             names.push_back("RED/" + clip.MetadataItemKey(i));
         }

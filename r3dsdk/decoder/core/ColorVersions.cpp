@@ -35,13 +35,19 @@ struct VersionRules
     SettingRules colorSpace;
 };
 
-constexpr Values kLegacyOnlyCurves = {
-    R3DSDK::ImageGammaREDspace, R3DSDK::ImageGammaREDlog,   4, 5, 6, R3DSDK::ImageGammaREDgamma,
-    R3DSDK::ImageGammaREDgamma2, R3DSDK::ImageGammaREDgamma3, R3DSDK::ImageGammaREDgamma4};
-constexpr Values kLegacyOnlySpaces = {
-    R3DSDK::ImageColorCameraRGB,   R3DSDK::ImageColorREDspace,  R3DSDK::ImageColorREDcolor,
-    R3DSDK::ImageColorREDcolor2,   R3DSDK::ImageColorREDcolor3, R3DSDK::ImageColorDRAGONcolor,
-    R3DSDK::ImageColorREDcolor4,   R3DSDK::ImageColorDRAGONcolor2};
+constexpr Values kLegacyOnlyCurves = {R3DSDK::ImageGammaREDspace,
+                                      R3DSDK::ImageGammaREDlog,
+                                      4,
+                                      5,
+                                      6,
+                                      R3DSDK::ImageGammaREDgamma,
+                                      R3DSDK::ImageGammaREDgamma2,
+                                      R3DSDK::ImageGammaREDgamma3,
+                                      R3DSDK::ImageGammaREDgamma4};
+constexpr Values kLegacyOnlySpaces = {R3DSDK::ImageColorCameraRGB, R3DSDK::ImageColorREDspace,
+                                      R3DSDK::ImageColorREDcolor,  R3DSDK::ImageColorREDcolor2,
+                                      R3DSDK::ImageColorREDcolor3, R3DSDK::ImageColorDRAGONcolor,
+                                      R3DSDK::ImageColorREDcolor4, R3DSDK::ImageColorDRAGONcolor2};
 
 const VersionRules kVersions[] = {
     // Version 1 has neither REDWideGamutRGB nor Rec2020 nor REDlogFilm, and

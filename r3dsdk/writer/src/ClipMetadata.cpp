@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
-#include <iterator>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 namespace r3dclip {
 
@@ -22,9 +22,9 @@ double exposureSeconds(float fps)
 // Items a Nikon camera does not record.
 bool absentFromNikonFiles(const std::string& key)
 {
-    static const char* const kAbsent[] = {"camera_id",     "camera_position",     "clip_id",
-                                          "reel_id",       "reel_id_full",        "reel_id_8_character",
-                                          "original_filename"};
+    static const char* const kAbsent[] = {
+        "camera_id",    "camera_position",     "clip_id",          "reel_id",
+        "reel_id_full", "reel_id_8_character", "original_filename"};
     static const char kGuidePrefix[] = "frame_guide_";
     if (key.rfind(kGuidePrefix, 0) == 0) {
         return true;

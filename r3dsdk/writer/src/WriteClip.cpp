@@ -137,8 +137,9 @@ bool isNikonPath(const std::string& path)
     if (path.size() <= suffix.size()) {
         return false;
     }
-    return std::equal(suffix.begin(), suffix.end(), path.end() - suffix.size(),
-                      [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+    return std::equal(suffix.begin(), suffix.end(), path.end() - suffix.size(), [](char a, char b) {
+        return a == std::tolower(static_cast<unsigned char>(b));
+    });
 }
 
 void writeClip(const std::string& path, const ClipSpec& spec)
@@ -156,8 +157,8 @@ void writeClip(const std::string& path, const ClipSpec& spec)
     header.hdrStops = spec.hdrx ? spec.hdrStops : 0.0f;
     header.colorVersion = std::uint32_t(spec.colorVersion);
     // Nikon's files accept nothing older than IPP2.
-    header.minColorVersion = std::uint32_t(nikon ? std::max(spec.minColorVersion, 3)
-                                                 : spec.minColorVersion);
+    header.minColorVersion =
+        std::uint32_t(nikon ? std::max(spec.minColorVersion, 3) : spec.minColorVersion);
     header.kind = nikon ? r3dformat::FileKind::NikonNRaw : r3dformat::FileKind::RedR3d;
     r3dformat::fillGeometry(header);
     std::vector<r3dformat::Item> items = clipItems(spec, header, stemOf(path));
