@@ -169,12 +169,7 @@ TEST_F(DamagedClip, BrokenFilesGiveTheirStatus)
         {"colour version 5", u32(kColorVersion, 5), OpenStatus::Corrupt},
         {"minimum colour version 0", u32(kMinColorVersion, 0), OpenStatus::Corrupt},
         {"minimum above the default", u32(kMinColorVersion, 4), OpenStatus::Corrupt},
-        {"N-RAW that accepts Legacy",
-         [](auto& b) {
-             u32(kFileKind, 3)(b);
-             u32(kMinColorVersion, 2)(b);
-         },
-         OpenStatus::Corrupt},
+        {"N-RAW that accepts Legacy", u32(kFileKind, 3), OpenStatus::Corrupt},
         {"unknown file kind", u32(kFileKind, 2), OpenStatus::Unsupported},
         {"header size wrong", u32(kHeaderBytes, 64), OpenStatus::Corrupt},
         {"width 0", u32(kWidth, 0), OpenStatus::Corrupt},

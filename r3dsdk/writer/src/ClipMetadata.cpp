@@ -122,11 +122,11 @@ std::vector<Item> clipItems(const ClipSpec& spec, const r3dformat::Header& h,
         Item::makeString("test_pattern", kPatternNames[int(spec.pattern)]),
     };
     items.push_back(Item::makeInt("clip_default_color_version", int(h.colorVersion)));
-    if (h.kind == r3dformat::FileKind::NikonNRaw) {
-        nikonItems(items);
-    }
     for (const auto& [key, value] : spec.meta) {
         setItem(items, typedItem(key, value));
+    }
+    if (h.kind == r3dformat::FileKind::NikonNRaw) {
+        nikonItems(items);
     }
     return items;
 }

@@ -14,7 +14,8 @@ namespace r3dclip {
 r3dformat::Item typedItem(const std::string& key, const std::string& value);
 
 // The clip's items: the camera's set for this spec, then spec.meta
-// applied (replacing an item of the same key in place, or appended).
+// applied (replacing an item of the same key in place, or appended); a
+// Nikon file then loses the items Nikon cameras do not record.
 // `clipName` is the clip's file name without its folder and extension.
 std::vector<r3dformat::Item> clipItems(const ClipSpec& spec, const r3dformat::Header& header,
                                        const std::string& clipName);
