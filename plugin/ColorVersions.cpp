@@ -24,16 +24,26 @@ using Values = std::initializer_list<std::int32_t>;
 // applied as the new one; otherwise a value it does not know is not applied
 // at all. lastResort stands in for a clip whose own value the version does
 // not know either.
+struct Rename
+{
+    std::int32_t from, to;
+};
+
 struct SettingRule
 {
-    std::int32_t renamedFrom, renamedTo; // -1: no rename
-    bool listIsKnown;                    // true: `values` are the known ones; false: the unknown
+    std::initializer_list<Rename> renames;
+    bool listIsKnown; // true: `values` are the known ones; false: the unknown
     Values values;
     std::int32_t lastResort;
 
     std::int32_t renamed(std::int32_t value) const
     {
-        return value == renamedFrom ? renamedTo : value;
+        for (const Rename& rename : renames) {
+            if (rename.from == value) {
+                return rename.to;
+            }
+        }
+        return value;
     }
     bool knows(std::int32_t value) const
     {
@@ -56,16 +66,18 @@ const Values legacyOnlyCurves = {2, 3, 4, 5, 6, 7, 10, 11, 12};
 const Values legacyOnlySpaces = {0, 2, 3, 6, 8, 9, 11, 12};
 
 const VersionRule versionRules[] = {
-    {1, "Legacy", {-1, -1, false, {}, 0}, {-1, -1, false, {}, 0}},
-    {versionLegacy, "Legacy", {-1, -1, false, {}, 0}, {-1, -1, false, {}, 0}},
+    // Version 1 gives REDlog 3 for REDlogFilm 9, CameraRGB 0 for
+    // REDWideGamutRGB 15 and REDspace 2 for Rec2020 13.
+    {1, "Legacy", {{{9, 3}}, false, {}, 0}, {{{15, 0}, {13, 2}}, false, {}, 0}},
+    {versionLegacy, "Legacy", {{}, false, {}, 0}, {{}, false, {}, 0}},
     // Rec709 1 is decoded as BT1886 15; Log3G10 18 and REDWideGamutRGB 15
     // are what an IPP2 camera records.
     {versionIpp2,
      "IPP2",
-     {1, 15, false, legacyOnlyCurves, 18},
-     {-1, -1, false, legacyOnlySpaces, 15}},
+     {{{1, 15}}, false, legacyOnlyCurves, 18},
+     {{}, false, legacyOnlySpaces, 15}},
     // BT1886 15 and HDR2084 14; Rec709 1 and Rec2020 13.
-    {versionBroadcast, "Broadcast", {1, 15, true, {15, 14}, 15}, {-1, -1, true, {1, 13}, 1}},
+    {versionBroadcast, "Broadcast", {{{1, 15}}, true, {15, 14}, 15}, {{}, true, {1, 13}, 1}},
 };
 
 const VersionRule& ruleOf(int version)

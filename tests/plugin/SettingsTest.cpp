@@ -357,3 +357,22 @@ TEST(ColorVersionApi, WhatAnSdkLacksIsFoundAtCompileTimeAndFilledIn)
     EXPECT_EQ(ZanMovie::checkedClipColor({0, 1, 0, 0}).defaultVersion, 2);
     EXPECT_EQ(ZanMovie::checkedClipColor({3, 7, 0, 0}).minimumVersion, 3);
 }
+
+// A clip recorded for version 1, which no clip writer here makes: its
+// renames are labelled as applied, and said.
+TEST(ColorVersionApi, VersionOneAppliesTheForerunnersOfNewerCurvesAndSpaces)
+{
+    const ZanMovie::ClipColor versionOne{1, 1, 9, 15};
+    const ZanMovie::AppliedColor chosen =
+        ZanMovie::appliedColor({0x52423649, 9, 15, true}, versionOne); // 'RB6I'
+    EXPECT_EQ(chosen.version, 1);
+    EXPECT_EQ(chosen.gammaCurve, 3); // REDlogFilm as REDlog
+    EXPECT_EQ(chosen.colorSpace, 0); // REDWideGamutRGB as CameraRGB
+    EXPECT_TRUE(chosen.gammaReplaced);
+    EXPECT_TRUE(chosen.colorSpaceReplaced);
+    EXPECT_STREQ(ZanMovie::colorVersionName(chosen.version), "Legacy");
+    const ZanMovie::AppliedColor other =
+        ZanMovie::appliedColor({0x52423649, 0, 13, true}, versionOne);
+    EXPECT_EQ(other.colorSpace, 2); // Rec2020 as REDspace
+    EXPECT_FALSE(other.gammaReplaced);
+}
