@@ -35,6 +35,7 @@ struct VersionRules
     SettingRules colorSpace;
 };
 
+// 4, 5 and 6 are PDlog685, PDlog985 and CustomPDlog, which the header does not name.
 constexpr Values kLegacyOnlyCurves = {R3DSDK::ImageGammaREDspace,
                                       R3DSDK::ImageGammaREDlog,
                                       4,
