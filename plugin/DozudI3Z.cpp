@@ -35,6 +35,19 @@ const int sdkVersionMinor = ROZ_R3DSDK_VERSION_MINOR;
 // Bits 0, 2, 4 and 7 of the host's capability mask.
 const unsigned int r3dCapabilities = 149;
 
+// The file types registered: RED's own, and from SDK 9.0 on Nikon's N-RAW,
+// which RED's SDK reads with the same calls.
+struct FileType
+{
+    const char* extension;
+    const char* description;
+    int sinceSdkMajor;
+};
+const FileType fileTypes[] = {
+    {"r3d", "RED Movie", 0},
+    {"nev", "Nikon N-RAW", 9},
+};
+
 const char decodeSettingsVariable[] = "DOZUDI3Z_ARGS";
 
 // Reads the variable's text as a command line of long options, one per
@@ -318,8 +331,12 @@ const DecodeSetting hdrxFrameSettings[] = {
 
 DozudI3ZIO::DozudI3ZIO() : MovieIO("DozudI3Z", "v1"), m_sdkReady(false)
 {
-    addType("r3d", "RED Movie", r3dCapabilities, StringPairVector(), StringPairVector(),
-            ParameterVector(), ParameterVector());
+    for (const FileType& type : fileTypes) {
+        if (sdkVersionMajor >= type.sinceSdkMajor) {
+            addType(type.extension, type.description, r3dCapabilities, StringPairVector(),
+                    StringPairVector(), ParameterVector(), ParameterVector());
+        }
+    }
 }
 
 DozudI3ZIO::~DozudI3ZIO()
@@ -404,7 +421,7 @@ DozudI3Z::DozudI3Z(const DozudI3ZIO* io)
       m_gammaCurve(DecodeSettingFallbacks::gammaCurve),
       m_colorSpace(DecodeSettingFallbacks::colorSpace),
       m_hdrBlend(DecodeSettingFallbacks::hdrBlend), m_hdrBias(DecodeSettingFallbacks::hdrBias),
-      m_isHdrx(false), m_colorSpaceSet(false), m_io(io)
+      m_isHdrx(false), m_colorSpaceSet(false), m_colorNoticeGiven(false), m_io(io)
 {
     for (DecodeSetting setting : inheritedSettings) {
         const char* key = namesOf(setting).key;
@@ -428,9 +445,14 @@ void DozudI3Z::open(const std::string& filename, const MovieInfo& info, const Re
     }
 
     m_clip.GetDefaultImageProcessingSettings(m_imageSettings);
+    m_clipColor = clipColorOf(m_clip, m_imageSettings);
+    m_colorNoticeGiven = false;
     m_isHdrx = m_clip.MetadataItemAsInt(R3DSDK::RMD_HDR_MODE) == 2;
-    if (!m_colorSpaceSet && m_clip.MetadataItemAsString(R3DSDK::RMD_SENSOR_NAME) == "DRAGON S35") {
-        m_colorSpace = R3DSDK::ImageColorDRAGONcolor2;
+    // The DRAGON rule picks the colour space for this clip only: a reader
+    // whose colour space was never chosen starts again from the fallback.
+    if (!m_colorSpaceSet) {
+        const bool dragon = m_clip.MetadataItemAsString(R3DSDK::RMD_SENSOR_NAME) == "DRAGON S35";
+        m_colorSpace = dragon ? R3DSDK::ImageColorDRAGONcolor2 : DecodeSettingFallbacks::colorSpace;
     }
 
     const unsigned int divisor = decodeModeDivisor(m_decodeMode);
@@ -485,8 +507,11 @@ void DozudI3Z::imagesAtFrame(const ReadRequest& request, std::vector<ZanFB::Fram
     ZanFB::FrameBuffer* fb = fbs.front();
     shapeFrameBuffer(*fb, pixelShape(m_pixelType), width, height);
 
-    m_imageSettings.GammaCurve = static_cast<R3DSDK::ImageGammaCurve>(m_gammaCurve);
-    m_imageSettings.ColorSpace = static_cast<R3DSDK::ImageColorSpace>(m_colorSpace);
+    const ColorRequest chosen = colorRequest();
+    const AppliedColor color = appliedColor(chosen, m_clipColor);
+    setColorVersion(m_imageSettings, color.version);
+    m_imageSettings.GammaCurve = static_cast<R3DSDK::ImageGammaCurve>(color.gammaCurve);
+    m_imageSettings.ColorSpace = static_cast<R3DSDK::ImageColorSpace>(color.colorSpace);
 
     R3DSDK::VideoDecodeJob job;
     job.Mode = static_cast<R3DSDK::VideoDecodeMode>(m_decodeMode);
@@ -518,10 +543,15 @@ void DozudI3Z::imagesAtFrame(const ReadRequest& request, std::vector<ZanFB::Fram
             << frame << ", error code: " << static_cast<int>(status);
     }
 
-    setAttributes(fb);
+    labelColor(*fb, color);
     readAttrs(m_clip, fb, index);
     fb->setIdentifier("");
     identifier(frame, fb->idstream());
+
+    if ((color.gammaReplaced || color.colorSpaceReplaced) && !m_colorNoticeGiven) {
+        m_colorNoticeGiven = true;
+        reportLine(replacedColorNotice(m_filename, chosen, color));
+    }
 }
 
 void DozudI3Z::identifier(int frame, std::ostream& out) const
@@ -630,37 +660,63 @@ void DozudI3Z::setStringAttribute(const std::string& name, const std::string& va
     }
 }
 
+ColorRequest DozudI3Z::colorRequest() const
+{
+    return {m_pixelType, m_gammaCurve, m_colorSpace, m_colorSpaceSet};
+}
+
 void DozudI3Z::setAttributes(ZanFB::FrameBuffer* fb)
 {
-    fb->attribute<std::string>("File") = m_filename;
+    labelColor(*fb, appliedColor(colorRequest(), m_clipColor));
+}
 
+// The colour description and the decode attributes name what the SDK
+// applies, not what was chosen where the two differ.
+void DozudI3Z::labelColor(ZanFB::FrameBuffer& fb, const AppliedColor& color)
+{
+    fb.attribute<std::string>("File") = m_filename;
+
+    // A reused frame buffer must not keep a description this frame lacks.
+    fb.clearColorDescription();
     for (const TransferFunction& transfer : transferFunctions) {
-        if (transfer.gammaCurve == m_gammaCurve) {
-            fb->setTransferFunction(transfer.name());
+        if (transfer.gammaCurve == color.gammaCurve) {
+            fb.setTransferFunction(transfer.name());
             break;
         }
     }
 
     if (const ColorSpaceDescription* description =
-            colorSpaceDescription(m_colorSpace, m_pixelType)) {
+            colorSpaceDescription(color.colorSpace, m_pixelType)) {
         if (description->name) {
-            fb->setPrimaryColorSpace(description->name());
+            fb.setPrimaryColorSpace(description->name());
         }
         if (description->primaries) {
-            setPrimaries(*fb, *description->primaries);
+            setPrimaries(fb, *description->primaries);
         }
     }
 
     for (DecodeSetting setting : frameSettings) {
         const DecodeSettingNames& names = namesOf(setting);
-        fb->attribute<std::string>(names.frameAttribute) = getStringAttribute(names.key);
+        std::string& value = fb.attribute<std::string>(names.frameAttribute);
+        switch (setting) {
+        case DecodeSetting::ImageGammaCurve:
+            value = gammaCurveName(color.gammaCurve, m_pixelType);
+            break;
+        case DecodeSetting::ImageColorSpace:
+            value = colorSpaceName(color.colorSpace, m_pixelType);
+            break;
+        default:
+            value = getStringAttribute(names.key);
+            break;
+        }
     }
     if (m_isHdrx) {
         for (DecodeSetting setting : hdrxFrameSettings) {
             const DecodeSettingNames& names = namesOf(setting);
-            fb->attribute<std::string>(names.frameAttribute) = getStringAttribute(names.key);
+            fb.attribute<std::string>(names.frameAttribute) = getStringAttribute(names.key);
         }
     }
+    fb.attribute<std::string>(colorVersionAttribute) = colorVersionName(color.version);
 }
 
 // ===========================================================================

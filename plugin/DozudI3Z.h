@@ -4,6 +4,8 @@
 // host's frame buffers and labels them.
 #pragma once
 
+#include "ColorVersions.h"
+
 #include <R3DSDK.h>
 #include <ZanFB/FrameBuffer.h>
 #include <ZanMovie/Movie.h>
@@ -69,6 +71,8 @@ class DozudI3Z : public MovieReader
 
   private:
     int clampedFrame(int frame) const;
+    ColorRequest colorRequest() const;
+    void labelColor(ZanFB::FrameBuffer& fb, const AppliedColor& color);
 
     R3DSDK::Clip m_clip;
     R3DSDK::ImageProcessingSettings m_imageSettings;
@@ -80,6 +84,8 @@ class DozudI3Z : public MovieReader
     float m_hdrBias;
     bool m_isHdrx;
     bool m_colorSpaceSet;
+    ClipColor m_clipColor;   // the opened clip's colour versions and own curve and space
+    bool m_colorNoticeGiven; // the line about a replaced curve or space was printed
     const DozudI3ZIO* m_io;
 };
 

@@ -324,6 +324,13 @@ void FrameBuffer::setTransferFunction(const std::string& name)
     m_transferFunction = name;
 }
 
+void FrameBuffer::clearColorDescription()
+{
+    m_primaries.clear();
+    m_primaryColorSpace.clear();
+    m_transferFunction.clear();
+}
+
 FBAttribute* FrameBuffer::findAttribute(const std::string& name) const
 {
     // A labeller writes the same names in the same order on every frame, so

@@ -88,6 +88,20 @@ enum ImageColorSpace : std::int32_t
     ImageColorREDWideGamutRGB = 15,
 };
 
+// The image pipeline a decode runs. Legacy (1, and 2 with the FLUT) knows
+// every curve and colour space above; IPP2 (3) ignores the Legacy-only ones
+// (CameraRGB, REDspace, the REDcolor and DRAGONcolor spaces; REDspace,
+// REDlog, the REDgamma curves) and decodes Rec709 gamma as BT1886;
+// Broadcast (4) is for clips recorded in broadcast mode and falls back to
+// IPP2 on any other clip.
+enum ColorVersion : int
+{
+    ColorVersion1 = 1,
+    ColorVersion2 = 2,
+    ColorVersion3 = 3,
+    ColorVersionBC = 4,
+};
+
 enum HdrBlendAlgorithm : std::uint32_t
 {
     HDRx_SIMPLE_BLEND = 0x48445253, // 'HDRS'
@@ -251,6 +265,7 @@ class ImageProcessingSettings
   public:
     ImageProcessingSettings();
 
+    ColorVersion Version; // raised to the clip's minimum when below it
     ImageGammaCurve GammaCurve;
     ImageColorSpace ColorSpace;
     std::size_t ISO;
@@ -343,8 +358,13 @@ class Clip
     std::size_t VideoTrackCount() const;
     float VideoAudioFramerate() const;
 
-    // The image processing settings the clip was recorded with.
+    // The image processing settings the clip was recorded with, Version
+    // being the clip's default colour version.
     bool GetDefaultImageProcessingSettings(ImageProcessingSettings& settings) const;
+    // The colour version the clip was recorded for (ColorVersion3 for IPP2
+    // clips, ColorVersion2 for older ones), and the lowest one it accepts.
+    ColorVersion DefaultColorVersion() const;
+    ColorVersion MinimumColorVersion() const;
 
     // Clip metadata. Keys are looked up in any case of their letters; for a
     // key the clip lacks the answers are the empty text, 0 and false. Any

@@ -36,7 +36,10 @@ enum : std::size_t
     kFrameItemsSize = 120,
     kBandIndexOffset = 128,
     kBandIndexSize = 136,
-    kHeaderSize = 144,
+    kColorVersion = 144,
+    kMinColorVersion = 148,
+    kFileKind = 152,
+    kHeaderSize = 160,
 };
 
 OpenStatus openBytes(const std::vector<unsigned char>& bytes, std::unique_ptr<ClipFile>& clip)
@@ -160,7 +163,14 @@ TEST_F(DamagedClip, BrokenFilesGiveTheirStatus)
          OpenStatus::Corrupt},
         {"truncated at the band index", truncateAt(index), OpenStatus::Corrupt},
         {"last byte missing", truncateAt(size - 1), OpenStatus::Corrupt},
-        {"newer version", u32(kVersion, 2), OpenStatus::Unsupported},
+        {"newer version", u32(kVersion, 3), OpenStatus::Unsupported},
+        {"older version", u32(kVersion, 1), OpenStatus::Unsupported},
+        {"colour version 0", u32(kColorVersion, 0), OpenStatus::Corrupt},
+        {"colour version 5", u32(kColorVersion, 5), OpenStatus::Corrupt},
+        {"minimum colour version 0", u32(kMinColorVersion, 0), OpenStatus::Corrupt},
+        {"minimum above the default", u32(kMinColorVersion, 4), OpenStatus::Corrupt},
+        {"N-RAW that accepts Legacy", u32(kFileKind, 3), OpenStatus::Corrupt},
+        {"unknown file kind", u32(kFileKind, 2), OpenStatus::Unsupported},
         {"header size wrong", u32(kHeaderBytes, 64), OpenStatus::Corrupt},
         {"width 0", u32(kWidth, 0), OpenStatus::Corrupt},
         {"width 100000", u32(kWidth, 100000), OpenStatus::Unsupported},

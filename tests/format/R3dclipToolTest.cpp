@@ -163,11 +163,63 @@ TEST(R3dclipTool, DefaultsAreTheDocumentedClip)
     EXPECT_EQ(item(doc["clip_items"], "start_absolute_timecode")["value"], "01:00:00:00");
     EXPECT_EQ(item(doc["clip_items"], "user_timecode_preference")["value"], 1);
     EXPECT_GE(doc["clip_items"].size(), 30u);
+    // IPP2, as current cameras record, accepting every older version.
+    EXPECT_EQ(doc["header"]["look"]["color_version"], 3);
+    EXPECT_EQ(doc["header"]["look"]["min_color_version"], 1);
+    EXPECT_EQ(item(doc["clip_items"], "clip_default_color_version")["value"], 3);
+    EXPECT_EQ(doc["header"]["file_kind"], "R3D");
 
     const ProgramRun text = r3dclip({"dump", path});
     EXPECT_EQ(text.exitCode, 0);
     EXPECT_NE(text.out.find("sensor_name (string) = MONSTRO 8K VV"), std::string::npos);
     EXPECT_NE(text.out.find("frame 23 frame_edge_timecode=01:00:00:23 "), std::string::npos);
+}
+
+TEST(R3dclipTool, ColorVersionsAndNikonFiles)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> options;
+        int version, minimum;
+        const char* kind;
+    } cases[] = {
+        {"legacy.r3d", {"--color-version", "2"}, 2, 1, "R3D"},
+        {"ipp2-only.r3d", {"--min-color-version", "3"}, 3, 3, "R3D"},
+        {"broadcast.r3d", {"--color-version=4", "--min-color-version", "2"}, 4, 2, "R3D"},
+        {"nikon.NEV", {}, 3, 3, "N-RAW"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = pathFor(c.name);
+        std::vector<std::string> args = {"make",     path, "--width",  "32",
+                                         "--height", "16", "--frames", "1"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        ASSERT_EQ(r3dclip(args).exitCode, 0) << c.name;
+        const json doc = dump(path);
+        EXPECT_EQ(doc["header"]["look"]["color_version"], c.version) << c.name;
+        EXPECT_EQ(doc["header"]["look"]["min_color_version"], c.minimum) << c.name;
+        EXPECT_EQ(doc["header"]["file_kind"], c.kind) << c.name;
+        EXPECT_EQ(item(doc["clip_items"], "clip_default_color_version")["value"], c.version);
+    }
+    // A Nikon file: Nikon's sensor and codec, none of RED's reel, camera or
+    // guide items, whatever the options add.
+    const std::string nikon = pathFor("guides.nev");
+    ASSERT_EQ(r3dclip({"make", nikon, "--width", "32", "--height", "16", "--frames", "1", "--meta",
+                       "frame_guide_name=1.85", "--meta", "reel_id=A001"})
+                  .exitCode,
+              0);
+    const json items = dump(nikon)["clip_items"];
+    EXPECT_EQ(item(items, "sensor_name")["value"], "NIKON");
+    EXPECT_EQ(item(items, "redcode")["value"], "N-RAW");
+    EXPECT_EQ(item(items, "hdr_mode")["value"], 0);
+    for (const json& i : items) {
+        const std::string key = i["key"];
+        for (const char* absent : {"camera_id", "camera_position", "clip_id", "reel_id",
+                                   "reel_id_full", "reel_id_8_character", "original_filename"}) {
+            EXPECT_NE(key, absent);
+        }
+        EXPECT_NE(key.rfind("frame_guide_", 0), 0u) << key;
+    }
 }
 
 TEST(R3dclipTool, BadUsageAndFailuresExitDifferently)
@@ -203,6 +255,12 @@ TEST(R3dclipTool, BadUsageAndFailuresExitDifferently)
         {"make", out, "--hdrx", "--hdr-stops", "-1"},
         {"make", out, "--edge-timecode", "01:00:00:24"},
         {"make", out, "--absolute-timecode", "noon"},
+        {"make", out, "--color-version", "1"},
+        {"make", out, "--color-version", "5"},
+        {"make", out, "--color-version", "2", "--min-color-version", "3"},
+        {"make", out, "--min-color-version", "0"},
+        {"make", pathFor("hdrx.nev"), "--hdrx"},
+        {"make", pathFor("legacy.nev"), "--color-version", "2"},
         {"make", pathFor("no/such/folder/x.r3d"), "--width", "16", "--height", "16"},
     };
     for (const auto& args : failures) {

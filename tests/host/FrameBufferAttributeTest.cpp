@@ -222,6 +222,12 @@ TEST(FrameBufferColour, DescriptionKeptAsGiven)
     fb.setTransferFunction("sRGB");
     EXPECT_EQ(fb.primaryColorSpace(), "Rec709");
     EXPECT_EQ(fb.transferFunction(), "sRGB");
+
+    fb.clearColorDescription();
+    const FrameBuffer fresh;
+    EXPECT_EQ(fb.primaries(), fresh.primaries());
+    EXPECT_EQ(fb.primaryColorSpace(), fresh.primaryColorSpace());
+    EXPECT_EQ(fb.transferFunction(), fresh.transferFunction());
 }
 
 // A labelled planar frame whose pixels hold a pattern.

@@ -168,21 +168,28 @@ TEST(Module, HoldsNoCodeOfTbbTasks)
     EXPECT_TRUE(tbb.empty()) << tbb.size() << " symbols of TBB, the first: " << tbb.front();
 }
 
-TEST(Module, RegistersTheR3dTypeAndDescribesItself)
+// "r3d", and from SDK 9.0 on, whose SDK reads Nikon's files, "nev" too.
+TEST(Module, RegistersItsTypesAndDescribesItself)
 {
     MoviePlugin plugin(ROZ_PLUGIN_MODULE);
     const MovieIO& io = plugin.io();
     EXPECT_EQ(io.name(), "DozudI3Z");
     EXPECT_EQ(io.version(), "v1");
-    ASSERT_EQ(io.types().size(), 1u);
-    const MovieIO::MovieTypeInfo& type = io.types().front();
-    EXPECT_EQ(type.extension, "r3d");
-    EXPECT_EQ(type.description, "RED Movie");
-    EXPECT_EQ(type.capabilities, 149u);
-    EXPECT_TRUE(type.audioCodecs.empty());
-    EXPECT_TRUE(type.videoCodecs.empty());
-    EXPECT_TRUE(type.encodeParameters.empty());
-    EXPECT_TRUE(type.decodeParameters.empty());
+    std::vector<std::pair<std::string, std::string>> expected = {{"r3d", "RED Movie"}};
+    if (std::stoi(ROZ_R3DSDK_VERSION) >= 9) {
+        expected.emplace_back("nev", "Nikon N-RAW");
+    }
+    ASSERT_EQ(io.types().size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const MovieIO::MovieTypeInfo& type = io.types()[i];
+        EXPECT_EQ(type.extension, expected[i].first);
+        EXPECT_EQ(type.description, expected[i].second);
+        EXPECT_EQ(type.capabilities, 149u);
+        EXPECT_TRUE(type.audioCodecs.empty());
+        EXPECT_TRUE(type.videoCodecs.empty());
+        EXPECT_TRUE(type.encodeParameters.empty());
+        EXPECT_TRUE(type.decodeParameters.empty());
+    }
     EXPECT_EQ(io.about(), "RED SDK " ROZ_R3DSDK_VERSION);
     EXPECT_EQ(io.movieWriter(), nullptr);
 

@@ -5,6 +5,7 @@
 // a value (the 8.6 shape lacks a mode and a pixel type), the reader must
 // fail exactly as a direct decode does.
 #include "DecodeJob.h"
+#include "DecodeSettings.h"
 #include "DozudI3Z.h"
 #include "FrameBuffers.h"
 #include "StdoutCapture.h"
@@ -31,6 +32,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -77,6 +79,9 @@ const Clips& clips()
         small.fps = 25;
         small.frameMeta = {{"slate", "A-1"}};
         small.meta = {{"lens_serial", ""}}; // an item whose value is empty
+        // Legacy clips, which apply every curve and colour space as chosen;
+        // the colour-version tests make their own.
+        small.colorVersion = 2;
         c.plain = write("plain.r3d", small);
 
         r3dclip::ClipSpec hdrx = small;
@@ -190,7 +195,8 @@ struct DirectJob
     R3DSDK::VideoPixelType pixelType = R3DSDK::PixelType_HalfFloat_RGB_ACES_Int;
     R3DSDK::ImageGammaCurve gamma = R3DSDK::ImageGammaLinear;
     R3DSDK::ImageColorSpace colorSpace = R3DSDK::ImageColorREDcolor4;
-    int track = -1; // -1: DecodeVideoFrame
+    int version = 0; // 0: the clip's default colour version
+    int track = -1;  // -1: DecodeVideoFrame
     bool hdr = false;
     R3DSDK::HdrBlendAlgorithm blend = R3DSDK::HDRx_MAGIC_MOTION;
     float bias = 0;
@@ -222,6 +228,9 @@ DirectDecode directDecode(const std::string& path, std::size_t index, const Dire
     clip.GetDefaultImageProcessingSettings(settings);
     settings.GammaCurve = d.gamma;
     settings.ColorSpace = d.colorSpace;
+    if (d.version != 0) {
+        settings.Version = static_cast<R3DSDK::ColorVersion>(d.version);
+    }
     R3DSDK::HdrProcessingSettings hdr;
     hdr.BlendAlgorithm = d.blend;
     hdr.Bias = d.bias;
@@ -401,10 +410,15 @@ TEST(Open, DragonS35DecodesInDragonColor2UnlessAColorSpaceWasChosen)
         EXPECT_EQ(reader->getStringAttribute("ImageColorSpace"), "ImageColorREDcolor4");
     }
     {
-        // Other sensors keep the configured fallback.
+        // Other sensors keep the configured fallback, also on a reader that
+        // opened a DRAGON clip before: the rule picks for one clip.
         Descriptor d({{"VideoPixelType", "PixelType_16Bit_RGB_Interleaved"}});
         EXPECT_EQ(d.opened(clips().plain)->getStringAttribute("ImageColorSpace"),
                   "ImageColorREDcolor4");
+        auto reader = d.opened(clips().dragon);
+        reader->open(clips().plain, MovieInfo(), ReadRequest());
+        EXPECT_EQ(reader->getStringAttribute("ImageColorSpace"), "ImageColorREDcolor4");
+        EXPECT_EQ(reader->movieInfo().proxy.primaryColorSpace(), ZanFB::ColorSpace::RedColor4());
     }
 }
 
@@ -427,6 +441,11 @@ TEST(Decode, FrameNumbersAreClampedIntoTheMovie)
         const R3DSDKTest::LastJob job = R3DSDKTest::lastJob();
         EXPECT_EQ(job.frame, static_cast<std::size_t>(c.frame - 1)) << c.requested;
         EXPECT_EQ(fbs.front().identifier(), std::to_string(c.frame) + ":" + clips().plain);
+        std::vector<std::string> ids;
+        ReadRequest request;
+        request.frame = c.requested;
+        reader->identifiersAtFrame(request, ids);
+        EXPECT_EQ(ids, std::vector<std::string>{fbs.front().identifier()}) << c.requested;
         R3DSDK::Metadata items;
         ASSERT_EQ(clip.GetFrameMetadata(items, c.frame - 1), R3DSDK::DSDecodeOK);
         for (std::size_t i = 0; i < items.MetadataCount(); ++i) {
@@ -1017,7 +1036,7 @@ TEST(ColorDescription, TransferFunctionFollowsTheGammaField)
     {
         const char* pixelType;
         const char* gamma;
-        const std::string& (*transfer)(); // null: none set
+        const std::string& (*transfer)(); // null: none, whatever the frame buffer had
         const char* reported;
     };
     const Case cases[] = {
@@ -1040,8 +1059,7 @@ TEST(ColorDescription, TransferFunctionFollowsTheGammaField)
         fbs.list.push_back(new FrameBuffer);
         fbs.front().setTransferFunction("kept from before");
         decode(*reader, 1, fbs);
-        EXPECT_EQ(fbs.front().transferFunction(),
-                  c.transfer ? c.transfer() : std::string("kept from before"))
+        EXPECT_EQ(fbs.front().transferFunction(), c.transfer ? c.transfer() : std::string())
             << c.gamma;
         EXPECT_EQ(attribute(fbs.front(), "RED/Decode/ImageGammaCurve"), c.reported) << c.gamma;
     }
@@ -1151,7 +1169,8 @@ TEST(Metadata, AttributesComeInTheirOrder)
                                           "RED/Decode/ImageGammaCurve",
                                           "RED/Decode/ImageColorSpace",
                                           "RED/Decode/HdrBlendAlgorithm",
-                                          "RED/Decode/HdrBias"};
+                                          "RED/Decode/HdrBias",
+                                          "RED/Decode/ColorVersion"};
         for (std::size_t i = 0; i < clip.MetadataCount(); ++i) {
             names.push_back("RED/" + clip.MetadataItemKey(i));
         }
@@ -1190,6 +1209,18 @@ TEST(Metadata, AFrameBufferPassedBetweenReadersIsLabelledAsAFreshOne)
     other->setStringAttribute("ImageColorSpace", "ImageColorREDcolor4");
     other->setStringAttribute("ImageGammaCurve", "ImageGammaREDlogFilm");
     other->open(clips().hdrMode1, MovieInfo(), ReadRequest());
+    // Colour descriptions with parts missing: no primaries and no primary
+    // colour space for camera RGB, no primaries for REDWideGamutRGB, no
+    // transfer function for Log3G10.
+    auto bare = d.reader();
+    bare->setStringAttribute("VideoPixelType", "PixelType_16Bit_RGB_Interleaved");
+    bare->setStringAttribute("ImageColorSpace", "ImageColorCameraRGB");
+    bare->setStringAttribute("ImageGammaCurve", "ImageGammaLog3G10");
+    bare->open(clips().plain, MovieInfo(), ReadRequest());
+    auto wide = d.reader();
+    wide->setStringAttribute("VideoPixelType", "PixelType_16Bit_RGB_Interleaved");
+    wide->setStringAttribute("ImageColorSpace", "ImageColorREDWideGamutRGB");
+    wide->open(clips().hdrx, MovieInfo(), ReadRequest());
 
     using Labels = std::vector<std::pair<std::string, std::string>>;
     auto labelsOf = [](const FrameBuffer& fb) {
@@ -1207,8 +1238,9 @@ TEST(Metadata, AFrameBufferPassedBetweenReadersIsLabelledAsAFreshOne)
     };
     const Step steps[] = {
         {plain.get(), 1, false}, {plain.get(), 2, false}, {hdrx.get(), 3, false},
-        {other.get(), 1, false}, {plain.get(), 4, true},  {other.get(), 2, false},
-        {hdrx.get(), 1, false},  {plain.get(), 6, false},
+        {other.get(), 1, false}, {bare.get(), 3, false},  {plain.get(), 4, true},
+        {other.get(), 2, false}, {wide.get(), 2, false},  {hdrx.get(), 1, false},
+        {bare.get(), 1, false},  {plain.get(), 6, false},
     };
 
     FrameBuffers shared;
@@ -1395,6 +1427,268 @@ TEST(Threads, ReadersOfOneDescriptorDecodeAtOnce)
         worker.join();
     }
     EXPECT_EQ(mismatches, std::vector<int>(threads, 0));
+}
+
+// ---------------------------------------------------------------------------
+// Colour versions: every frame is labelled with the version, curve and
+// colour space the SDK applied.
+
+struct VersionedClips
+{
+    std::string legacy, ipp2, ipp2Only, broadcast, dragonIpp2, nikon;
+};
+
+const VersionedClips& versionedClips()
+{
+    static const VersionedClips made = [] {
+        VersionedClips v;
+        r3dclip::ClipSpec spec;
+        spec.width = 64;
+        spec.height = 36;
+        spec.frames = 1;
+        auto write = [&](const char* name, int version, int minimum) {
+            r3dclip::ClipSpec s = spec;
+            s.colorVersion = version;
+            s.minColorVersion = minimum;
+            const std::string path = (clips().dir / name).string();
+            r3dclip::writeClip(path, s);
+            return path;
+        };
+        v.legacy = write("cv_legacy.r3d", 2, 1);
+        v.ipp2 = write("cv_ipp2.r3d", 3, 1);
+        v.ipp2Only = write("cv_ipp2_only.r3d", 3, 3);
+        v.broadcast = write("cv_broadcast.r3d", 4, 1);
+        spec.sensor = "DRAGON S35";
+        v.dragonIpp2 = write("cv_dragon_ipp2.r3d", 3, 1);
+        v.nikon = write("cv_nikon.nev", 3, 3);
+        return v;
+    }();
+    return made;
+}
+
+const char* const allPixelTypes[] = {
+    "PixelType_HalfFloat_RGB_ACES_Int", "PixelType_HalfFloat_RGB_Interleaved",
+    "PixelType_16Bit_RGB_Planar",       "PixelType_16Bit_RGB_Interleaved",
+    "PixelType_8Bit_BGRA_Interleaved",  "PixelType_10Bit_DPX_MethodB",
+    "PixelType_12Bit_BGR_Interleaved",  "PixelType_8Bit_BGR_Interleaved",
+};
+const char* const allGammaCurves[] = {
+    "ImageGammaLinear",    "ImageGammaRec709",    "ImageGammaREDspace",   "ImageGammaREDlog",
+    "ImageGammaREDgamma",  "ImageGammaSRGB",      "ImageGammaREDlogFilm", "ImageGammaREDgamma2",
+    "ImageGammaREDgamma3", "ImageGammaREDgamma4", "ImageGammaHDR2084",    "ImageGammaBT1886",
+    "ImageGammaLog3G12",   "ImageGammaLog3G10",
+};
+const char* const allColorSpaces[] = {
+    "ImageColorCameraRGB",       "ImageColorRec709",       "ImageColorREDspace",
+    "ImageColorREDcolor",        "ImageColorSRGB",         "ImageColorAdobe1998",
+    "ImageColorREDcolor2",       "ImageColorREDcolor3",    "ImageColorDRAGONcolor",
+    "ImageColorREDcolor4",       "ImageColorDRAGONcolor2", "ImageColorRec2020",
+    "ImageColorREDWideGamutRGB",
+};
+
+int colorVersionNumber(const std::string& name)
+{
+    const std::map<std::string, int> numbers = {{"Legacy", 2}, {"IPP2", 3}, {"Broadcast", 4}};
+    const auto found = numbers.find(name);
+    return found == numbers.end() ? -1 : found->second;
+}
+
+// Every pixel type with every curve (colour space not chosen) and with every
+// colour space (chosen), on a Legacy, an IPP2, an IPP2-only and a Broadcast
+// clip. In every row the job ran in the labelled version with the labelled
+// curve and colour space, the picture equals a direct decode with the
+// labels' settings and also one with what was chosen in that version (so the
+// SDK replaced what it does not apply with what the labels name), and the
+// colour description is the one a Legacy clip gives for the same labels.
+TEST(ColorVersion, EveryFrameIsLabelledWithWhatTheSdkApplied)
+{
+    const VersionedClips& v = versionedClips();
+    Descriptor d;
+    using Description = std::tuple<std::string, std::string, std::vector<float>>;
+    std::map<std::int32_t, std::string> transferByGamma;                // from the Legacy clip
+    std::map<std::pair<std::string, std::string>, Description> byLabel; // pixel type, colour space
+    int rows = 0;
+    for (const std::string& path : {v.legacy, v.ipp2, v.ipp2Only, v.broadcast}) {
+        const bool legacyClip = path == v.legacy;
+        for (const char* pixelType : allPixelTypes) {
+            const bool halfFloat = std::string(pixelType).find("HalfFloat") != std::string::npos;
+            const bool aces = std::string(pixelType) == "PixelType_HalfFloat_RGB_ACES_Int";
+            auto check = [&](DozudI3Z& reader, const char* gamma, const char* space) {
+                SCOPED_TRACE(path + " " + pixelType + " " + gamma + " " + (space ? space : "-"));
+                reader.setStringAttribute("ImageGammaCurve", gamma);
+                if (space) {
+                    reader.setStringAttribute("ImageColorSpace", space);
+                }
+                FrameBuffers fbs;
+                if (!sdkKnows(pixelType)) {
+                    EXPECT_THROW(decode(reader, 1, fbs), ZanFB::IOException);
+                    return;
+                }
+                decode(reader, 1, fbs);
+                ++rows;
+                const FrameBuffer& fb = fbs.front();
+                const R3DSDKTest::LastJob job = R3DSDKTest::lastJob();
+                const std::string gammaLabel = attribute(fb, "RED/Decode/ImageGammaCurve");
+                const std::string spaceLabel = attribute(fb, "RED/Decode/ImageColorSpace");
+                const int version = colorVersionNumber(attribute(fb, "RED/Decode/ColorVersion"));
+                EXPECT_EQ(job.imageProcessing.Version, version);
+                if (!halfFloat) {
+                    EXPECT_EQ(job.imageProcessing.GammaCurve,
+                              ZanMovie::gammaCurveFromName(gammaLabel));
+                }
+                if (!aces) {
+                    EXPECT_EQ(job.imageProcessing.ColorSpace,
+                              ZanMovie::colorSpaceFromName(spaceLabel));
+                }
+
+                DirectJob labelled;
+                labelled.pixelType = static_cast<R3DSDK::VideoPixelType>(job.pixelType);
+                labelled.version = version;
+                labelled.gamma = job.imageProcessing.GammaCurve;
+                labelled.colorSpace = job.imageProcessing.ColorSpace;
+                EXPECT_TRUE(sameAsDirectDecode(path, 0, labelled, fb));
+                DirectJob chosen = labelled;
+                chosen.gamma =
+                    static_cast<R3DSDK::ImageGammaCurve>(ZanMovie::gammaCurveFromName(gamma));
+                if (!aces) {
+                    chosen.colorSpace = static_cast<R3DSDK::ImageColorSpace>(
+                        ZanMovie::colorSpaceFromName(reader.getStringAttribute("ImageColorSpace")));
+                }
+                EXPECT_TRUE(sameAsDirectDecode(path, 0, chosen, fb));
+
+                const Description description{fb.transferFunction(), fb.primaryColorSpace(),
+                                              fb.primaries()};
+                const auto key = std::make_pair(std::string(pixelType), spaceLabel);
+                if (legacyClip) {
+                    transferByGamma.emplace(job.imageProcessing.GammaCurve, fb.transferFunction());
+                    byLabel.emplace(key, description);
+                } else {
+                    EXPECT_EQ(fb.transferFunction(),
+                              transferByGamma.at(job.imageProcessing.GammaCurve));
+                    ASSERT_EQ(byLabel.count(key), 1u);
+                    EXPECT_EQ(std::get<1>(description), std::get<1>(byLabel.at(key)));
+                    EXPECT_EQ(std::get<2>(description), std::get<2>(byLabel.at(key)));
+                }
+            };
+            // Colour spaces first, so that the Legacy clip's rows give every
+            // description the later clips look up.
+            auto chooser = d.reader();
+            chooser->setStringAttribute("VideoPixelType", pixelType);
+            chooser->open(path, MovieInfo(), ReadRequest());
+            for (const char* space : allColorSpaces) {
+                check(*chooser, "ImageGammaLinear", space);
+            }
+            auto unchosen = d.reader();
+            unchosen->setStringAttribute("VideoPixelType", pixelType);
+            unchosen->open(path, MovieInfo(), ReadRequest());
+            for (const char* gamma : allGammaCurves) {
+                check(*unchosen, gamma, nullptr);
+            }
+        }
+    }
+    EXPECT_GE(rows, 4 * 7 * 27);
+}
+
+// What the rules give, named: the table above holds the labels to the SDK,
+// this one holds the choices to what a user is promised.
+TEST(ColorVersion, ChoicesRunInLegacyWhereTheClipAllowsAndAreReplacedWhereNot)
+{
+    const VersionedClips& v = versionedClips();
+    const char* const rb6i = "PixelType_16Bit_RGB_Interleaved";
+    struct Case
+    {
+        const std::string* clip;
+        const char* pixelType;
+        const char* gamma;
+        const char* space; // null: not chosen
+        const char* version;
+        const char* gammaLabel;
+        const char* spaceLabel;
+        const char* notice; // the one line printed, after the clip's path; null: none
+    } cases[] = {
+        {&v.legacy, rb6i, "ImageGammaREDgamma4", "ImageColorDRAGONcolor2", "Legacy",
+         "ImageGammaREDgamma4", "ImageColorDRAGONcolor2", nullptr},
+        {&v.legacy, rb6i, "ImageGammaLinear", nullptr, "Legacy", "ImageGammaLinear",
+         "ImageColorREDcolor4", nullptr},
+        {&v.ipp2, rb6i, "ImageGammaLog3G10", nullptr, "IPP2", "ImageGammaLog3G10",
+         "ImageColorREDWideGamutRGB", nullptr},
+        {&v.ipp2, rb6i, "ImageGammaREDgamma4", nullptr, "Legacy", "ImageGammaREDgamma4",
+         "ImageColorREDcolor4", nullptr},
+        {&v.ipp2, rb6i, "ImageGammaLinear", "ImageColorDRAGONcolor2", "Legacy", "ImageGammaLinear",
+         "ImageColorDRAGONcolor2", nullptr},
+        {&v.ipp2, rb6i, "ImageGammaRec709", "ImageColorRec709", "IPP2", "ImageGammaBT1886",
+         "ImageColorRec709", " decodes in IPP2: ImageGammaRec709 is applied as ImageGammaBT1886"},
+        {&v.ipp2Only, rb6i, "ImageGammaREDgamma4", "ImageColorREDcolor3", "IPP2",
+         "ImageGammaLog3G10", "ImageColorREDWideGamutRGB",
+         " decodes in IPP2: ImageGammaREDgamma4 is applied as ImageGammaLog3G10, "
+         "ImageColorREDcolor3 is applied as ImageColorREDWideGamutRGB"},
+        {&v.ipp2Only, "PixelType_HalfFloat_RGB_Interleaved", "ImageGammaREDlog", nullptr, "IPP2",
+         "ImageGammaLinear", "ImageColorREDWideGamutRGB", nullptr},
+        {&v.ipp2Only, "PixelType_HalfFloat_RGB_ACES_Int", "ImageGammaREDgamma4",
+         "ImageColorREDcolor4", "IPP2", "ImageGammaLinear", "ACES", nullptr},
+        {&v.dragonIpp2, rb6i, "ImageGammaLog3G10", nullptr, "IPP2", "ImageGammaLog3G10",
+         "ImageColorREDWideGamutRGB", nullptr},
+        {&v.broadcast, rb6i, "ImageGammaBT1886", "ImageColorRec2020", "Broadcast",
+         "ImageGammaBT1886", "ImageColorRec2020", nullptr},
+        {&v.broadcast, rb6i, "ImageGammaLinear", nullptr, "IPP2", "ImageGammaLinear",
+         "ImageColorRec709", nullptr},
+        {&v.broadcast, "PixelType_HalfFloat_RGB_ACES_Int", "ImageGammaLinear", nullptr, "Broadcast",
+         "ImageGammaLinear", "ACES", nullptr},
+    };
+    Descriptor d;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(*c.clip + " " + c.pixelType + " " + c.gamma + " " + (c.space ? c.space : "-"));
+        auto reader = d.reader();
+        reader->setStringAttribute("VideoPixelType", c.pixelType);
+        reader->setStringAttribute("ImageGammaCurve", c.gamma);
+        if (c.space) {
+            reader->setStringAttribute("ImageColorSpace", c.space);
+        }
+        StdoutCapture out;
+        reader->open(*c.clip, MovieInfo(), ReadRequest());
+        FrameBuffers fbs;
+        decode(*reader, 1, fbs);
+        decode(*reader, 1, fbs);
+        const FrameBuffer& frame = fbs.front();
+        for (const FrameBuffer* fb : {&reader->movieInfo().proxy, &frame}) {
+            EXPECT_EQ(attribute(*fb, "RED/Decode/ColorVersion"), c.version);
+            EXPECT_EQ(attribute(*fb, "RED/Decode/ImageGammaCurve"), c.gammaLabel);
+            EXPECT_EQ(attribute(*fb, "RED/Decode/ImageColorSpace"), c.spaceLabel);
+        }
+        // Said once, on the first decode; the settings read back as chosen.
+        const std::vector<std::string> expected =
+            c.notice ? std::vector<std::string>{"DozudI3Z: " + *c.clip + c.notice}
+                     : std::vector<std::string>{};
+        EXPECT_EQ(out.lines(), expected);
+        EXPECT_EQ(reader->getStringAttribute("ImageGammaCurve"),
+                  ZanMovie::gammaCurveName(ZanMovie::gammaCurveFromName(c.gamma),
+                                           ZanMovie::pixelTypeFromName(c.pixelType)));
+    }
+}
+
+// Nikon's N-RAW files: a reader opens them exactly when the SDK loads them
+// (from 9.0 on), always in IPP2, with Nikon's items.
+TEST(ColorVersion, NikonFilesOpenWhereTheSdkReadsThemAndDecodeInIpp2)
+{
+    const std::string& nikon = versionedClips().nikon;
+    Descriptor d({{"VideoPixelType", "PixelType_16Bit_RGB_Interleaved"},
+                  {"ImageColorSpace", "ImageColorREDcolor4"}});
+    R3DSDK::Clip direct(nikon.c_str());
+    auto reader = d.reader();
+    if (direct.Status() != R3DSDK::LSClipLoaded) {
+        EXPECT_EQ(direct.Status(), R3DSDK::LSNotAnR3DFile);
+        EXPECT_THROW(reader->open(nikon, MovieInfo(), ReadRequest()), ZanFB::IOException);
+        return;
+    }
+    EXPECT_EQ(direct.MinimumColorVersion(), R3DSDK::ColorVersion3);
+    reader->open(nikon, MovieInfo(), ReadRequest());
+    FrameBuffers fbs;
+    decode(*reader, 1, fbs);
+    EXPECT_EQ(attribute(fbs.front(), "RED/Decode/ColorVersion"), "IPP2");
+    EXPECT_EQ(attribute(fbs.front(), "RED/Decode/ImageColorSpace"), "ImageColorREDWideGamutRGB");
+    EXPECT_EQ(attribute(fbs.front(), "RED/sensor_name"), "NIKON");
+    EXPECT_EQ(attribute(fbs.front(), "RED/redcode"), "N-RAW");
+    EXPECT_EQ(attribute(fbs.front(), "RED/camera_id"), "<absent>");
 }
 
 } // namespace

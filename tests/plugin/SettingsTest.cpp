@@ -287,3 +287,92 @@ TEST(DecodeModeDivisors, FollowTheModeTable)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------
+// The colour-version API as each SDK release has it: what a release lacks
+// is found from its types, as the SDK's own are found here.
+
+namespace colour_api {
+
+enum FakeVersion : int
+{
+    Two = 2,
+    Three = 3,
+};
+
+struct SettingsWithoutVersion
+{
+    int GammaCurve = 18, ColorSpace = 15;
+};
+struct SettingsWithVersion : SettingsWithoutVersion
+{
+    FakeVersion Version = Three;
+};
+
+// A clip with the item only, and one with the whole API.
+struct ItemOnlyClip
+{
+    int MetadataItemAsInt(const std::string& key) const
+    {
+        return key == "clip_default_color_version" ? 3 : 0;
+    }
+};
+struct FullClip : ItemOnlyClip
+{
+    FakeVersion DefaultColorVersion() const { return Three; }
+    FakeVersion MinimumColorVersion() const { return Three; }
+};
+
+} // namespace colour_api
+
+TEST(ColorVersionApi, WhatAnSdkLacksIsFoundAtCompileTimeAndFilledIn)
+{
+    using namespace colour_api;
+    static_assert(ZanMovie::SettingsHaveVersion<SettingsWithVersion>::value);
+    static_assert(ZanMovie::ClipHasDefaultColorVersion<FullClip>::value);
+    static_assert(!ZanMovie::SettingsHaveVersion<SettingsWithoutVersion>::value);
+    static_assert(!ZanMovie::ClipHasMinimumColorVersion<ItemOnlyClip>::value);
+
+    // No Version in the settings: every clip decodes in Legacy.
+    const ZanMovie::ClipColor legacy = ZanMovie::clipColorOf(FullClip(), SettingsWithoutVersion());
+    EXPECT_EQ(legacy.defaultVersion, 2);
+    EXPECT_EQ(legacy.minimumVersion, 1);
+    // The clip item stands in for DefaultColorVersion; without
+    // MinimumColorVersion every version is accepted.
+    const ZanMovie::ClipColor itemOnly =
+        ZanMovie::clipColorOf(ItemOnlyClip(), SettingsWithVersion());
+    EXPECT_EQ(itemOnly.defaultVersion, 3);
+    EXPECT_EQ(itemOnly.minimumVersion, 1);
+    EXPECT_EQ(itemOnly.gammaCurve, 18);
+    EXPECT_EQ(itemOnly.colorSpace, 15);
+    const ZanMovie::ClipColor full = ZanMovie::clipColorOf(FullClip(), SettingsWithVersion());
+    EXPECT_EQ(full.minimumVersion, 3);
+
+    SettingsWithVersion settings;
+    ZanMovie::setColorVersion(settings, 2);
+    EXPECT_EQ(settings.Version, Two);
+    SettingsWithoutVersion none;
+    ZanMovie::setColorVersion(none, 2); // compiles, and does nothing
+    // Answers outside the known versions: a default of 1 to 4, a minimum up to it.
+    EXPECT_EQ(ZanMovie::checkedClipColor({0, 1, 0, 0}).defaultVersion, 2);
+    EXPECT_EQ(ZanMovie::checkedClipColor({3, 7, 0, 0}).minimumVersion, 3);
+}
+
+// A clip recorded for version 1, which no clip writer here makes: its
+// renames are labelled as applied, and said.
+TEST(ColorVersionApi, VersionOneAppliesTheForerunnersOfNewerCurvesAndSpaces)
+{
+    const ZanMovie::ClipColor versionOne{1, 1, 9, 15};
+    const ZanMovie::AppliedColor chosen =
+        ZanMovie::appliedColor({0x52423649, 9, 15, true}, versionOne); // 'RB6I'
+    EXPECT_EQ(chosen.version, 1);
+    EXPECT_EQ(chosen.gammaCurve, 3); // REDlogFilm as REDlog
+    EXPECT_EQ(chosen.colorSpace, 0); // REDWideGamutRGB as CameraRGB
+    EXPECT_TRUE(chosen.gammaReplaced);
+    EXPECT_TRUE(chosen.colorSpaceReplaced);
+    EXPECT_STREQ(ZanMovie::colorVersionName(chosen.version), "Legacy");
+    const ZanMovie::AppliedColor other =
+        ZanMovie::appliedColor({0x52423649, 0, 13, true}, versionOne);
+    EXPECT_EQ(other.colorSpace, 2); // Rec2020 as REDspace
+    EXPECT_FALSE(other.gammaReplaced);
+}

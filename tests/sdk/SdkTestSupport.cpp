@@ -111,6 +111,9 @@ r3dclip::ClipSpec makeSpec(Fixture fixture)
     spec.height = 136;
     spec.frames = 3;
     spec.lossless = true;
+    // Legacy, which applies every curve and colour space as asked; the
+    // colour-version tests write their own clips.
+    spec.colorVersion = 2;
     switch (fixture) {
     case Fixture::Chart:
         break;

@@ -39,8 +39,12 @@ TEST_F(ZanreadProgram, FormatsDescribesTheDescriptor)
     EXPECT_EQ(formats["name"], "DozudI3Z");
     EXPECT_EQ(formats["version"], "v1");
     EXPECT_EQ(formats["about"], "RED SDK " ROZ_R3DSDK_VERSION);
-    const Json types =
+    Json types =
         Json::parse(R"([{"extension":"r3d","description":"RED Movie","capabilities":149}])");
+    if (std::stoi(ROZ_R3DSDK_VERSION) >= 9) { // RED's SDK reads Nikon's files from 9.0 on
+        types.push_back(
+            Json::parse(R"({"extension":"nev","description":"Nikon N-RAW","capabilities":149})"));
+    }
     EXPECT_EQ(formats["types"], types);
     EXPECT_EQ(formats["readers"], true);
     EXPECT_EQ(formats["startup"], Json::array());
@@ -225,7 +229,7 @@ TEST_F(ZanreadProgram, FormatsDescribesAPluginWhoseSdkDidNotStart)
         EXPECT_EQ(formats["name"], "DozudI3Z");
         EXPECT_EQ(formats["version"], "v1");
         EXPECT_EQ(formats["about"], "RED SDK " ROZ_R3DSDK_VERSION);
-        EXPECT_EQ(formats["types"].size(), 1u);
+        EXPECT_EQ(formats["types"].size(), std::stoi(ROZ_R3DSDK_VERSION) >= 9 ? 2u : 1u);
         EXPECT_EQ(formats["readers"], false);
         EXPECT_EQ(formats["startup"], Json::array({failed}));
 

@@ -121,6 +121,8 @@ class ZAN_API FrameBuffer
                       float greenY, float blueX, float blueY);
     void setPrimaryColorSpace(const std::string& name);
     void setTransferFunction(const std::string& name);
+    // Forgets all three: the frame buffer describes no colour, as a new one.
+    void clearColorDescription();
     // The eight values in the order of setPrimaries, or empty when never set.
     const std::vector<float>& primaries() const noexcept { return m_primaries; }
     const std::string& primaryColorSpace() const noexcept { return m_primaryColorSpace; }

@@ -53,6 +53,7 @@ R3DDecoderJob flatten(const VideoDecodeJob& job)
 #endif
     if (const ImageProcessingSettings* ip = job.ImageProcessing) {
         flat.hasImageProcessing = 1;
+        flat.colorVersion = ip->Version;
         flat.gammaCurve = ip->GammaCurve;
         flat.colorSpace = ip->ColorSpace;
         flat.iso = ip->ISO;
@@ -192,6 +193,7 @@ bool Clip::GetDefaultImageProcessingSettings(ImageProcessingSettings& settings) 
         return false;
     const R3DDecoderClipInfo& info = m_impl->info();
     settings = ImageProcessingSettings();
+    settings.Version = static_cast<ColorVersion>(info.defaultColorVersion);
     settings.GammaCurve = static_cast<ImageGammaCurve>(info.gammaCurve);
     settings.ColorSpace = static_cast<ImageColorSpace>(info.colorSpace);
     settings.ISO = info.iso;
@@ -199,6 +201,17 @@ bool Clip::GetDefaultImageProcessingSettings(ImageProcessingSettings& settings) 
     settings.Tint = info.tint;
     settings.ExposureCompensation = info.exposure;
     return true;
+}
+
+// Without a clip: RED's default version, and no version refused.
+ColorVersion Clip::DefaultColorVersion() const
+{
+    return m_impl ? static_cast<ColorVersion>(m_impl->info().defaultColorVersion) : ColorVersion3;
+}
+
+ColorVersion Clip::MinimumColorVersion() const
+{
+    return m_impl ? static_cast<ColorVersion>(m_impl->info().minimumColorVersion) : ColorVersion1;
 }
 
 namespace {

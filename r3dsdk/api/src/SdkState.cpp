@@ -185,7 +185,11 @@ void FinalizeSdk()
 
 const char* GetSdkVersion()
 {
+#if ROZ_STANDIN_SDK_API_84
     return "8.4 (stand-in)";
+#else
+    return "9.1 (stand-in)";
+#endif
 }
 
 } // namespace R3DSDK

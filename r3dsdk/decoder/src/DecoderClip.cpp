@@ -97,6 +97,9 @@ int DecoderClip::open(const char* path, std::unique_ptr<DecoderClip>& out)
         return toLoadStatus(status);
     if (!file)
         return R3DSDK::LSUnknownError;
+    // Nikon's N-RAW files are read from 9.0 on.
+    if (ROZ_STANDIN_SDK_API_84 && file->header().kind == r3dformat::FileKind::NikonNRaw)
+        return R3DSDK::LSNotAnR3DFile;
     if (file->header().frameCount == 0)
         return R3DSDK::LSClipIsEmpty;
     out = std::make_unique<DecoderClip>(std::move(file));
@@ -121,6 +124,8 @@ R3DDecoderClipInfo DecoderClip::info() const
     info.exposure = h.look.exposure;
     info.colorSpace = h.look.colorSpace;
     info.gammaCurve = h.look.gammaCurve;
+    info.defaultColorVersion = int32_t(h.colorVersion);
+    info.minimumColorVersion = int32_t(h.minColorVersion);
     return info;
 }
 

@@ -1,5 +1,6 @@
 #include "FrameDecoder.h"
 
+#include "ColorVersions.h"
 #include "DecodeModes.h"
 #include "DecoderClip.h"
 #include "JobValidation.h"
@@ -109,16 +110,23 @@ struct Settings
     int colorSpace, gammaCurve;
 };
 
-Settings settingsOf(const R3DDecoderJob& job, const r3dformat::Look& look)
+// The job's settings with its colour version's rules applied; without image
+// processing, the clip's own look in its own version.
+Settings settingsOf(const R3DDecoderJob& job, const r3dformat::Header& h)
 {
+    const r3dformat::Look& look = h.look;
     if (!job.hasImageProcessing)
         return {look.iso, look.kelvin, look.tint, look.exposure, look.colorSpace, look.gammaCurve};
+    const ClipColor clip{int(h.colorVersion), int(h.minColorVersion), look.gammaCurve,
+                         look.colorSpace};
+    const AppliedColor applied =
+        applyColorVersion(job.colorVersion, job.gammaCurve, job.colorSpace, clip);
     return {static_cast<std::uint32_t>(std::min<std::uint64_t>(job.iso, UINT32_MAX)),
             job.kelvin,
             job.tint,
             job.exposure,
-            job.colorSpace,
-            job.gammaCurve};
+            applied.colorSpace,
+            applied.gammaCurve};
 }
 
 enum class Blend
@@ -168,7 +176,7 @@ int decodeFrame(const r3dformat::ClipFile& file, ScratchPool& scratchPool, std::
         (track < 0 || std::uint64_t(track) >= h.trackCount))
         return R3DSDK::DSRequestOutOfRange;
 
-    const Settings s = settingsOf(job, look);
+    const Settings s = settingsOf(job, h);
     const r3dimaging::Pipeline pipeline({look.iso, look.kelvin, look.tint, look.exposure}, s.iso,
                                         s.kelvin, s.tint, s.exposure, s.colorSpace, s.gammaCurve,
                                         layout->output);

@@ -188,8 +188,11 @@ struct ClipFile::Impl
             !finiteIn(h.hdrStops, 0.0f, 16.0f) || h.blackLevel >= h.whiteLevel ||
             !finiteIn(h.whiteLinear, 1e-6f, 1e9f) || !finiteIn(h.look.kelvin, 0.0f, 1e6f) ||
             !std::isfinite(h.look.tint) || !std::isfinite(h.look.exposure) ||
-            geometryProblem(h) != nullptr) {
+            geometryProblem(h) != nullptr || colorVersionProblem(h) != nullptr) {
             return OpenStatus::Corrupt;
+        }
+        if (h.kind != FileKind::RedR3d && h.kind != FileKind::NikonNRaw) {
+            return OpenStatus::Unsupported;
         }
         return OpenStatus::Ok;
     }

@@ -24,6 +24,9 @@ using namespace layout;
 ClipWriter::ClipWriter(const std::string& path, const Header& header, std::vector<Item> clipItems)
     : path_(path), header_(header), clipItems_(std::move(clipItems))
 {
+    if (const char* problem = colorVersionProblem(header_)) {
+        fail(problem);
+    }
     if (const char* problem = geometryProblem(header_)) {
         fail(problem);
     }

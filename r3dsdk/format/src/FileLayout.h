@@ -8,7 +8,7 @@
 namespace r3dformat::layout {
 
 inline constexpr unsigned char kMagic[8] = {'R', 'O', 'Z', 'C', 'L', 'I', 'P', '\n'};
-inline constexpr std::uint32_t kVersion = 1;
+inline constexpr std::uint32_t kVersion = 2;
 
 // Offsets of the fixed header's fields. Everything is little-endian.
 enum HeaderField : std::size_t
@@ -43,7 +43,10 @@ enum HeaderField : std::size_t
     kFrameItemsSizeAt = 120,
     kBandIndexOffsetAt = 128,
     kBandIndexSizeAt = 136,
-    kHeaderBytes = 144,
+    kColorVersionAt = 144,
+    kMinColorVersionAt = 148,
+    kFileKindAt = 152,
+    kHeaderBytes = 160, // 156..159 zero
 };
 
 // One entry of the frame item table: u64 offset, u32 size, u32 item count.

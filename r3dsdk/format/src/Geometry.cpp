@@ -64,6 +64,18 @@ const char* geometryProblem(const Header& h)
     return nullptr;
 }
 
+const char* colorVersionProblem(const Header& h)
+{
+    if (h.colorVersion < kFirstColorVersion || h.colorVersion > kLastColorVersion ||
+        h.minColorVersion < kFirstColorVersion || h.minColorVersion > h.colorVersion) {
+        return "colour versions are not 1 to 4 with the minimum at most the default";
+    }
+    if (h.kind == FileKind::NikonNRaw && h.minColorVersion < 3) {
+        return "an N-RAW clip accepts IPP2 only";
+    }
+    return nullptr;
+}
+
 std::uint32_t Header::rowsOfBand(std::uint32_t band) const
 {
     if (band >= bandCount) {

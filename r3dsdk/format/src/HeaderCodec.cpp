@@ -43,6 +43,9 @@ void encodeHeader(const Header& h, const Sections& s, unsigned char (&out)[kHead
     store(out + kFrameItemsSizeAt, s.frameItemsSize);
     store(out + kBandIndexOffsetAt, s.bandIndexOffset);
     store(out + kBandIndexSizeAt, s.bandIndexSize);
+    store(out + kColorVersionAt, h.colorVersion);
+    store(out + kMinColorVersionAt, h.minColorVersion);
+    store(out + kFileKindAt, static_cast<std::uint32_t>(h.kind));
 }
 
 void decodeHeader(const unsigned char (&in)[kHeaderBytes], Header& h, Sections& s)
@@ -74,6 +77,9 @@ void decodeHeader(const unsigned char (&in)[kHeaderBytes], Header& h, Sections& 
     s.frameItemsSize = load<std::uint64_t>(in + kFrameItemsSizeAt);
     s.bandIndexOffset = load<std::uint64_t>(in + kBandIndexOffsetAt);
     s.bandIndexSize = load<std::uint64_t>(in + kBandIndexSizeAt);
+    h.colorVersion = load<std::uint32_t>(in + kColorVersionAt);
+    h.minColorVersion = load<std::uint32_t>(in + kMinColorVersionAt);
+    h.kind = static_cast<FileKind>(load<std::uint32_t>(in + kFileKindAt));
 }
 
 } // namespace r3dformat

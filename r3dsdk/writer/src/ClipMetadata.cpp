@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <iterator>
 #include <numeric>
 #include <optional>
 
@@ -149,6 +150,8 @@ const Entry kItems[] = {
     {"flip_horizontal", T::Int, P::Clip, "0"},
     {"flip_vertical", T::Int, P::Clip, "0"},
     {"dropped_frame_count", T::Int, P::Clip, "0"},
+    {"clip_default_color_version", T::Int, P::Clip, nullptr,
+     [](const Context& c) { return std::to_string(c.header.colorVersion); }},
     {kCodingItem, T::String, P::Clip, kCodingPending}, // "N:1" once the frames are coded
     {"lens_brand", T::String, P::Clip, "Rozoptik"},
     {"lens_name", T::String, P::Clip, "Rozoptik Prime 35mm T1.5"},
@@ -233,6 +236,29 @@ void omit(std::vector<Item>& items, const std::vector<std::string>& keys)
                 items.end());
 }
 
+// Items a Nikon camera does not record.
+bool absentFromNikonFiles(const std::string& key)
+{
+    static const char* const kAbsent[] = {
+        "camera_id",    "camera_position",     "clip_id",          "reel_id",
+        "reel_id_full", "reel_id_8_character", "original_filename"};
+    static const char kGuidePrefix[] = "frame_guide_";
+    if (key.rfind(kGuidePrefix, 0) == 0) {
+        return true;
+    }
+    return std::find(std::begin(kAbsent), std::end(kAbsent), key) != std::end(kAbsent);
+}
+
+// A Nikon N-RAW file's items: RED's absent ones gone, Nikon's sensor and codec.
+void nikonItems(std::vector<Item>& items)
+{
+    items.erase(std::remove_if(items.begin(), items.end(),
+                               [](const Item& i) { return absentFromNikonFiles(i.key); }),
+                items.end());
+    setInPlace(items, Item::makeString("sensor_name", "NIKON"));
+    setInPlace(items, Item::makeString(kCodingItem, "N-RAW"));
+}
+
 std::vector<Item> listed(const Context& c, bool clip)
 {
     std::vector<Item> items;
@@ -276,6 +302,9 @@ std::vector<Item> clipItems(const ClipSpec& spec, const r3dformat::Header& h,
         }
     }
     omit(items, spec.omitMeta);
+    if (h.kind == r3dformat::FileKind::NikonNRaw) {
+        nikonItems(items);
+    }
     return items;
 }
 
@@ -296,9 +325,15 @@ std::vector<Item> frameItems(const ClipSpec& spec, const r3dformat::Header& h, i
     return items;
 }
 
-r3dformat::Look lookOf(const std::vector<Item>& items)
+r3dformat::Look lookOf(const std::vector<Item>& items, std::uint32_t colorVersion)
 {
     r3dformat::Look look;
+    // A broadcast camera records for a broadcast monitor: BT1886, Rec709
+    // (R3DSDK values). Others record REDWideGamutRGB and Log3G10.
+    if (colorVersion == 4) {
+        look.gammaCurve = 15;
+        look.colorSpace = 1;
+    }
     for (const Item& i : items) {
         if (i.key == "iso" && i.type != ItemType::String && i.asFloat() >= 1) {
             look.iso = i.asInt();

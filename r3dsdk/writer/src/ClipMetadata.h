@@ -18,13 +18,15 @@ r3dformat::Item typedItem(const std::string& key, const std::string& value);
 // The clip's items: the item list's clip and clip-and-frame items, with
 // spec.meta applied (replacing an item of the same key in place, or
 // appended; the list's frame items are set on the frames instead) and
-// spec.omitMeta left out. `fileName` is the clip's file name
+// spec.omitMeta left out; a Nikon file then loses the items Nikon cameras
+// do not record. `fileName` is the clip's file name
 // without its folder.
 std::vector<r3dformat::Item> clipItems(const ClipSpec& spec, const r3dformat::Header& header,
                                        const std::string& fileName);
 
-// The recorded look as the (possibly overridden) items state it.
-r3dformat::Look lookOf(const std::vector<r3dformat::Item>& items);
+// The recorded look as the (possibly overridden) items state it, in a curve
+// and colour space that the clip's colour version applies.
+r3dformat::Look lookOf(const std::vector<r3dformat::Item>& items, std::uint32_t colorVersion);
 
 // Frame `frame`'s items: the item list's frame and clip-and-frame items,
 // spec.meta applied to those, then spec.frameMeta, without spec.omitMeta.

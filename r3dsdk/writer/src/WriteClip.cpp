@@ -12,6 +12,7 @@
 #include <tbb/parallel_for.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
@@ -24,8 +25,17 @@ namespace {
 
 constexpr int kMinSide = 2;
 
-std::string checkSpec(const ClipSpec& s)
+std::string checkSpec(const ClipSpec& s, bool nikon)
 {
+    if (s.colorVersion < 2 || s.colorVersion > 4) {
+        return "colour version must be 2 (Legacy), 3 (IPP2) or 4 (Broadcast)";
+    }
+    if (s.minColorVersion < 1 || s.minColorVersion > s.colorVersion) {
+        return "minimum colour version must be 1 to the clip's colour version";
+    }
+    if (nikon && (s.colorVersion != 3 || s.hdrx)) {
+        return "an N-RAW clip is IPP2 and has no HDRx";
+    }
     if (s.width < kMinSide || s.height < kMinSide || s.width > 16384 || s.height > 16384) {
         return "picture size must be 2 to 16384 pixels a side";
     }
@@ -122,9 +132,21 @@ void damage(std::vector<std::uint8_t>& codestream)
 
 } // namespace
 
+bool isNikonPath(const std::string& path)
+{
+    const std::string suffix = ".nev";
+    if (path.size() <= suffix.size()) {
+        return false;
+    }
+    return std::equal(suffix.begin(), suffix.end(), path.end() - suffix.size(), [](char a, char b) {
+        return a == std::tolower(static_cast<unsigned char>(b));
+    });
+}
+
 void writeClip(const std::string& path, const ClipSpec& spec)
 {
-    if (const std::string problem = checkSpec(spec); !problem.empty()) {
+    const bool nikon = isNikonPath(path);
+    if (const std::string problem = checkSpec(spec, nikon); !problem.empty()) {
         throw std::runtime_error(path + ": " + problem);
     }
     Header header;
@@ -134,9 +156,14 @@ void writeClip(const std::string& path, const ClipSpec& spec)
     header.fps = spec.fps;
     header.trackCount = spec.hdrx ? 2 : 1;
     header.hdrStops = spec.hdrx ? spec.hdrStops : 0.0f;
+    header.colorVersion = std::uint32_t(spec.colorVersion);
+    // Nikon's files accept nothing older than IPP2.
+    header.minColorVersion =
+        std::uint32_t(nikon ? std::max(spec.minColorVersion, 3) : spec.minColorVersion);
+    header.kind = nikon ? r3dformat::FileKind::NikonNRaw : r3dformat::FileKind::RedR3d;
     r3dformat::fillGeometry(header);
     std::vector<r3dformat::Item> items = clipItems(spec, header, fileNameOf(path));
-    header.look = lookOf(items);
+    header.look = lookOf(items, header.colorVersion);
 
     std::vector<SensorModel> tracks(header.trackCount);
     for (std::size_t t = 0; t < tracks.size(); ++t) {

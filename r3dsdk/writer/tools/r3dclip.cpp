@@ -21,6 +21,8 @@ const char kUsage[] =
     "                            [--meta KEY=VALUE]... [--frame-meta KEY=VALUE]...\n"
     "                            [--omit-meta KEY]... [--pattern chart|ramp|noise]\n"
     "                            [--corrupt-frame I]... [--lossless | --quality Q]\n"
+    "                            [--color-version 2|3|4] [--min-color-version V]\n"
+    "       (OUT.nev writes a Nikon N-RAW clip)\n"
     "       r3dclip dump CLIP.r3d [--json]\n";
 
 struct UsageError
@@ -110,6 +112,12 @@ r3dclip::ClipSpec parseMake(int argc, char** argv)
              s.corruptFrames.push_back(toInt("--corrupt-frame", v));
          }},
         {"--quality", [](ClipSpec& s, const std::string& v) { s.quality = toInt("--quality", v); }},
+        {"--color-version",
+         [](ClipSpec& s, const std::string& v) { s.colorVersion = toInt("--color-version", v); }},
+        {"--min-color-version",
+         [](ClipSpec& s, const std::string& v) {
+             s.minColorVersion = toInt("--min-color-version", v);
+         }},
     };
     ClipSpec spec;
     bool lossless = false, quality = false;

@@ -19,7 +19,7 @@ extern "C" {
 // Raised whenever a function is added, removed or changes meaning.
 enum
 {
-    R3DDECODER_INTERFACE_VERSION = 1
+    R3DDECODER_INTERFACE_VERSION = 2
 };
 
 typedef struct R3DDecoderClip R3DDecoderClip;
@@ -52,6 +52,9 @@ typedef struct R3DDecoderClipInfo
     float exposure;
     int32_t colorSpace;
     int32_t gammaCurve;
+    // R3DSDK::ColorVersion values: the clip's default, and the lowest it takes.
+    int32_t defaultColorVersion;
+    int32_t minimumColorVersion;
 } R3DDecoderClipInfo;
 
 // A decode job with the optional settings flattened: has* says whether the
@@ -65,6 +68,7 @@ typedef struct R3DDecoderJob
     size_t bytesPerRow;
 
     int hasImageProcessing;
+    int32_t colorVersion;
     int32_t gammaCurve;
     int32_t colorSpace;
     uint64_t iso;

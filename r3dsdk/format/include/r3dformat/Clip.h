@@ -52,6 +52,18 @@ struct Look
     std::int32_t gammaCurve = 18; // R3DSDK::ImageGammaCurve value recorded
 };
 
+// What kind of camera file the clip stands for, numbered as RED's file
+// identification numbers them.
+enum class FileKind : std::uint32_t
+{
+    RedR3d = 1,
+    NikonNRaw = 3,
+};
+
+// Colour versions (R3DSDK::ColorVersion values) a clip records.
+inline constexpr std::uint32_t kFirstColorVersion = 1;
+inline constexpr std::uint32_t kLastColorVersion = 4;
+
 struct Header
 {
     std::uint32_t width = 0, height = 0, frameCount = 0;
@@ -61,6 +73,10 @@ struct Header
     std::uint16_t blackLevel = 256, whiteLevel = 65000;
     float whiteLinear = 16.0f;
     Look look;
+    // The colour version the clip decodes in by default (2 Legacy, 3 IPP2,
+    // 4 Broadcast) and the lowest one it accepts, at most the default.
+    std::uint32_t colorVersion = 3, minColorVersion = 1;
+    FileKind kind = FileKind::RedR3d;
     std::uint32_t planeWidth = 0, planeHeight = 0, bandRows = 0, bandCount = 0, levels = 0;
 
     // Plane rows band `band` covers (the last band may be shorter).
@@ -83,6 +99,10 @@ enum class FrameStatus
     Damaged,   // the stored data is not what the index or the CRC says
     Unreadable // the file cannot be read where the index points
 };
+
+// Null when the header's colour versions are known and consistent (an
+// N-RAW clip accepts IPP2 and later only), otherwise what is wrong.
+const char* colorVersionProblem(const Header& header);
 
 const char* toString(OpenStatus status);
 const char* toString(FrameStatus status);

@@ -41,7 +41,16 @@ struct ClipSpec
     std::vector<int> corruptFrames;
     bool lossless = false;
     int quality = 90; // 1..100 for lossy
+    // The colour version the clip is recorded for (2 Legacy, 3 IPP2 as
+    // current cameras record, 4 Broadcast) and the lowest it accepts. A
+    // path ending in ".nev" makes a Nikon N-RAW clip, which is IPP2 only.
+    int colorVersion = 3;
+    int minColorVersion = 1;
 };
+
+// Whether writeClip makes a Nikon N-RAW file of this path: its name ends in
+// ".nev", in any case.
+bool isNikonPath(const std::string& path);
 
 // Writes the clip to a temporary file beside `path` and renames it into
 // place. Throws std::runtime_error naming the path and the reason.
