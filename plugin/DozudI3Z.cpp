@@ -1,6 +1,7 @@
 #include "DozudI3Z.h"
 
 #include "ClassicTextStream.h"
+#include "ColorDescription.h"
 #include "DecodeJob.h"
 #include "DecodeSettings.h"
 
@@ -677,7 +678,7 @@ void DozudI3Z::labelColor(ZanFB::FrameBuffer& fb, const AppliedColor& color)
     fb.attribute<std::string>("File") = m_filename;
 
     // A reused frame buffer must not keep a description this frame lacks.
-    fb.clearColorDescription();
+    forgetColorDescription(fb);
     for (const TransferFunction& transfer : transferFunctions) {
         if (transfer.gammaCurve == color.gammaCurve) {
             fb.setTransferFunction(transfer.name());

@@ -1,5 +1,6 @@
 // The decode settings as a reader holds them: value names in, SDK values
 // stored, names reported back.
+#include "ColorDescription.h"
 #include "DecodeSettings.h"
 #include "DozudI3Z.h"
 #include "StartedSdk.h"
@@ -375,4 +376,45 @@ TEST(ColorVersionApi, VersionOneAppliesTheForerunnersOfNewerCurvesAndSpaces)
         ZanMovie::appliedColor({0x52423649, 0, 13, true}, versionOne);
     EXPECT_EQ(other.colorSpace, 2); // Rec2020 as REDspace
     EXPECT_FALSE(other.gammaReplaced);
+}
+
+namespace colour_api {
+
+// A host's frame buffer with only the setters every host has, and one whose
+// library can also forget the whole description.
+struct SettersOnlyFrameBuffer
+{
+    std::string transfer = "Rec709", space = "Rec709";
+    bool primaries = true;
+    void setTransferFunction(const std::string& name) { transfer = name; }
+    void setPrimaryColorSpace(const std::string& name) { space = name; }
+};
+struct ClearingFrameBuffer : SettersOnlyFrameBuffer
+{
+    void clearColorDescription()
+    {
+        transfer.clear();
+        space.clear();
+        primaries = false;
+    }
+};
+
+} // namespace colour_api
+
+TEST(ColorVersionApi, AReusedFrameBufferForgetsItsDescriptionAsTheHostAllows)
+{
+    using namespace colour_api;
+    static_assert(ZanMovie::CanClearColorDescription<ClearingFrameBuffer>::value);
+    static_assert(!ZanMovie::CanClearColorDescription<SettersOnlyFrameBuffer>::value);
+
+    ClearingFrameBuffer clearing;
+    ZanMovie::forgetColorDescription(clearing);
+    EXPECT_FALSE(clearing.primaries);
+    EXPECT_EQ(clearing.transfer, "");
+    // Without the host's clear, the names are emptied through the setters.
+    SettersOnlyFrameBuffer settersOnly;
+    ZanMovie::forgetColorDescription(settersOnly);
+    EXPECT_EQ(settersOnly.transfer, "");
+    EXPECT_EQ(settersOnly.space, "");
+    EXPECT_TRUE(settersOnly.primaries);
 }
