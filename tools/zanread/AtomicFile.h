@@ -10,8 +10,9 @@ namespace zanread {
 class AtomicFile
 {
   public:
-    // Makes the temporary file (hidden, in the final file's directory, which
-    // must exist). Throws std::runtime_error naming the path and the reason.
+    // Makes the final file's missing folders and the temporary file (hidden,
+    // in the final file's folder). Throws std::runtime_error naming the path
+    // and the reason.
     explicit AtomicFile(std::string finalPath);
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;

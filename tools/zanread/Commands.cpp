@@ -1,30 +1,30 @@
 #include "Commands.h"
 
 #include "Description.h"
+#include "ReaderSettings.h"
 #include "UsageError.h"
 
 #include <stdexcept>
 
 namespace zanread {
 
-FrameRange framesToRead(const Invocation& invocation, const ZanMovie::MovieInfo& info,
-                        const std::string& clip)
+std::vector<int> framesToRead(const Invocation& invocation, const ZanMovie::MovieInfo& info,
+                              const std::string& clip)
 {
     if (info.end < info.start) {
         throw std::runtime_error(clip + " has no frames");
     }
     const FrameRange all{info.start, info.end};
     if (!invocation.frames) {
-        return all;
+        return framesOf(FrameSpec{"", {FrameSpecPart{all.first, all.last, 1}}}, all, clip);
     }
-    const FrameRange& asked = *invocation.frames;
-    if (!all.contains(asked.first) || !all.contains(asked.last)) {
-        throw std::runtime_error("frames " + std::to_string(asked.first) + "-" +
-                                 std::to_string(asked.last) + " are not all in " + clip +
-                                 ", whose frames are " + std::to_string(all.first) + "-" +
-                                 std::to_string(all.last));
-    }
-    return asked;
+    return framesOf(*invocation.frames, all, clip);
+}
+
+Settings commandSettings(const Invocation& invocation, const PluginSession& plugin,
+                         const Settings& defaults)
+{
+    return withDefaults(invocation.settings, plugin.io(), defaults);
 }
 
 ImageSettings imageSettings(const Invocation& invocation, const ZanMovie::MovieInfo& info,
@@ -81,9 +81,18 @@ int runFormats(const Invocation& invocation, const PluginSession& plugin, std::o
 
 int runInfo(const Invocation& invocation, const PluginSession& plugin, std::ostream& out)
 {
-    ZanMovie::MovieInfo info;
-    plugin.io().getMovieInfo(invocation.arguments[0], info);
-    report(out, invocation, describeMovie(info));
+    // A reader rather than the descriptor's getMovieInfo, so that --set
+    // applies; the clip's own size comes from one at full resolution.
+    const std::string& clip = invocation.arguments[0];
+    const Settings full = {{kDecodeModeKey, kFullResolution}};
+    const std::unique_ptr<ZanMovie::MovieReader> reader =
+        plugin.openReader(clip, commandSettings(invocation, plugin, full));
+    std::unique_ptr<ZanMovie::MovieReader> fullSize;
+    if (reader->getStringAttribute(kDecodeModeKey) != kFullResolution) {
+        fullSize = plugin.openReader(clip, full);
+    }
+    const ZanMovie::MovieInfo& clipInfo = (fullSize ? fullSize : reader)->info();
+    report(out, invocation, describeMovie(reader->info(), clipInfo.width, clipInfo.height));
     return 0;
 }
 

@@ -11,6 +11,7 @@
 #include "PluginHost.h"
 
 #include <ostream>
+#include <vector>
 
 namespace zanread {
 
@@ -21,10 +22,15 @@ int runExport(const Invocation& invocation, const PluginSession& plugin, std::os
 int runSheet(const Invocation& invocation, const PluginSession& plugin, std::ostream& out);
 int runMeta(const Invocation& invocation, const PluginSession& plugin, std::ostream& out);
 
-// The frames a command works on: the range asked for, which must lie in the
-// clip's frames, or all of them. Throws std::runtime_error otherwise.
-FrameRange framesToRead(const Invocation& invocation, const ZanMovie::MovieInfo& info,
-                        const std::string& clip);
+// The frames a command works on: those asked for, which must lie in the
+// clip's frames, or all of them. Throws UsageError otherwise.
+std::vector<int> framesToRead(const Invocation& invocation, const ZanMovie::MovieInfo& info,
+                              const std::string& clip);
+
+// The settings for a command's readers: the user's, after defaults for the
+// settings the user left open (ReaderSettings.h).
+Settings commandSettings(const Invocation& invocation, const PluginSession& plugin,
+                         const Settings& defaults);
 
 // What the image writers are told of the clip and the command line, for
 // files named path (one of them, for a pattern). Throws UsageError when an

@@ -113,6 +113,25 @@ SheetLayout SheetLayout::make(int tiles, int columns, int tileWidth, int tileHei
     return layout;
 }
 
+Tile failedTile(int width, int height)
+{
+    static const std::uint8_t kFailed[3] = {96, 16, 16};
+    Tile tile;
+    tile.width = std::max(1, width);
+    tile.height = std::max(1, height);
+    tile.rgb.resize(static_cast<std::size_t>(tile.width) * tile.height * 3);
+    for (int y = 0; y < tile.height; ++y) {
+        // Both diagonals, a few pixels thick, on the dark red.
+        const int along = y * tile.width / tile.height;
+        for (int x = 0; x < tile.width; ++x) {
+            const bool cross = std::abs(x - along) <= 1 || std::abs(tile.width - 1 - x - along) <= 1;
+            std::memcpy(&tile.rgb[(static_cast<std::size_t>(y) * tile.width + x) * 3],
+                        cross ? kLabel : kFailed, 3);
+        }
+    }
+    return tile;
+}
+
 int SheetLayout::tileX(int index) const
 {
     return kMargin + (index % columns) * (tileWidth + kMargin);

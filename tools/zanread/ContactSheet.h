@@ -31,6 +31,9 @@ struct Tile
 // linear light.
 Tile makeTile(const ZanFB::FrameBuffer& frame, int width);
 
+// The tile of a frame that could not be decoded: dark red, crossed.
+Tile failedTile(int width, int height);
+
 struct SheetLayout
 {
     static constexpr int kMargin = 8;

@@ -2,6 +2,7 @@
 
 #include "AtomicFile.h"
 #include "ImageWriters.h"
+#include "UsageError.h"
 
 #include <algorithm>
 #include <cctype>
@@ -74,9 +75,14 @@ ImageFormat imageFormatOf(const std::string& path)
             }
         }
     }
-    throw std::runtime_error(
-        "cannot write " + path +
-        ": unknown image file extension (use .exr, .dpx, .png, .tif or .tiff)");
+    throw UsageError("cannot write " + path +
+                     ": unknown image file extension (use .exr, .dpx, .png, .tif or .tiff)");
+}
+
+bool formatHolds(ImageFormat format, FB::DataType type)
+{
+    const auto& types = entryOf(format).dataTypes;
+    return std::find(types.begin(), types.end(), type) != types.end();
 }
 
 const char* imageFormatName(ImageFormat format)
@@ -109,8 +115,7 @@ void checkFormatHolds(ImageFormat format, const FB& frame, const std::string& pa
                       const ImageSettings& settings)
 {
     const FormatEntry& entry = entryOf(format);
-    const auto& types = entry.dataTypes;
-    if (std::find(types.begin(), types.end(), frame.dataType()) == types.end()) {
+    if (!formatHolds(format, frame.dataType())) {
         throw std::runtime_error("cannot write " + path + ": " + entry.name + " cannot hold " +
                                  dataTypeName(frame.dataType()) + " samples (" + entry.suggestion +
                                  ")");

@@ -36,8 +36,10 @@ struct ImageSettings
     double framesPerSecond = 0;
 };
 
-// Throws std::runtime_error for a name without a known extension.
+// Throws UsageError for a name without a known extension.
 ImageFormat imageFormatOf(const std::string& path);
+// Whether format holds samples of type.
+bool formatHolds(ImageFormat format, ZanFB::FrameBuffer::DataType type);
 const char* imageFormatName(ImageFormat format);
 // A short name of a frame-buffer data type, for messages ("half-float").
 std::string dataTypeName(ZanFB::FrameBuffer::DataType type);

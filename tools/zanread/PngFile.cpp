@@ -125,7 +125,11 @@ void writePngFile(const std::string& path, const PngImage& image)
         throw std::runtime_error(std::string("PNG: ") + state.message);
     }
     std::FILE* raw = file.release();
-    if (std::ferror(raw) != 0 || std::fclose(raw) != 0) {
+    if (std::ferror(raw) != 0) {
+        std::fclose(raw); // closed in any case, so that the handle is never left open
+        throw std::runtime_error(std::strerror(EIO));
+    }
+    if (std::fclose(raw) != 0) {
         throw std::runtime_error(std::strerror(errno));
     }
 }
