@@ -208,6 +208,8 @@ TEST(Progress, FormatsDurationsBarsAndSummaries)
     EXPECT_EQ(zanread::formatDuration(7384), "2:03:04");
     EXPECT_EQ(zanread::progressBar(5, 10, 2.0, 10), "[#####-----] 5/10 frames  2.5 fps  0:02 left");
     EXPECT_EQ(zanread::progressBar(0, 10, 0.0, 4), "[----] 0/10 frames");
+    // A finished run shows its full bar and the time it took, not a time left.
+    EXPECT_EQ(zanread::progressBar(10, 10, 4.0, 4), "[####] 10/10 frames  2.5 fps  0:04");
     EXPECT_EQ(zanread::progressSummary(24, "written to a.####.exr", 3.0),
               "24 frames written to a.####.exr in 3.0 s (8.0 fps)");
 }

@@ -71,6 +71,8 @@ int runFormats(const Invocation& invocation, const PluginSession& plugin, std::o
         for (const std::string& line : plugin.startupLines()) {
             out << "  " << line << '\n';
         }
+        out << "settings: VideoDecodeMode, VideoPixelType, ImageGammaCurve, ImageColorSpace,\n"
+               "  HdrBlendAlgorithm, HdrBias (the values each takes: docs/zanread.md)\n";
         out.flush();
     }
     if (!plugin.handsOutReaders()) {

@@ -33,7 +33,7 @@ int runExport(const Invocation& invocation, const PluginSession& plugin, std::os
     // the same in every shard.
     const int numberOffset =
         invocation.startNumber && !all.empty() ? *invocation.startNumber - all.front() : 0;
-    const std::vector<int> frames = invocation.shard ? shardOf(all, *invocation.shard) : all;
+    const std::vector<int> frames = invocation.shard ? framesInShard(all, *invocation.shard) : all;
 
     Progress progress(std::cerr, ::isatty(STDERR_FILENO) != 0, static_cast<int>(frames.size()),
                       "written to " + pattern.text());

@@ -157,7 +157,7 @@ FrameRange shardOf(const FrameRange& range, const Shard& shard)
     return FrameRange{range.first + offset(shard.index), range.first + offset(shard.index + 1) - 1};
 }
 
-std::vector<int> shardOf(const std::vector<int>& frames, const Shard& shard)
+std::vector<int> framesInShard(const std::vector<int>& frames, const Shard& shard)
 {
     if (frames.empty()) {
         return {};
@@ -166,7 +166,7 @@ std::vector<int> shardOf(const std::vector<int>& frames, const Shard& shard)
     return std::vector<int>(frames.begin() + places.first, frames.begin() + places.last + 1);
 }
 
-std::vector<int> evenlySpacedFrames(const std::vector<int>& frames, int count)
+std::vector<int> pickEvenlySpaced(const std::vector<int>& frames, int count)
 {
     std::vector<int> chosen;
     if (frames.empty()) {

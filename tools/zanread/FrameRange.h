@@ -57,7 +57,7 @@ struct Shard
 
 // "I/N" with 0 <= I < N; throws UsageError otherwise.
 // Slice I of N of a list of frames, as shardOf slices their offsets.
-std::vector<int> shardOf(const std::vector<int>& frames, const Shard& shard);
+std::vector<int> framesInShard(const std::vector<int>& frames, const Shard& shard);
 Shard parseShard(std::string_view text);
 
 // The frames of range in shard: slice I covers the offsets from
@@ -74,6 +74,6 @@ int parseInteger(std::string_view text, std::string_view what);
 // every frame of the range when it holds no more than count.
 std::vector<int> evenlySpacedFrames(const FrameRange& range, int count);
 // The same over a list of frames, by their places in it.
-std::vector<int> evenlySpacedFrames(const std::vector<int>& frames, int count);
+std::vector<int> pickEvenlySpaced(const std::vector<int>& frames, int count);
 
 } // namespace zanread

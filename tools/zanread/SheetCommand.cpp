@@ -43,7 +43,7 @@ int runSheet(const Invocation& invocation, const PluginSession& plugin, std::ost
     }
     const ZanMovie::MovieInfo info = first->info();
     const std::vector<int> frames =
-        evenlySpacedFrames(framesToRead(invocation, info, clip), invocation.count);
+        pickEvenlySpaced(framesToRead(invocation, info, clip), invocation.count);
 
     // Refuse a sheet too large to hold before decoding anything for it.
     int tileHeight = 1;
