@@ -27,12 +27,14 @@ const CommandEntry kCommands[] = {
      "  unless set), the clip's own size, frames, rate and items.\n"},
     {"frame", Command::Frame, 2, "CLIP FRAME",
      "zanread frame CLIP FRAME [--set KEY=VALUE]... [--json] [--raw OUT.bin]\n"
-     "              [--image OUT] [--exr-compression NAME]\n"
+     "              [--image OUT] [--resize WxH | --width W] [--exr-compression NAME]\n"
      "  Decodes one frame (full resolution unless set) and describes it; --image\n"
-     "  writes it as .exr, .dpx, .png, .tif or .tiff, --raw as the decoder wrote it.\n"},
+     "  writes it as .exr, .dpx, .png, .tif or .tiff, --raw as the decoder wrote it.\n"
+     "  --resize and --width resample the image (--width keeps the proportions).\n"},
     {"export", Command::Export, 2, "CLIP OUT_PATTERN",
      "zanread export CLIP OUT_PATTERN [--frames LIST] [--start-number N] [--shard I/N]\n"
-     "               [--set KEY=VALUE]... [--exr-compression NAME] [--fail-fast] [-j N]\n"
+     "               [--set KEY=VALUE]... [--resize WxH | --width W]\n"
+     "               [--exr-compression NAME] [--fail-fast] [-j N]\n"
      "  One file a frame, named by OUT_PATTERN's %04d or #### (shot.####.dpx); the\n"
      "  extension picks the format and, unless set, the pixel type. --start-number\n"
      "  numbers the files from N; --shard exports slice I (from 0, below N) of N.\n"
@@ -143,6 +145,31 @@ const OptionEntry kOptions[] = {
          in.startNumber = parseInteger(v, "--start-number");
          if (*in.startNumber < 0) {
              throw UsageError("--start-number must be 0 or more, not " + v);
+         }
+     }},
+    {"--resize",
+     nullptr,
+     true,
+     false,
+     {Command::Frame, Command::Export},
+     [](Invocation& in, const std::string& v) {
+         if (in.outputSize) {
+             throw UsageError("--resize and --width cannot be given together");
+         }
+         in.outputSize = parseOutputSize(v);
+     }},
+    {"--width",
+     nullptr,
+     true,
+     false,
+     {Command::Frame, Command::Export},
+     [](Invocation& in, const std::string& v) {
+         if (in.outputSize) {
+             throw UsageError("--resize and --width cannot be given together");
+         }
+         in.outputSize = OutputSize{positiveValue(v, "--width"), 0};
+         if (in.outputSize->width > 32768) {
+             throw UsageError("--width must be at most 32768, not " + v);
          }
      }},
     {"--fail-fast",

@@ -7,6 +7,7 @@
 #include "ExrCompression.h"
 #include "FrameRange.h"
 #include "PluginHost.h"
+#include "Resize.h"
 
 #include <optional>
 #include <string>
@@ -38,6 +39,7 @@ struct Invocation
     std::optional<FrameSpec> frames;
     std::optional<Shard> shard;
     std::optional<int> startNumber; // export: the first file's number
+    std::optional<OutputSize> outputSize; // --resize or --width
     bool failFast = false;
     bool clipItems = false; // meta --clip
     std::optional<ExrCompression> exrCompression; // none given: the default

@@ -41,6 +41,15 @@ ImageSettings imageSettings(const Invocation& invocation, const ZanMovie::MovieI
     return settings;
 }
 
+std::optional<OutputSize> outputSizeOf(const Invocation& invocation,
+                                       const ZanMovie::MovieInfo& info)
+{
+    if (!invocation.outputSize) {
+        return std::nullopt;
+    }
+    return outputSizeFor(*invocation.outputSize, info.width, info.height, info.pixelAspect);
+}
+
 std::string jsonText(const Json& json)
 {
     return json.dump(-1, ' ', false, Json::error_handler_t::replace);

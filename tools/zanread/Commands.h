@@ -10,6 +10,7 @@
 #include "ImageFile.h"
 #include "PluginHost.h"
 
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -37,6 +38,11 @@ Settings commandSettings(const Invocation& invocation, const PluginSession& plug
 // EXR compression is given for a format other than OpenEXR.
 ImageSettings imageSettings(const Invocation& invocation, const ZanMovie::MovieInfo& info,
                             const std::string& path);
+
+// The size to write frames of a clip described by info at: --resize, or
+// --width with the picture's proportions; none to write them as decoded.
+std::optional<OutputSize> outputSizeOf(const Invocation& invocation,
+                                       const ZanMovie::MovieInfo& info);
 
 // Writes a JSON object as the last line of out, or as text lines.
 void report(std::ostream& out, const Invocation& invocation, const Json& json);

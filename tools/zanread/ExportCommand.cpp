@@ -29,6 +29,7 @@ int runExport(const Invocation& invocation, const PluginSession& plugin, std::os
     std::unique_ptr<ZanMovie::MovieReader> first = plugin.openReader(clip, settings);
     const ImageSettings written = imageSettings(invocation, first->info(), pattern.text());
     const std::vector<int> all = framesToRead(invocation, first->info(), clip);
+    const std::optional<OutputSize> size = outputSizeOf(invocation, first->info());
     // Files are numbered from --start-number at the first frame asked for,
     // the same in every shard.
     const int numberOffset =
@@ -49,7 +50,14 @@ int runExport(const Invocation& invocation, const PluginSession& plugin, std::os
         frames, invocation.jobs > 0 ? invocation.jobs : defaultJobs(), std::move(first),
         [&] { return plugin.openReader(clip, settings); },
         [&](std::size_t, int frame, const ZanFB::FrameBuffer& decoded) {
-            writeImage(decoded, pattern.pathFor(frame + numberOffset), written);
+            const std::string path = pattern.pathFor(frame + numberOffset);
+            if (size) {
+                ZanFB::FrameBuffer resized;
+                resizeFrame(decoded, *size, resized);
+                writeImage(resized, path, written);
+            } else {
+                writeImage(decoded, path, written);
+            }
             progress.frameDone();
         },
         onFailure);

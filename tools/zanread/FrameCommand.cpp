@@ -63,13 +63,22 @@ int runFrame(const Invocation& invocation, const PluginSession& plugin, std::ost
                                              FrameRange{info.start, info.end}, clip));
     }
     const ImageSettings settings = imageSettings(invocation, info, invocation.imagePath);
+    if (invocation.outputSize && invocation.imagePath.empty()) {
+        throw UsageError("--resize and --width apply to --image");
+    }
     const ZanFB::FrameBuffer& decoded = decoder.decode(frame);
     checkInterrupt(); // before any file is begun
     if (!invocation.rawPath.empty()) {
         writeRaw(decoded, invocation.rawPath);
     }
     if (!invocation.imagePath.empty()) {
-        writeImage(decoded, invocation.imagePath, settings);
+        if (const std::optional<OutputSize> size = outputSizeOf(invocation, info)) {
+            ZanFB::FrameBuffer resized;
+            resizeFrame(decoded, *size, resized);
+            writeImage(resized, invocation.imagePath, settings);
+        } else {
+            writeImage(decoded, invocation.imagePath, settings);
+        }
     }
     checkInterrupt(); // the files written are whole; the report is not given
     report(out, invocation, describeFrame(frame, decoded));
