@@ -136,6 +136,21 @@ TEST(Shard, SlicesTogetherHoldEveryFrameOnceInOrder)
     EXPECT_TRUE(zanread::framesInShard({4}, {0, 2}).empty());
 }
 
+TEST(OutputSize, KeepsThePicturesProportionsInSquarePixels)
+{
+    using zanread::outputSizeFor;
+    const auto size = [](zanread::OutputSize s) { return std::make_pair(s.width, s.height); };
+    EXPECT_EQ(size(outputSizeFor({1920, 0}, 4096, 2160, 1.0f)), std::make_pair(1920, 1013));
+    // An anamorphic 2x picture is shown twice as wide as it is stored.
+    EXPECT_EQ(size(outputSizeFor({1920, 0}, 2048, 2160, 2.0f)), std::make_pair(1920, 1013));
+    EXPECT_EQ(size(outputSizeFor({1920, 0}, 4096, 2160, 0.0f)), std::make_pair(1920, 1013));
+    EXPECT_EQ(size(outputSizeFor({640, 480}, 4096, 2160, 2.0f)), std::make_pair(640, 480));
+    EXPECT_EQ(size(zanread::parseOutputSize("1920x1080")), std::make_pair(1920, 1080));
+    for (const char* bad : {"1920", "x1080", "1920x", "0x10", "10x-1", "40000x10", "1920x1080x"}) {
+        EXPECT_THROW(zanread::parseOutputSize(bad), UsageError) << bad;
+    }
+}
+
 zanread::Invocation parse(std::vector<std::string> words)
 {
     return zanread::parseCommandLine(words);
@@ -213,6 +228,8 @@ TEST(CommandLine, RefusesWhatItCannotObey)
         {"frame", "a.r3d", "1", "--start-number", "1001"},
         {"--version", "info", "a.r3d"},
         {"export", "a.r3d", "o.#.exr", "--frames", "1,,3"},
+        {"export", "a.r3d", "o.#.exr", "--width", "100", "--resize", "10x10"},
+        {"sheet", "a.r3d", "s.png", "--width", "100"},
     };
     for (const auto& words : bad) {
         std::string line;

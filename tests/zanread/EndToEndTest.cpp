@@ -403,6 +403,61 @@ TEST_F(ZanreadProgram, ParallelExportWritesTheSameBytesAsOneReader)
     EXPECT_EQ(image.width, kClipWidth);
 }
 
+TEST_F(ZanreadProgram, ResizedFramesKeepTheirSamplesTypeAndPicture)
+{
+    const std::string out = freshDirectory("resized");
+    ASSERT_EQ(zanread({"export", clip(), out + "/full.#.png", "--frames", "2"}).exitCode, 0);
+    for (const char* format : {"png", "dpx", "tif"}) {
+        const ProgramResult result = zanread(
+            {"export", clip(), out + "/half.#." + format, "--frames", "2", "--width", "128"});
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+    }
+    ASSERT_EQ(zanread({"frame", clip(), "2", "--image", out + "/box.exr", "--resize", "100x40"})
+                  .exitCode,
+              0);
+
+    const ReadImage full = readPng(out + "/full.2.png");
+    const ReadImage png = readPng(out + "/half.2.png");
+    const DpxImage dpx = readDpx(out + "/half.2.dpx");
+    const ReadImage tif = readTiff(out + "/half.2.tif");
+    for (const ReadImage* image : {&png, static_cast<const ReadImage*>(&dpx), &tif}) {
+        EXPECT_EQ(image->width, kClipWidth / 2);
+        EXPECT_EQ(image->height, kClipHeight / 2); // in proportion
+        EXPECT_EQ(image->channels, 3);
+    }
+    EXPECT_EQ(png.bitDepth, 16);
+    EXPECT_EQ(dpx.bitDepth, 10);
+    EXPECT_EQ(png.samples, tif.samples);
+    // A filtered resize keeps the picture: each channel's mean, and each
+    // 8x8 block of the full frame as the 4x4 block it became.
+    const auto mean = [](const ReadImage& image, int c, int x0, int y0, int side) {
+        double sum = 0;
+        for (int y = y0; y < y0 + side; ++y) {
+            for (int x = x0; x < x0 + side; ++x) {
+                sum += image.samples[(y * image.width + x) * image.channels + c];
+            }
+        }
+        return sum / (side * side);
+    };
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_NEAR(mean(png, c, 0, 0, 64), mean(full, c, 0, 0, 128), 0.01 * 65535) << c;
+        EXPECT_NEAR(mean(dpx, c, 0, 0, 64) * 64, mean(png, c, 0, 0, 64), 0.01 * 65535) << c;
+    }
+    int far = 0;
+    for (int y = 0; y + 4 <= png.height; y += 4) {
+        for (int x = 0; x + 4 <= png.width; x += 4) {
+            far += std::abs(mean(png, 1, x, y, 4) - mean(full, 1, 2 * x, 2 * y, 8)) > 0.05 * 65535;
+        }
+    }
+    EXPECT_LT(far, png.width * png.height / 16 / 10); // edges may ring, the rest agrees
+
+    Imf::InputFile box((out + "/box.exr").c_str());
+    EXPECT_EQ(box.header().dataWindow().max.x + 1, 100);
+    EXPECT_EQ(box.header().dataWindow().max.y + 1, 40);
+    EXPECT_NE(box.header().findTypedAttribute<Imf::StringAttribute>("RED/frame/timecode"),
+              nullptr); // the frame's labels stay
+}
+
 TEST_F(ZanreadProgram, RawIsTheSdksOwnDecodeOfTheFrame)
 {
     const std::string out = freshDirectory("raw");
