@@ -256,6 +256,8 @@ class Interop : public ZanreadProgram
                                             "--raw",
                                             stem + ".bin",
                                             "--set",
+                                            "VideoDecodeMode=DECODE_QUARTER_RES_GOOD",
+                                            "--set",
                                             std::string("VideoPixelType=") + type.name};
         if (type.bits > 0) {
             command.insert(command.end(), {"--set", "ImageGammaCurve=ImageGammaRec709", "--set",
@@ -352,6 +354,10 @@ TEST_F(Interop, EveryFormatInEveryPixelTypeItTakesReadsBackInOpenImageIo)
             EXPECT_EQ(metadata("compression"),
                       "\"" + (w.compression.empty() ? std::string("zip") : w.compression) + "\"");
         }
+        if (w.format == "tif") {
+            // The alpha channel is marked as straight alpha (EXTRASAMPLES).
+            EXPECT_EQ(metadata("tiff:UnassociatedAlpha"), type.channels == 4 ? "1" : "(none)");
+        }
         if (w.format == "dpx") {
             EXPECT_EQ(metadata("dpx:FrameRate"), "25");
             EXPECT_EQ(metadata("dpx:Transfer"), "\"ITU-R 709-4\"");
@@ -402,6 +408,55 @@ TEST_F(Interop, EveryFormatInEveryPixelTypeItTakesReadsBackInOpenImageIo)
             // of 21.
             EXPECT_LT(total / sum, 0.03) << "worst " << worst;
         }
+    }
+}
+
+// Resized frames read back at the size asked for, in the pixel type's own
+// depth, with the picture kept: OpenImageIO's own resize of the full-size
+// file (oiiotool --resize) gives the same samples.
+TEST_F(Interop, ResizedFramesReadBackInOpenImageIo)
+{
+    const std::string iinfo = findProgram("iinfo");
+    const std::string oiiotool = findProgram("oiiotool");
+    ASSERT_FALSE(iinfo.empty() || oiiotool.empty())
+        << "OpenImageIO's tools are not installed (make test-interop installs openimageio-tools)";
+    const std::string out = freshDirectory("interop-resized");
+    struct Case
+    {
+        const char* format;
+        const char* type; // in OpenImageIO's words
+    };
+    for (const Case& c : {Case{"dpx", "uint10"}, Case{"png", "uint16"}, Case{"exr", "half"}}) {
+        SCOPED_TRACE(c.format);
+        const std::string full = out + "/full." + c.format;
+        const std::string small = out + "/small." + c.format;
+        const std::string theirs = out + "/theirs." + c.format;
+        ASSERT_EQ(zanread({"frame", interopClip(), "2", "--image", full}).exitCode, 0);
+        const ProgramResult resized =
+            zanread({"frame", interopClip(), "2", "--image", small, "--width", "97"});
+        ASSERT_EQ(resized.exitCode, 0) << resized.err;
+        ASSERT_EQ(runProgram(oiiotool, {full, "--resize", "97x52", "-o", theirs}).exitCode, 0);
+
+        const ProgramResult info = runProgram(iinfo, {"-v", small, theirs});
+        ASSERT_EQ(info.exitCode, 0) << info.err;
+        std::map<std::string, OiioImage> images = parseInfo(info.out);
+        const ProgramResult dump = runProgram(oiiotool, {"--dumpdata", small, theirs});
+        ASSERT_EQ(dump.exitCode, 0) << dump.err;
+        parsePixels(dump.out, images);
+        const OiioImage& ours = images[small];
+        const OiioImage& reference = images[theirs];
+        EXPECT_EQ(ours.width, 97);
+        EXPECT_EQ(ours.height, 52); // 260x140 in proportion
+        EXPECT_EQ(ours.type, c.type);
+        ASSERT_EQ(ours.samples.size(), reference.samples.size());
+        ASSERT_FALSE(ours.samples.empty());
+        double worst = 0;
+        for (std::size_t i = 0; i < ours.samples.size(); ++i) {
+            worst = std::max(worst, std::abs(ours.samples[i] - reference.samples[i]));
+        }
+        // Integer codes may round apart by a code or two, written once more.
+        const double scale = std::string(c.type) == "half" ? 0.01 : 3;
+        EXPECT_LE(worst, scale) << "worst difference";
     }
 }
 
