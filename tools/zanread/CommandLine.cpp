@@ -28,13 +28,15 @@ const CommandEntry kCommands[] = {
     {"frame", Command::Frame, 2, "CLIP FRAME",
      "zanread frame CLIP FRAME [--set KEY=VALUE]... [--json] [--raw OUT.bin]\n"
      "              [--image OUT] [--resize WxH | --width W] [--exr-compression NAME]\n"
+     "              [--jpeg-quality Q]\n"
      "  Decodes one frame (full resolution unless set) and describes it; --image\n"
-     "  writes it as .exr, .dpx, .png, .tif or .tiff, --raw as the decoder wrote it.\n"
+     "  writes it as .exr, .dpx, .png, .tif, .tiff or .jpg, --raw as the decoder\n"
+     "  wrote it.\n"
      "  --resize and --width resample the image (--width keeps the proportions).\n"},
     {"export", Command::Export, 2, "CLIP OUT_PATTERN",
      "zanread export CLIP OUT_PATTERN [--frames LIST] [--start-number N] [--shard I/N]\n"
      "               [--set KEY=VALUE]... [--resize WxH | --width W]\n"
-     "               [--exr-compression NAME] [--fail-fast] [-j N]\n"
+     "               [--exr-compression NAME] [--jpeg-quality Q] [--fail-fast] [-j N]\n"
      "  One file a frame, named by OUT_PATTERN's %04d or #### (shot.####.dpx); the\n"
      "  extension picks the format and, unless set, the pixel type. --start-number\n"
      "  numbers the files from N; --shard exports slice I (from 0, below N) of N.\n"
@@ -53,8 +55,9 @@ const char* kCommonUsage =
     "--set keys: VideoDecodeMode, VideoPixelType, ImageGammaCurve, ImageColorSpace,\n"
     "HdrBlendAlgorithm, HdrBias; the values they take are listed in docs/zanread.md.\n"
     "--exr-compression: none, rle, zips, zip (the default), piz, pxr24, b44, b44a,\n"
-    "dwaa or dwab. Every command takes --plugin-dir DIR; else $ZAN_PLUGIN_PATH,\n"
-    "else ../plugins beside the program, holds roz_e3r.so.\n";
+    "dwaa or dwab. --jpeg-quality: 1 to 100 (default 90). Every command takes\n"
+    "--plugin-dir DIR; else $ZAN_PLUGIN_PATH, else ../plugins beside the program,\n"
+    "holds roz_e3r.so.\n";
 
 const CommandEntry* findCommand(const std::string& name)
 {
@@ -196,6 +199,17 @@ const OptionEntry kOptions[] = {
      false,
      {Command::Frame, Command::Export},
      [](Invocation& in, const std::string& v) { in.exrCompression = parseExrCompression(v); }},
+    {"--jpeg-quality",
+     nullptr,
+     true,
+     false,
+     {Command::Frame, Command::Export},
+     [](Invocation& in, const std::string& v) {
+         in.jpegQuality = positiveValue(v, "--jpeg-quality");
+         if (*in.jpegQuality > 100) {
+             throw UsageError("--jpeg-quality must be at most 100, not " + v);
+         }
+     }},
     {"--jobs",
      "-j",
      true,

@@ -43,6 +43,7 @@ struct Invocation
     bool failFast = false;
     bool clipItems = false; // meta --clip
     std::optional<ExrCompression> exrCompression; // none given: the default
+    std::optional<int> jpegQuality;
     std::string rawPath;
     std::string imagePath;
     int jobs = 0; // 0: one per core

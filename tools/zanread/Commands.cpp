@@ -35,8 +35,14 @@ ImageSettings imageSettings(const Invocation& invocation, const ZanMovie::MovieI
             "--exr-compression applies to .exr files" +
             (path.empty() ? std::string(", and no image is written") : ", not to " + path));
     }
+    if (invocation.jpegQuality && (path.empty() || imageFormatOf(path) != ImageFormat::Jpeg)) {
+        throw UsageError(
+            "--jpeg-quality applies to .jpg files" +
+            (path.empty() ? std::string(", and no image is written") : ", not to " + path));
+    }
     ImageSettings settings;
     settings.exrCompression = invocation.exrCompression.value_or(kDefaultExrCompression);
+    settings.jpegQuality = invocation.jpegQuality.value_or(kDefaultJpegQuality);
     settings.framesPerSecond = floatAsDouble(info.fps);
     return settings;
 }

@@ -49,6 +49,7 @@ const FormatEntry kFormats[] = {
      {FB::UCHAR, FB::USHORT, FB::PACKED_10BIT},
      "write .exr",
      writeTiffImage},
+    {ImageFormat::Jpeg, "JPEG", {".jpg", ".jpeg"}, {FB::UCHAR}, "write .png or .tif", writeJpegImage},
 };
 
 const FormatEntry& entryOf(ImageFormat format)
@@ -76,7 +77,7 @@ ImageFormat imageFormatOf(const std::string& path)
         }
     }
     throw UsageError("cannot write " + path +
-                     ": unknown image file extension (use .exr, .dpx, .png, .tif or .tiff)");
+                     ": unknown image file extension (use .exr, .dpx, .png, .tif, .tiff or .jpg)");
 }
 
 bool formatHolds(ImageFormat format, FB::DataType type)

@@ -40,6 +40,11 @@ const FormatDefaults kFormatDefaults[] = {
     {ImageFormat::Dpx, {{kPixelTypeKey, "PixelType_10Bit_DPX_MethodB"}}},
     {ImageFormat::Png, {{kPixelTypeKey, "PixelType_16Bit_RGB_Interleaved"}}},
     {ImageFormat::Tiff, {{kPixelTypeKey, "PixelType_16Bit_RGB_Interleaved"}}},
+    // A JPEG is shown as it is: display sRGB.
+    {ImageFormat::Jpeg,
+     {{kPixelTypeKey, "PixelType_8Bit_BGR_Interleaved"},
+      {"ImageGammaCurve", "ImageGammaSRGB"},
+      {"ImageColorSpace", "ImageColorSRGB"}}},
 };
 
 struct ModeEntry

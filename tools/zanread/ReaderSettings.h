@@ -5,7 +5,7 @@
 // A setting is open when no --set names it and DOZUDI3Z_ARGS did not set it
 // for the descriptor. Defaults: full resolution for frame, export and info;
 // the pixel type the output format holds (EXR half float, DPX 10-bit, PNG
-// and TIFF 16-bit).
+// and TIFF 16-bit, JPEG 8-bit in display sRGB).
 #pragma once
 
 #include "ImageFile.h"
@@ -29,7 +29,8 @@ bool settingNamed(const std::string& key, const Settings& given, const ZanMovie:
 // defaults for the open settings first, then the user's own.
 Settings withDefaults(const Settings& given, const ZanMovie::MovieIO& io, const Settings& defaults);
 
-// The defaults for writing format: its pixel type.
+// The defaults for writing format: its pixel type, and for JPEG the sRGB
+// curve and primaries.
 Settings formatDefaults(ImageFormat format);
 
 // The decode mode whose picture is the smallest still at least width pixels
