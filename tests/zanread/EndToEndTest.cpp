@@ -180,13 +180,23 @@ TEST_F(ZanreadProgram, FailuresSayWhyAndExitWithTheirStatus)
         {{"export", clip(), out + "/shot.#.gif"},
          2,
          "zanread: cannot write " + out +
-             "/shot.#.gif: unknown image file extension (use .exr, .dpx, .png, .tif or .tiff)"},
+             "/shot.#.gif: unknown image file extension (use .exr, .dpx, .png, .tif, .tiff or "
+             ".jpg)"},
         {{"export", clip(), out + "/shot.#.png", "--exr-compression", "piz"},
          2,
          "zanread: --exr-compression applies to .exr files, not to " + out + "/shot.#.png"},
         {{"export", clip(), out + "/shot.#.exr", "--shard", "3/3"},
          2,
          "zanread: bad shard '3/3' (expected I/N: slice I of N, with I counted from 0 and below N)"},
+        {{"export", clip(), out + "/shot.#.png", "--jpeg-quality", "80"},
+         2,
+         "zanread: --jpeg-quality applies to .jpg files, not to " + out + "/shot.#.png"},
+        {{"frame", clip(), "1", "--image", out + "/f.jpg", "--set",
+          "VideoPixelType=PixelType_16Bit_RGB_Interleaved"},
+         2,
+         "zanread: cannot write " + out +
+             "/f.jpg: JPEG cannot hold 16-bit samples (PixelType_16Bit_RGB_Interleaved); it takes "
+             "PixelType_8Bit_BGRA_Interleaved, PixelType_8Bit_BGR_Interleaved"},
         {{"sheet", clip(), out + "/sheet.jpg"},
          2,
          "zanread: cannot write " + out + "/sheet.jpg: a contact sheet is a .png file"},

@@ -414,6 +414,49 @@ TEST_F(Interop, EveryFormatInEveryPixelTypeItTakesReadsBackInOpenImageIo)
 // Resized frames read back at the size asked for, in the pixel type's own
 // depth, with the picture kept: OpenImageIO's own resize of the full-size
 // file (oiiotool --resize) gives the same samples.
+// JPEG stills: 8-bit sRGB at the quality asked for, their samples the
+// frame's own 8-bit sRGB decode (zanread frame --raw) within what the
+// lossy coding takes.
+TEST_F(Interop, JpegReadsBackAsTheFramesSrgbPicture)
+{
+    const std::string iinfo = findProgram("iinfo");
+    const std::string oiiotool = findProgram("oiiotool");
+    ASSERT_FALSE(iinfo.empty() || oiiotool.empty())
+        << "OpenImageIO's tools are not installed (make test-interop installs openimageio-tools)";
+    const std::string out = freshDirectory("interop-jpeg");
+    const std::string path = out + "/f.jpg";
+    const ProgramResult result =
+        zanread({"frame", interopClip(), "2", "--json", "--image", path, "--raw", out + "/f.bin",
+                 "--jpeg-quality", "95"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const Json frame = Json::parse(lastLine(result.out));
+    EXPECT_EQ(frame["attributes"]["RED/Decode/VideoPixelType"], "PixelType_8Bit_BGR_Interleaved");
+    EXPECT_EQ(frame["attributes"]["RED/Decode/ImageGammaCurve"], "ImageGammaSRGB");
+    EXPECT_EQ(frame["attributes"]["RED/Decode/ImageColorSpace"], "ImageColorSRGB");
+    const std::vector<unsigned char> raw = readBytes(out + "/f.bin");
+
+    const ProgramResult info = runProgram(iinfo, {"-v", path});
+    ASSERT_EQ(info.exitCode, 0) << info.err;
+    std::map<std::string, OiioImage> images = parseInfo(info.out);
+    const ProgramResult dump = runProgram(oiiotool, {"--dumpdata", path});
+    ASSERT_EQ(dump.exitCode, 0) << dump.err;
+    parsePixels(dump.out, images);
+    const OiioImage& image = images[path];
+    EXPECT_EQ(image.width, kWidth);
+    EXPECT_EQ(image.height, kHeight);
+    EXPECT_EQ(image.type, "uint8");
+    EXPECT_EQ(image.format, "jpeg");
+    EXPECT_EQ(image.metadata.at("oiio:ColorSpace"), "\"sRGB\"");
+    ASSERT_EQ(image.samples.size(), raw.size());
+    double total = 0;
+    for (std::size_t i = 0; i < raw.size(); i += 3) {
+        for (int c = 0; c < 3; ++c) { // the decoder's memory is blue first
+            total += std::abs(image.samples[i + c] - raw[i + 2 - c]);
+        }
+    }
+    EXPECT_LT(total / raw.size(), 2.0) << "mean difference in codes";
+}
+
 TEST_F(Interop, ResizedFramesReadBackInOpenImageIo)
 {
     const std::string iinfo = findProgram("iinfo");
@@ -426,7 +469,8 @@ TEST_F(Interop, ResizedFramesReadBackInOpenImageIo)
         const char* format;
         const char* type; // in OpenImageIO's words
     };
-    for (const Case& c : {Case{"dpx", "uint10"}, Case{"png", "uint16"}, Case{"exr", "half"}}) {
+    for (const Case& c : {Case{"dpx", "uint10"}, Case{"png", "uint16"}, Case{"exr", "half"},
+                          Case{"jpg", "uint8"}}) {
         SCOPED_TRACE(c.format);
         const std::string full = out + "/full." + c.format;
         const std::string small = out + "/small." + c.format;
@@ -450,13 +494,20 @@ TEST_F(Interop, ResizedFramesReadBackInOpenImageIo)
         EXPECT_EQ(ours.type, c.type);
         ASSERT_EQ(ours.samples.size(), reference.samples.size());
         ASSERT_FALSE(ours.samples.empty());
-        double worst = 0;
+        double worst = 0, total = 0;
         for (std::size_t i = 0; i < ours.samples.size(); ++i) {
-            worst = std::max(worst, std::abs(ours.samples[i] - reference.samples[i]));
+            const double difference = std::abs(ours.samples[i] - reference.samples[i]);
+            worst = std::max(worst, difference);
+            total += difference;
         }
-        // Integer codes may round apart by a code or two, written once more.
-        const double scale = std::string(c.type) == "half" ? 0.01 : 3;
-        EXPECT_LE(worst, scale) << "worst difference";
+        if (c.format == std::string("jpg")) {
+            // Each side coded the resized picture anew (oiiotool with 4:2:0
+            // chroma): alike on average.
+            EXPECT_LT(total / ours.samples.size(), 4.0) << "mean difference in codes";
+        } else {
+            // Integer codes may round apart by a code or two, written once more.
+            EXPECT_LE(worst, std::string(c.type) == "half" ? 0.01 : 3) << "worst difference";
+        }
     }
 }
 

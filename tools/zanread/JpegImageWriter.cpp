@@ -50,6 +50,10 @@ bool compress(std::FILE* file, const FramePixels& pixels, int quality, jpeg_comp
     jpeg.in_color_space = JCS_RGB;
     jpeg_set_defaults(&jpeg);
     jpeg_set_quality(&jpeg, quality, TRUE);
+    for (int c = 0; c < jpeg.num_components; ++c) { // 4:4:4: stills keep their colour edges
+        jpeg.comp_info[c].h_samp_factor = 1;
+        jpeg.comp_info[c].v_samp_factor = 1;
+    }
     jpeg.write_JFIF_header = TRUE; // JFIF: the samples are sRGB
     jpeg_start_compress(&jpeg, TRUE);
     const int channels = pixels.channels();
