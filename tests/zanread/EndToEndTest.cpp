@@ -520,13 +520,13 @@ TEST_F(ZanreadProgram, SheetIsAPngOfTheDocumentedSize)
     // of 13 pixels, four columns, two rows, 8 pixels apart.
     const ReadImage sheet = readPng(out + "/sheet.png");
     EXPECT_EQ(sheet.width, 4 * 64 + 5 * 8);
-    EXPECT_EQ(sheet.height, 2 * (34 + 13) + 3 * 8);
+    EXPECT_EQ(sheet.height, 13 + 2 * (34 + 13) + 3 * 8); // under a title strip
     EXPECT_EQ(sheet.channels, 3);
     EXPECT_EQ(sheet.bitDepth, 8);
     EXPECT_EQ(listDirectory(out), std::vector<std::string>{"sheet.png"});
     // The chart is not black: the tiles hold a picture.
     std::uint64_t sum = 0;
-    for (int y = 8; y < 8 + 34; ++y) {
+    for (int y = 21; y < 21 + 34; ++y) {
         for (int x = 8; x < 8 + 64; ++x) {
             sum += sheet.samples[(y * sheet.width + x) * 3 + 1];
         }
@@ -548,7 +548,7 @@ TEST_F(ZanreadProgram, SheetIsAPngOfTheDocumentedSize)
             continue;
         }
         const int x = 8 + (patch.x0 + patch.x1) / 4;
-        const int y = 8 + (patch.y0 + patch.y1) / 4;
+        const int y = 8 + 13 + (patch.y0 + patch.y1) / 4;
         const double srgb = 1.055 * std::pow(patch.linear.g, 1 / 2.4) - 0.055;
         EXPECT_NEAR(one.samples[(y * one.width + x) * 3 + 1], 255 * srgb, 3) << patch.name;
         ++checked;

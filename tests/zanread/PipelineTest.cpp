@@ -256,7 +256,7 @@ TEST_F(ZanreadProgram, DamagedFramesGiveTheSameResultOnEveryRun)
     // The sheet marks the damaged frame's tile: dark red, not the picture.
     const ReadImage sheet = readPng(one.sheetPath);
     const auto at = [&](int x, int y, int c) { return sheet.samples[(y * sheet.width + x) * 3 + c]; };
-    const int x = 8 + 3 * (32 + 8) + 16, y = 8 + 4; // in the fourth tile, off its cross
+    const int x = 8 + 3 * (32 + 8) + 16, y = 8 + 13 + 4; // in the fourth tile, off its cross
     EXPECT_GT(at(x, y, 0), 3 * at(x, y, 1));
     EXPECT_LT(at(x + 40, y, 0), 3 * at(x + 40, y, 1) + 20); // the fifth is a picture
 

@@ -3,10 +3,12 @@
 #include "Interrupt.h"
 #include "ParallelFrames.h"
 #include "ReaderSettings.h"
+#include "Timecode.h"
 #include "UsageError.h"
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <iostream>
 #include <stdexcept>
 
@@ -55,19 +57,26 @@ int runSheet(const Invocation& invocation, const PluginSession& plugin, std::ost
     }
 
     std::vector<Tile> tiles(frames.size());
+    std::vector<std::string> labels(frames.size());
+    const int labelScale = SheetLayout::fontScaleFor(invocation.tileWidth);
     FrameFailures failures(frames);
     decodeFrames(
         frames, invocation.jobs > 0 ? invocation.jobs : defaultJobs(), std::move(first),
         [&] { return plugin.openReader(clip, settings); },
-        [&](std::size_t index, int, const ZanFB::FrameBuffer& decoded) {
+        [&](std::size_t index, int frame, const ZanFB::FrameBuffer& decoded) {
             tiles[index] = makeTile(decoded, invocation.tileWidth);
+            const auto timecode = timecodeOf(decoded, floatAsDouble(info.fps));
+            labels[index] = tileLabel(frame, timecode ? timecode->text() : std::string(),
+                                      invocation.tileWidth, labelScale);
         },
-        [&](std::size_t index, int, const std::string& message) {
+        [&](std::size_t index, int frame, const std::string& message) {
             failures.add(index, message);
             tiles[index] = failedTile(invocation.tileWidth, tileHeight);
+            labels[index] = std::to_string(frame);
         });
 
-    const Sheet sheet = composeSheet(tiles, frames, invocation.columns, invocation.tileWidth);
+    const Sheet sheet = composeSheet(tiles, labels, std::filesystem::path(clip).filename().string(),
+                                     invocation.columns, invocation.tileWidth);
     writeSheetPng(sheet, path);
     out << "contact sheet of " << frames.size() << (frames.size() == 1 ? " frame" : " frames")
         << " (" << sheet.layout.width << "x" << sheet.layout.height << ") written to " << path
