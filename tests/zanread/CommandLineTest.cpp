@@ -184,9 +184,9 @@ TEST(CommandLine, ReadsOptionsAnywhereAndSettingsInOrder)
     EXPECT_EQ(parse({"--version"}).command, Command::Version);
     EXPECT_EQ(parse({"export", "c.r3d", "o.#.dpx", "--start-number", "1001"}).startNumber, 1001);
     EXPECT_TRUE(parse({"export", "c.r3d", "o.#.dpx", "--fail-fast"}).failFast);
-    EXPECT_EQ(parse({"info", "c.r3d", "--set", "VideoDecodeMode=DECODE_HALF_RES_GOOD"})
-                  .settings.size(),
-              1u);
+    EXPECT_EQ(
+        parse({"info", "c.r3d", "--set", "VideoDecodeMode=DECODE_HALF_RES_GOOD"}).settings.size(),
+        1u);
 
     const auto meta = parse({"meta", "c.r3d", "--csv", "--frames", "2-3", "-j2"});
     EXPECT_EQ(meta.command, Command::Meta);

@@ -81,14 +81,14 @@ TEST_F(ZanreadProgram, InfoDescribesTheClipBySettings)
     EXPECT_EQ(info["attributes"].begin().key(), "File");
 
     // --set and DOZUDI3Z_ARGS choose the picture; the clip's size stays.
-    const Json quarter = jsonOf(zanread(
-        {"info", clip(), "--json", "--set", "VideoDecodeMode=DECODE_QUARTER_RES_GOOD"}));
+    const Json quarter = jsonOf(
+        zanread({"info", clip(), "--json", "--set", "VideoDecodeMode=DECODE_QUARTER_RES_GOOD"}));
     EXPECT_EQ(quarter["width"], kClipWidth / 4);
     EXPECT_EQ(quarter["height"], kClipHeight / 4);
     EXPECT_EQ(quarter["clipWidth"], kClipWidth);
     EXPECT_EQ(quarter["clipHeight"], kClipHeight);
-    const Json half = jsonOf(zanread({"info", clip(), "--json"},
-                                     {{"DOZUDI3Z_ARGS", "--videoDecodeMode DECODE_HALF_RES_GOOD"}}));
+    const Json half = jsonOf(zanread(
+        {"info", clip(), "--json"}, {{"DOZUDI3Z_ARGS", "--videoDecodeMode DECODE_HALF_RES_GOOD"}}));
     EXPECT_EQ(half["width"], kClipWidth / 2);
     EXPECT_EQ(half["attributes"]["RED/Decode/VideoDecodeMode"], "DECODE_HALF_RES_GOOD");
 }
@@ -187,7 +187,8 @@ TEST_F(ZanreadProgram, FailuresSayWhyAndExitWithTheirStatus)
          "zanread: --exr-compression applies to .exr files, not to " + out + "/shot.#.png"},
         {{"export", clip(), out + "/shot.#.exr", "--shard", "3/3"},
          2,
-         "zanread: bad shard '3/3' (expected I/N: slice I of N, with I counted from 0 and below N)"},
+         "zanread: bad shard '3/3' (expected I/N: slice I of N, with I counted from 0 and below "
+         "N)"},
         {{"export", clip(), out + "/shot.#.png", "--jpeg-quality", "80"},
          2,
          "zanread: --jpeg-quality applies to .jpg files, not to " + out + "/shot.#.png"},
@@ -237,8 +238,7 @@ TEST_F(ZanreadProgram, FailuresSayWhyAndExitWithTheirStatus)
         EXPECT_EQ(result.exitCode, c.exitCode);
         if (c.exitCode == 2) {
             // One line, and where to look: the usage is not repeated.
-            EXPECT_EQ(result.err,
-                      c.message + "\nsee: zanread " + c.command[0] + " --help\n");
+            EXPECT_EQ(result.err, c.message + "\nsee: zanread " + c.command[0] + " --help\n");
         } else {
             EXPECT_EQ(result.err, c.message);
         }
@@ -264,16 +264,16 @@ TEST_F(ZanreadProgram, HelpAndVersionSayWhatTheyAreAskedFor)
             << command;
         const ProgramResult one = zanread({command, "--help"});
         EXPECT_EQ(one.exitCode, 0);
-        EXPECT_EQ(one.out.rfind(std::string("usage: zanread ") + command + " ", 0), 0u)
-            << one.out;
+        EXPECT_EQ(one.out.rfind(std::string("usage: zanread ") + command + " ", 0), 0u) << one.out;
     }
     EXPECT_EQ(zanread({"export", "--help"}).out.find("zanread meta"), std::string::npos);
 
     const ProgramResult version = zanread({"--version"});
     EXPECT_EQ(version.exitCode, 0) << version.err;
-    EXPECT_EQ(version.out, "zanread " ROZ_PROJECT_VERSION "\nplug-in: " + kPluginDir +
-                               "/roz_e3r.so\ndescriptor: DozudI3Z v1\nabout: RED SDK " ROZ_R3DSDK_VERSION
-                               "\nR3D SDK: " ROZ_R3DSDK_VERSION "\n");
+    EXPECT_EQ(version.out,
+              "zanread " ROZ_PROJECT_VERSION "\nplug-in: " + kPluginDir +
+                  "/roz_e3r.so\ndescriptor: DozudI3Z v1\nabout: RED SDK " ROZ_R3DSDK_VERSION
+                  "\nR3D SDK: " ROZ_R3DSDK_VERSION "\n");
 }
 
 TEST_F(ZanreadProgram, FindsThePluginFromTheEnvironmentOrBesideTheProgram)
@@ -328,8 +328,8 @@ TEST_F(ZanreadProgram, FormatsDescribesAPluginWhoseSdkDidNotStart)
             plugins + "/roz_e3r.so: the plug-in handed out no reader (the R3D SDK did not start)\n";
 
         // The plug-in's line goes to standard error, with what its number means.
-        const std::string startup = failed + "\nzanread: error code=" + std::to_string(c.status) +
-                                    " (" + c.meaning + ")\n";
+        const std::string startup =
+            failed + "\nzanread: error code=" + std::to_string(c.status) + " (" + c.meaning + ")\n";
         const ProgramResult json =
             runProgram(kProgram, {"--plugin-dir", plugins, "formats", "--json"}, clean);
         EXPECT_EQ(json.exitCode, 1) << c.name;
@@ -370,8 +370,7 @@ TEST_F(ZanreadProgram, ExportWritesExactlyTheFramesAskedForWithTheirHeaders)
     EXPECT_EQ(listDirectory(out + "/new/folder"),
               (std::vector<std::string>{"shot.0002.exr", "shot.0003.exr", "shot.0004.exr"}));
     EXPECT_NE(result.err.find("3 frames written to"), std::string::npos) << result.err;
-    EXPECT_EQ(fs::status(out + "/new/folder/shot.0002.exr").permissions(),
-              fs::perms(0666 & ~027));
+    EXPECT_EQ(fs::status(out + "/new/folder/shot.0002.exr").permissions(), fs::perms(0666 & ~027));
 
     // Full size unless set, as the clip holds it.
     Imf::InputFile file((out + "/new/folder/shot.0003.exr").c_str());
@@ -422,9 +421,9 @@ TEST_F(ZanreadProgram, ResizedFramesKeepTheirSamplesTypeAndPicture)
             {"export", clip(), out + "/half.#." + format, "--frames", "2", "--width", "128"});
         ASSERT_EQ(result.exitCode, 0) << result.err;
     }
-    ASSERT_EQ(zanread({"frame", clip(), "2", "--image", out + "/box.exr", "--resize", "100x40"})
-                  .exitCode,
-              0);
+    ASSERT_EQ(
+        zanread({"frame", clip(), "2", "--image", out + "/box.exr", "--resize", "100x40"}).exitCode,
+        0);
 
     const ReadImage full = readPng(out + "/full.2.png");
     const ReadImage png = readPng(out + "/half.2.png");

@@ -425,9 +425,8 @@ TEST_F(Interop, JpegReadsBackAsTheFramesSrgbPicture)
         << "OpenImageIO's tools are not installed (make test-interop installs openimageio-tools)";
     const std::string out = freshDirectory("interop-jpeg");
     const std::string path = out + "/f.jpg";
-    const ProgramResult result =
-        zanread({"frame", interopClip(), "2", "--json", "--image", path, "--raw", out + "/f.bin",
-                 "--jpeg-quality", "95"});
+    const ProgramResult result = zanread({"frame", interopClip(), "2", "--json", "--image", path,
+                                          "--raw", out + "/f.bin", "--jpeg-quality", "95"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     const Json frame = Json::parse(lastLine(result.out));
     EXPECT_EQ(frame["attributes"]["RED/Decode/VideoPixelType"], "PixelType_8Bit_BGR_Interleaved");

@@ -46,9 +46,9 @@ MetadataTable sampleTable()
     ZanMovie::MovieInfo info;
     info.start = 1;
     info.fps = 24;
-    table.frames = {MetadataTable::labelsOf(7, first, info), MetadataTable::labelsOf(8, second, info),
-                    MetadataTable::failedFrame(9, "RED: decode failed at frame 9, error code: 6",
-                                               info)};
+    table.frames = {
+        MetadataTable::labelsOf(7, first, info), MetadataTable::labelsOf(8, second, info),
+        MetadataTable::failedFrame(9, "RED: decode failed at frame 9, error code: 6", info)};
     table.collectColumns();
     return table;
 }

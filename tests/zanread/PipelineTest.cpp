@@ -164,10 +164,10 @@ TEST_F(ZanreadProgram, MetaTableHoldsWhatTheReaderLabelsEachFrameWith)
     const CsvRecords records = parseCsv(csv.out);
     ASSERT_EQ(records.size(), 5u);
     const std::vector<std::string>& header = records[0];
-    EXPECT_EQ(header, (std::vector<std::string>{"frame", "camera_frame", "timecode",
-                                                "RED/frame/timecode", "RED/frame/frame_number",
-                                                "RED/frame/exposure_time_us", "RED/frame/lens_note",
-                                                "error"}));
+    EXPECT_EQ(header,
+              (std::vector<std::string>{"frame", "camera_frame", "timecode", "RED/frame/timecode",
+                                        "RED/frame/frame_number", "RED/frame/exposure_time_us",
+                                        "RED/frame/lens_note", "error"}));
     // Each row against the same frame decoded by zanread frame.
     for (int n = 1; n <= 4; ++n) {
         const std::vector<std::string>& row = records[n];
@@ -255,7 +255,9 @@ TEST_F(ZanreadProgram, DamagedFramesGiveTheSameResultOnEveryRun)
     EXPECT_EQ(rows[5].back(), "");
     // The sheet marks the damaged frame's tile: dark red, not the picture.
     const ReadImage sheet = readPng(one.sheetPath);
-    const auto at = [&](int x, int y, int c) { return sheet.samples[(y * sheet.width + x) * 3 + c]; };
+    const auto at = [&](int x, int y, int c) {
+        return sheet.samples[(y * sheet.width + x) * 3 + c];
+    };
     const int x = 8 + 3 * (32 + 8) + 16, y = 8 + 13 + 4; // in the fourth tile, off its cross
     EXPECT_GT(at(x, y, 0), 3 * at(x, y, 1));
     EXPECT_LT(at(x + 40, y, 0), 3 * at(x + 40, y, 1) + 20); // the fifth is a picture
@@ -265,7 +267,8 @@ TEST_F(ZanreadProgram, DamagedFramesGiveTheSameResultOnEveryRun)
     const ProgramResult stopped =
         zanread({"export", twiceDamagedClip(), fast + "/f.#.dpx", "-j", "1", "--fail-fast"});
     EXPECT_EQ(stopped.exitCode, 1);
-    EXPECT_NE(stopped.err.find("RED: decode failed at frame 4, error code: 6\n"), std::string::npos);
+    EXPECT_NE(stopped.err.find("RED: decode failed at frame 4, error code: 6\n"),
+              std::string::npos);
     EXPECT_EQ(stopped.err.find("frame 13"), std::string::npos) << stopped.err;
     EXPECT_LE(listDirectory(fast).size(), 3u);
 }
@@ -340,10 +343,9 @@ TEST_F(ZanreadProgram, ShardsTogetherExportEveryFrameOnce)
     for (int index = 0; index < 3; ++index) {
         const std::string shard = std::to_string(index) + "/3";
         const std::string part = out + "/" + std::to_string(index);
-        const ProgramResult result =
-            zanread({"export", clip(), part + "/f.####.png", "--frames", "2-6", "--shard", shard,
-                     "--start-number", "1001", "--set",
-                     "VideoPixelType=PixelType_16Bit_RGB_Interleaved"});
+        const ProgramResult result = zanread(
+            {"export", clip(), part + "/f.####.png", "--frames", "2-6", "--shard", shard,
+             "--start-number", "1001", "--set", "VideoPixelType=PixelType_16Bit_RGB_Interleaved"});
         ASSERT_EQ(result.exitCode, 0) << result.err;
         for (const std::string& name : listDirectory(part)) {
             written.push_back(name);

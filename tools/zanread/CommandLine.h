@@ -38,10 +38,10 @@ struct Invocation
     Settings settings; // --set, in order
     std::optional<FrameSpec> frames;
     std::optional<Shard> shard;
-    std::optional<int> startNumber; // export: the first file's number
+    std::optional<int> startNumber;       // export: the first file's number
     std::optional<OutputSize> outputSize; // --resize or --width
     bool failFast = false;
-    bool clipItems = false; // meta --clip
+    bool clipItems = false;                       // meta --clip
     std::optional<ExrCompression> exrCompression; // none given: the default
     std::optional<int> jpegQuality;
     std::string rawPath;

@@ -124,7 +124,8 @@ Tile failedTile(int width, int height)
         // Both diagonals, a few pixels thick, on the dark red.
         const int along = y * tile.width / tile.height;
         for (int x = 0; x < tile.width; ++x) {
-            const bool cross = std::abs(x - along) <= 1 || std::abs(tile.width - 1 - x - along) <= 1;
+            const bool cross =
+                std::abs(x - along) <= 1 || std::abs(tile.width - 1 - x - along) <= 1;
             std::memcpy(&tile.rgb[(static_cast<std::size_t>(y) * tile.width + x) * 3],
                         cross ? kLabel : kFailed, 3);
         }

@@ -49,7 +49,12 @@ const FormatEntry kFormats[] = {
      {FB::UCHAR, FB::USHORT, FB::PACKED_10BIT},
      "write .exr",
      writeTiffImage},
-    {ImageFormat::Jpeg, "JPEG", {".jpg", ".jpeg"}, {FB::UCHAR}, "write .png or .tif", writeJpegImage},
+    {ImageFormat::Jpeg,
+     "JPEG",
+     {".jpg", ".jpeg"},
+     {FB::UCHAR},
+     "write .png or .tif",
+     writeJpegImage},
 };
 
 const FormatEntry& entryOf(ImageFormat format)

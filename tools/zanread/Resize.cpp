@@ -64,8 +64,8 @@ OutputSize outputSizeFor(const OutputSize& asked, int width, int height, float p
     const double aspect = pixelAspect > 0 && std::isfinite(pixelAspect) ? pixelAspect : 1.0;
     const double shown = width * aspect; // the picture's width in square pixels
     OutputSize size = asked;
-    size.height = std::clamp(static_cast<int>(std::lround(asked.width * height / shown)), 1,
-                             kLargestSide);
+    size.height =
+        std::clamp(static_cast<int>(std::lround(asked.width * height / shown)), 1, kLargestSide);
     return size;
 }
 

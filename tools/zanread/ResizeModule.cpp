@@ -141,13 +141,11 @@ void resize(const FB& frame, int width, int height, FB& resized)
     clampTo12Bits(resized);
 }
 
-
 } // namespace
 } // namespace zanread
 
 extern "C" int zanread_resize_frame(const ZanFB::FrameBuffer* frame, int width, int height,
-                                    ZanFB::FrameBuffer* resized, char* error,
-                                    std::size_t errorSize)
+                                    ZanFB::FrameBuffer* resized, char* error, std::size_t errorSize)
 {
     try {
         zanread::resize(*frame, width, height, *resized);

@@ -35,8 +35,7 @@ int runSheet(const Invocation& invocation, const PluginSession& plugin, std::ost
 
     // Tiles are small: unless the user chose a decode mode, the smallest
     // picture still as wide as a tile is plenty, and much faster.
-    Settings settings =
-        commandSettings(invocation, plugin, {{kDecodeModeKey, kFullResolution}});
+    Settings settings = commandSettings(invocation, plugin, {{kDecodeModeKey, kFullResolution}});
     std::unique_ptr<ZanMovie::MovieReader> first = plugin.openReader(clip, settings);
     if (!settingNamed(kDecodeModeKey, invocation.settings, plugin.io())) {
         const char* mode = smallestModeCovering(first->info().width, invocation.tileWidth);
@@ -52,8 +51,8 @@ int runSheet(const Invocation& invocation, const PluginSession& plugin, std::ost
     if (info.width > 0 && info.height > 0) {
         const double aspect = static_cast<double>(info.height) / info.width;
         tileHeight = std::max(1, static_cast<int>(std::lround(invocation.tileWidth * aspect)));
-        SheetLayout::make(static_cast<int>(frames.size()), invocation.columns,
-                          invocation.tileWidth, tileHeight);
+        SheetLayout::make(static_cast<int>(frames.size()), invocation.columns, invocation.tileWidth,
+                          tileHeight);
     }
 
     std::vector<Tile> tiles(frames.size());
