@@ -146,6 +146,16 @@ TEST(OutputSize, KeepsThePicturesProportionsInSquarePixels)
     EXPECT_EQ(size(outputSizeFor({1920, 0}, 4096, 2160, 0.0f)), std::make_pair(1920, 1013));
     EXPECT_EQ(size(outputSizeFor({640, 480}, 4096, 2160, 2.0f)), std::make_pair(640, 480));
     EXPECT_EQ(size(zanread::parseOutputSize("1920x1080")), std::make_pair(1920, 1080));
+    using Words = std::vector<std::string>;
+    EXPECT_EQ(zanread::parseCommandLine(Words{"export", "a.r3d", "o.#.exr", "--width", "1920"})
+                  .outputSize->width,
+              1920);
+    for (const char* width : {"1920x2", "0", "40000", "x"}) {
+        EXPECT_THROW(
+            zanread::parseCommandLine(Words{"export", "a.r3d", "o.#.exr", "--width", width}),
+            UsageError)
+            << width;
+    }
     for (const char* bad : {"1920", "x1080", "1920x", "0x10", "10x-1", "40000x10", "1920x1080x"}) {
         EXPECT_THROW(zanread::parseOutputSize(bad), UsageError) << bad;
     }

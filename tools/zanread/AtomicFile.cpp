@@ -76,4 +76,15 @@ void AtomicFile::commit()
     m_committed = true;
 }
 
+void closeWrittenFile(std::FILE* file)
+{
+    if (std::ferror(file) != 0) {
+        std::fclose(file); // closed in any case, so that the handle is never left open
+        throw std::runtime_error(std::strerror(EIO));
+    }
+    if (std::fclose(file) != 0) {
+        throw std::runtime_error(std::strerror(errno));
+    }
+}
+
 } // namespace zanread

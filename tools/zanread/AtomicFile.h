@@ -3,6 +3,7 @@
 // file: a failed or interrupted write leaves nothing under it.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 namespace zanread {
@@ -31,5 +32,9 @@ class AtomicFile
     std::string m_temporaryPath;
     bool m_committed = false;
 };
+
+// Closes a file written through stdio, in any case; throws
+// std::runtime_error with the reason when a write or the close failed.
+void closeWrittenFile(std::FILE* file);
 
 } // namespace zanread

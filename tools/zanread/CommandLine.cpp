@@ -90,6 +90,14 @@ int positiveValue(const std::string& value, const char* option)
     return number;
 }
 
+void setOutputSize(Invocation& invocation, const OutputSize& size)
+{
+    if (invocation.outputSize) {
+        throw UsageError("--resize and --width cannot be given together");
+    }
+    invocation.outputSize = size;
+}
+
 const OptionEntry kOptions[] = {
     {"--plugin-dir",
      nullptr,
@@ -155,25 +163,14 @@ const OptionEntry kOptions[] = {
      true,
      false,
      {Command::Frame, Command::Export},
-     [](Invocation& in, const std::string& v) {
-         if (in.outputSize) {
-             throw UsageError("--resize and --width cannot be given together");
-         }
-         in.outputSize = parseOutputSize(v);
-     }},
+     [](Invocation& in, const std::string& v) { setOutputSize(in, parseOutputSize(v)); }},
     {"--width",
      nullptr,
      true,
      false,
      {Command::Frame, Command::Export},
      [](Invocation& in, const std::string& v) {
-         if (in.outputSize) {
-             throw UsageError("--resize and --width cannot be given together");
-         }
-         in.outputSize = OutputSize{positiveValue(v, "--width"), 0};
-         if (in.outputSize->width > 32768) {
-             throw UsageError("--width must be at most 32768, not " + v);
-         }
+         setOutputSize(in, parseOutputSize(v + "x0", "--width"));
      }},
     {"--fail-fast",
      nullptr,

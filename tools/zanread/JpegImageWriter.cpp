@@ -1,5 +1,6 @@
 #include "ImageWriters.h"
 
+#include "AtomicFile.h"
 #include "FramePixels.h"
 
 #include <jpeglib.h>
@@ -88,14 +89,7 @@ void writeJpegImage(const ZanFB::FrameBuffer& frame, const ImageTarget& target)
     if (!compress(file.get(), pixels, target.settings.jpegQuality, jpeg, errors, wide, row)) {
         throw std::runtime_error(std::string("JPEG: ") + errors.message);
     }
-    std::FILE* raw = file.release();
-    if (std::ferror(raw) != 0) {
-        std::fclose(raw); // closed in any case, so that the handle is never left open
-        throw std::runtime_error(std::strerror(EIO));
-    }
-    if (std::fclose(raw) != 0) {
-        throw std::runtime_error(std::strerror(errno));
-    }
+    closeWrittenFile(file.release());
 }
 
 } // namespace zanread

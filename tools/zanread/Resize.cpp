@@ -39,19 +39,20 @@ ResizeFunction loadResizer()
 
 } // namespace
 
-OutputSize parseOutputSize(const std::string& text)
+OutputSize parseOutputSize(const std::string& text, const std::string& option)
 {
+    const bool widthOnly = option == "--width";
     const std::size_t x = text.find('x');
     if (x == std::string::npos) {
-        throw UsageError("--resize takes WIDTHxHEIGHT, not '" + text + "'");
+        throw UsageError(option + " takes WIDTHxHEIGHT, not '" + text + "'");
     }
     OutputSize size;
-    size.width = parseInteger(text.substr(0, x), "--resize's width");
-    size.height = parseInteger(text.substr(x + 1), "--resize's height");
-    if (size.width < 1 || size.height < 1 || size.width > kLargestSide ||
-        size.height > kLargestSide) {
-        throw UsageError("--resize takes sides of 1 to " + std::to_string(kLargestSide) +
-                         " pixels, not '" + text + "'");
+    size.width = parseInteger(text.substr(0, x), option + "'s width");
+    size.height = parseInteger(text.substr(x + 1), option + "'s height");
+    const auto within = [](int side) { return side >= 1 && side <= kLargestSide; };
+    if (!within(size.width) || !(widthOnly ? size.height == 0 : within(size.height))) {
+        throw UsageError(option + " takes sides of 1 to " + std::to_string(kLargestSide) +
+                         " pixels, not '" + (widthOnly ? text.substr(0, x) : text) + "'");
     }
     return size;
 }

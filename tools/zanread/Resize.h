@@ -18,8 +18,9 @@ struct OutputSize
     int height = 0; // 0: in proportion to the width
 };
 
-// "WxH" (--resize); throws UsageError otherwise.
-OutputSize parseOutputSize(const std::string& text);
+// "WxH" (--resize), or with option "--width" "Wx0" (the height left to the
+// proportions); throws UsageError naming option otherwise.
+OutputSize parseOutputSize(const std::string& text, const std::string& option = "--resize");
 
 // The size frames of width x height with pixelAspect (a pixel's width over
 // its height) are written at: the size asked for, or the width asked for
