@@ -236,6 +236,31 @@ class Interop : public ZanreadProgram
 
     static std::string interopClip() { return directory() + "/interop.r3d"; }
 
+    void SetUp() override
+    {
+        ZanreadProgram::SetUp();
+        ASSERT_FALSE(findProgram("iinfo").empty() || findProgram("oiiotool").empty())
+            << "OpenImageIO's tools are not installed (make test-interop installs "
+               "openimageio-tools)";
+    }
+
+    // What OpenImageIO reads of each file: iinfo -v's description and
+    // oiiotool --dumpdata's samples.
+    static std::map<std::string, OiioImage> readBack(const std::vector<std::string>& paths)
+    {
+        std::vector<std::string> infoArguments = {"-v"};
+        infoArguments.insert(infoArguments.end(), paths.begin(), paths.end());
+        const ProgramResult info = runProgram(findProgram("iinfo"), infoArguments);
+        EXPECT_EQ(info.exitCode, 0) << info.err;
+        std::map<std::string, OiioImage> images = parseInfo(info.out);
+        std::vector<std::string> dumpArguments = {"--dumpdata"};
+        dumpArguments.insert(dumpArguments.end(), paths.begin(), paths.end());
+        const ProgramResult dump = runProgram(findProgram("oiiotool"), dumpArguments);
+        EXPECT_EQ(dump.exitCode, 0) << dump.err;
+        parsePixels(dump.out, images);
+        return images;
+    }
+
     // zanread frame, writing the image and the decoder's memory beside it.
     static Written write(const std::string& out, const PixelType& type, const std::string& format,
                          const std::string& compression = "")
@@ -289,10 +314,6 @@ std::string expectedType(const PixelType& type, const std::string& format)
 
 TEST_F(Interop, EveryFormatInEveryPixelTypeItTakesReadsBackInOpenImageIo)
 {
-    const std::string iinfo = findProgram("iinfo");
-    const std::string oiiotool = findProgram("oiiotool");
-    ASSERT_FALSE(iinfo.empty() || oiiotool.empty())
-        << "OpenImageIO's tools are not installed (make test-interop installs openimageio-tools)";
 
     const std::string out = freshDirectory("interop");
     std::vector<Written> files;
@@ -314,16 +335,7 @@ TEST_F(Interop, EveryFormatInEveryPixelTypeItTakesReadsBackInOpenImageIo)
     for (const Written& w : files) {
         paths.push_back(w.path);
     }
-    std::vector<std::string> infoArguments = {"-v"};
-    infoArguments.insert(infoArguments.end(), paths.begin(), paths.end());
-    const ProgramResult info = runProgram(iinfo, infoArguments);
-    ASSERT_EQ(info.exitCode, 0) << info.err;
-    std::map<std::string, OiioImage> images = parseInfo(info.out);
-    std::vector<std::string> dumpArguments = {"--dumpdata"};
-    dumpArguments.insert(dumpArguments.end(), paths.begin(), paths.end());
-    const ProgramResult dump = runProgram(oiiotool, dumpArguments);
-    ASSERT_EQ(dump.exitCode, 0) << dump.err;
-    parsePixels(dump.out, images);
+    std::map<std::string, OiioImage> images = readBack(paths);
 
     for (const Written& w : files) {
         SCOPED_TRACE(w.path);
@@ -411,18 +423,11 @@ TEST_F(Interop, EveryFormatInEveryPixelTypeItTakesReadsBackInOpenImageIo)
     }
 }
 
-// Resized frames read back at the size asked for, in the pixel type's own
-// depth, with the picture kept: OpenImageIO's own resize of the full-size
-// file (oiiotool --resize) gives the same samples.
 // JPEG stills: 8-bit sRGB at the quality asked for, their samples the
 // frame's own 8-bit sRGB decode (zanread frame --raw) within what the
 // lossy coding takes.
 TEST_F(Interop, JpegReadsBackAsTheFramesSrgbPicture)
 {
-    const std::string iinfo = findProgram("iinfo");
-    const std::string oiiotool = findProgram("oiiotool");
-    ASSERT_FALSE(iinfo.empty() || oiiotool.empty())
-        << "OpenImageIO's tools are not installed (make test-interop installs openimageio-tools)";
     const std::string out = freshDirectory("interop-jpeg");
     const std::string path = out + "/f.jpg";
     const ProgramResult result = zanread({"frame", interopClip(), "2", "--json", "--image", path,
@@ -434,12 +439,7 @@ TEST_F(Interop, JpegReadsBackAsTheFramesSrgbPicture)
     EXPECT_EQ(frame["attributes"]["RED/Decode/ImageColorSpace"], "ImageColorSRGB");
     const std::vector<unsigned char> raw = readBytes(out + "/f.bin");
 
-    const ProgramResult info = runProgram(iinfo, {"-v", path});
-    ASSERT_EQ(info.exitCode, 0) << info.err;
-    std::map<std::string, OiioImage> images = parseInfo(info.out);
-    const ProgramResult dump = runProgram(oiiotool, {"--dumpdata", path});
-    ASSERT_EQ(dump.exitCode, 0) << dump.err;
-    parsePixels(dump.out, images);
+    std::map<std::string, OiioImage> images = readBack({path});
     const OiioImage& image = images[path];
     EXPECT_EQ(image.width, kWidth);
     EXPECT_EQ(image.height, kHeight);
@@ -456,12 +456,12 @@ TEST_F(Interop, JpegReadsBackAsTheFramesSrgbPicture)
     EXPECT_LT(total / raw.size(), 2.0) << "mean difference in codes";
 }
 
+// Resized frames read back at the size asked for, in the pixel type's own
+// depth, with the picture kept: OpenImageIO's own resize of the full-size
+// file (oiiotool --resize) gives the same samples.
 TEST_F(Interop, ResizedFramesReadBackInOpenImageIo)
 {
-    const std::string iinfo = findProgram("iinfo");
     const std::string oiiotool = findProgram("oiiotool");
-    ASSERT_FALSE(iinfo.empty() || oiiotool.empty())
-        << "OpenImageIO's tools are not installed (make test-interop installs openimageio-tools)";
     const std::string out = freshDirectory("interop-resized");
     struct Case
     {
@@ -480,12 +480,7 @@ TEST_F(Interop, ResizedFramesReadBackInOpenImageIo)
         ASSERT_EQ(resized.exitCode, 0) << resized.err;
         ASSERT_EQ(runProgram(oiiotool, {full, "--resize", "97x52", "-o", theirs}).exitCode, 0);
 
-        const ProgramResult info = runProgram(iinfo, {"-v", small, theirs});
-        ASSERT_EQ(info.exitCode, 0) << info.err;
-        std::map<std::string, OiioImage> images = parseInfo(info.out);
-        const ProgramResult dump = runProgram(oiiotool, {"--dumpdata", small, theirs});
-        ASSERT_EQ(dump.exitCode, 0) << dump.err;
-        parsePixels(dump.out, images);
+        std::map<std::string, OiioImage> images = readBack({small, theirs});
         const OiioImage& ours = images[small];
         const OiioImage& reference = images[theirs];
         EXPECT_EQ(ours.width, 97);
