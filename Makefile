@@ -105,8 +105,12 @@ fuzz: deps
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
 	./fuzz/run $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
-# The main job: a sample clip, then the command-line host on it.
-demo: build
+# The main job: a sample clip, then the command-line host on it. Only what
+# the demo runs is built: the clip writer, zanread, the plug-in and the
+# stand-in's decoder.
+DEMO_TARGETS = r3dclip zanread roz_e3r r3ddecoder_module
+demo: configure
+	cmake --build $(BUILD) -j $(JOBS) --target $(DEMO_TARGETS)
 	./scripts/demo $(BUILD)
 
 format:

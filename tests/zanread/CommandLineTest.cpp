@@ -44,12 +44,48 @@ TEST(OutputPattern, NeedsExactlyOneFrameNumber)
 
 TEST(FrameRange, ParsesRangesAndSingleFrames)
 {
-    const auto range = zanread::parseFrameRange("3-17");
-    EXPECT_EQ(range.first, 3);
-    EXPECT_EQ(range.last, 17);
-    EXPECT_EQ(zanread::parseFrameRange("5").count(), 1);
-    for (const char* bad : {"", "-", "3-", "-4", "4-3", "a-b", "1-2-3", "1 -2", "99999999999-1"}) {
-        EXPECT_THROW(zanread::parseFrameRange(bad), UsageError) << "'" << bad << "'";
+    // In a clip of frames 1-24.
+    using V = std::vector<int>;
+    const struct
+    {
+        const char* text;
+        V frames;
+    } cases[] = {
+        {"3-7", {3, 4, 5, 6, 7}},
+        {"5", {5}},
+        {"7-7", {7}},
+        {"1-10x3", {1, 4, 7, 10}},
+        {"2-9x4", {2, 6}},
+        {"1,5,9", {1, 5, 9}},
+        {"21-", {21, 22, 23, 24}},
+        {"9,2-3,3", {9, 2, 3}}, // as written, each frame once
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(zanread::framesOf(zanread::parseFrameSpec(c.text), {1, 24}, "a.r3d"), c.frames)
+            << c.text;
+    }
+    for (const char* bad : {"", "-", "-4", "4-3", "a-b", "1-2-3", "1 -2", "99999999999-1", "1,",
+                            ",1", "1,,2", "1-5x0", "1-5x", "1-x", "3x2"}) {
+        EXPECT_THROW(zanread::parseFrameSpec(bad), UsageError) << "'" << bad << "'";
+    }
+    // Frames outside the clip are refused, by what was asked for.
+    const struct
+    {
+        const char* text;
+        const char* message;
+    } outside[] = {
+        {"25", "frame 25 is not in a.r3d, whose frames are 1-24"},
+        {"20-30", "frames 20-30 are not all in a.r3d, whose frames are 1-24"},
+        {"1,0", "frame 0 is not in a.r3d, whose frames are 1-24"},
+        {"30-", "frames 30- are not all in a.r3d, whose frames are 1-24"},
+    };
+    for (const auto& c : outside) {
+        try {
+            zanread::framesOf(zanread::parseFrameSpec(c.text), {1, 24}, "a.r3d");
+            ADD_FAILURE() << c.text << " was taken";
+        } catch (const UsageError& error) {
+            EXPECT_STREQ(error.what(), c.message);
+        }
     }
 }
 
@@ -61,6 +97,8 @@ TEST(FrameRange, SpreadsFramesEvenlyWithBothEnds)
     EXPECT_EQ(zanread::evenlySpacedFrames({1, 5}, 12), (V{1, 2, 3, 4, 5}));
     EXPECT_EQ(zanread::evenlySpacedFrames({10, 20}, 1), (V{10}));
     EXPECT_EQ(zanread::evenlySpacedFrames({1, 3}, 2), (V{1, 3}));
+    // Over a list, by places in it.
+    EXPECT_EQ(zanread::pickEvenlySpaced({2, 4, 8, 16, 32}, 3), (V{2, 8, 32}));
 }
 
 TEST(Shard, ParsesSliceOverCount)
@@ -93,6 +131,34 @@ TEST(Shard, SlicesTogetherHoldEveryFrameOnceInOrder)
     // Frames 1-10 in 3 slices: 1-3, 4-6, 7-10.
     EXPECT_EQ(zanread::shardOf({1, 10}, {2, 3}).first, 7);
     EXPECT_EQ(zanread::shardOf({1, 10}, {0, 3}).last, 3);
+    // A list is sliced by places: 1,3,5,7,9 in two slices.
+    EXPECT_EQ(zanread::framesInShard({1, 3, 5, 7, 9}, {1, 2}), (std::vector<int>{5, 7, 9}));
+    EXPECT_TRUE(zanread::framesInShard({4}, {0, 2}).empty());
+}
+
+TEST(OutputSize, KeepsThePicturesProportionsInSquarePixels)
+{
+    using zanread::outputSizeFor;
+    const auto size = [](zanread::OutputSize s) { return std::make_pair(s.width, s.height); };
+    EXPECT_EQ(size(outputSizeFor({1920, 0}, 4096, 2160, 1.0f)), std::make_pair(1920, 1013));
+    // An anamorphic 2x picture is shown twice as wide as it is stored.
+    EXPECT_EQ(size(outputSizeFor({1920, 0}, 2048, 2160, 2.0f)), std::make_pair(1920, 1013));
+    EXPECT_EQ(size(outputSizeFor({1920, 0}, 4096, 2160, 0.0f)), std::make_pair(1920, 1013));
+    EXPECT_EQ(size(outputSizeFor({640, 480}, 4096, 2160, 2.0f)), std::make_pair(640, 480));
+    EXPECT_EQ(size(zanread::parseOutputSize("1920x1080")), std::make_pair(1920, 1080));
+    using Words = std::vector<std::string>;
+    EXPECT_EQ(zanread::parseCommandLine(Words{"export", "a.r3d", "o.#.exr", "--width", "1920"})
+                  .outputSize->width,
+              1920);
+    for (const char* width : {"1920x2", "0", "40000", "x"}) {
+        EXPECT_THROW(
+            zanread::parseCommandLine(Words{"export", "a.r3d", "o.#.exr", "--width", width}),
+            UsageError)
+            << width;
+    }
+    for (const char* bad : {"1920", "x1080", "1920x", "0x10", "10x-1", "40000x10", "1920x1080x"}) {
+        EXPECT_THROW(zanread::parseOutputSize(bad), UsageError) << bad;
+    }
 }
 
 zanread::Invocation parse(std::vector<std::string> words)
@@ -117,17 +183,25 @@ TEST(CommandLine, ReadsOptionsAnywhereAndSettingsInOrder)
     const auto exportJob = parse({"export", "c.r3d", "o.####.exr", "-j4", "--frames", "2-9"});
     EXPECT_EQ(exportJob.jobs, 4);
     ASSERT_TRUE(exportJob.frames.has_value());
-    EXPECT_EQ(exportJob.frames->first, 2);
+    EXPECT_EQ(exportJob.frames->parts.at(0).first, 2);
     EXPECT_EQ(parse({"sheet", "c.r3d", "s.png", "--columns", "6", "--tile-width", "100"}).columns,
               6);
     EXPECT_EQ(parse({"frame", "c.r3d", "-3"}).arguments[1], "-3"); // clamped by the reader
     EXPECT_EQ(parse({"info", "--", "--odd-name.r3d"}).arguments[0], "--odd-name.r3d");
     EXPECT_EQ(parse({"formats", "--help"}).command, Command::Help);
+    EXPECT_EQ(parse({"export", "--help"}).helpTopic, "export");
+    EXPECT_EQ(parse({"--help"}).helpTopic, "");
+    EXPECT_EQ(parse({"--version"}).command, Command::Version);
+    EXPECT_EQ(parse({"export", "c.r3d", "o.#.dpx", "--start-number", "1001"}).startNumber, 1001);
+    EXPECT_TRUE(parse({"export", "c.r3d", "o.#.dpx", "--fail-fast"}).failFast);
+    EXPECT_EQ(
+        parse({"info", "c.r3d", "--set", "VideoDecodeMode=DECODE_HALF_RES_GOOD"}).settings.size(),
+        1u);
 
     const auto meta = parse({"meta", "c.r3d", "--csv", "--frames", "2-3", "-j2"});
     EXPECT_EQ(meta.command, Command::Meta);
     EXPECT_TRUE(meta.csv);
-    EXPECT_EQ(meta.frames->last, 3);
+    EXPECT_EQ(meta.frames->parts.at(0).last, 3);
     const auto farm =
         parse({"export", "c.r3d", "o.#.exr", "--shard", "2/5", "--exr-compression", "dwab"});
     ASSERT_TRUE(farm.shard.has_value());
@@ -160,6 +234,12 @@ TEST(CommandLine, RefusesWhatItCannotObey)
         {"export", "a.r3d", "o.#.exr", "--shard", "2/2"},
         {"export", "a.r3d", "o.#.exr", "--exr-compression", "ZIP"},
         {"sheet", "a.r3d", "s.png", "--exr-compression", "zip"},
+        {"export", "a.r3d", "o.#.exr", "--start-number", "-1"},
+        {"frame", "a.r3d", "1", "--start-number", "1001"},
+        {"--version", "info", "a.r3d"},
+        {"export", "a.r3d", "o.#.exr", "--frames", "1,,3"},
+        {"export", "a.r3d", "o.#.exr", "--width", "100", "--resize", "10x10"},
+        {"sheet", "a.r3d", "s.png", "--width", "100"},
     };
     for (const auto& words : bad) {
         std::string line;

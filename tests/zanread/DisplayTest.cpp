@@ -158,7 +158,7 @@ TEST(ContactSheet, TileAveragesInLinearLightAndKeepsAspect)
     EXPECT_EQ(narrow.rgb[0], DisplayTransform::displayCode(0.18f));
 }
 
-TEST(ContactSheet, LaysTilesOutInAGridWithNumbersUnderThem)
+TEST(ContactSheet, LaysTilesOutInAGridWithLabelsUnderThemAndATitle)
 {
     std::vector<zanread::Tile> tiles(5);
     for (auto& tile : tiles) {
@@ -166,13 +166,14 @@ TEST(ContactSheet, LaysTilesOutInAGridWithNumbersUnderThem)
         tile.height = 10;
         tile.rgb.assign(20 * 10 * 3, 200);
     }
-    const zanread::Sheet sheet = zanread::composeSheet(tiles, {1, 7, 13, 19, 24}, 3, 20);
+    const zanread::Sheet sheet =
+        zanread::composeSheet(tiles, {"1", "7", "13", "19", "24"}, "A001_C002.r3d", 3, 20);
     const zanread::SheetLayout& layout = sheet.layout;
     EXPECT_EQ(layout.columns, 3);
     EXPECT_EQ(layout.rows, 2);
     EXPECT_EQ(layout.labelHeight, 13);
     EXPECT_EQ(layout.width, 3 * 20 + 4 * 8);
-    EXPECT_EQ(layout.height, 2 * (10 + 13) + 3 * 8);
+    EXPECT_EQ(layout.height, 13 + 2 * (10 + 13) + 3 * 8); // a title strip above the grid
     ASSERT_EQ(sheet.rgb.size(), static_cast<std::size_t>(layout.width * layout.height * 3));
 
     const auto at = [&](int x, int y) { return sheet.rgb[(y * layout.width + x) * 3]; };
@@ -193,11 +194,29 @@ TEST(ContactSheet, LaysTilesOutInAGridWithNumbersUnderThem)
     EXPECT_GT(litIn(layout.tileX(4), labelY), 10);
     EXPECT_EQ(litIn(layout.tileX(5), labelY), 0);
     EXPECT_EQ(zanread::textWidth("24", 1), 11);
+    // The title is drawn above the first tile, the clip's name in capitals.
+    EXPECT_GT(litIn(layout.tileX(0), layout.tileY(0) - layout.labelHeight), 10);
+
+    // The timecode goes beside the number where the tile is wide enough.
+    EXPECT_EQ(zanread::tileLabel(12, "00:00:00:11", 320, 2), "12 00:00:00:11");
+    EXPECT_EQ(zanread::tileLabel(12, "00:00:00:11", 64, 1), "12");
+    EXPECT_EQ(zanread::tileLabel(12, "", 320, 2), "12");
+    // Letters, timecode marks and lower case (drawn in capitals) have glyphs.
+    const auto lit = [](const std::string& text) {
+        std::vector<std::uint8_t> rgb(40 * 9 * 3, 0);
+        const std::uint8_t white[3] = {255, 255, 255};
+        zanread::drawText(rgb.data(), 40, 9, 1, 1, text, 1, white);
+        return std::vector<std::uint8_t>(rgb.begin(), rgb.end());
+    };
+    EXPECT_EQ(lit("abc_"), lit("ABC_"));
+    for (const char* text : {"A", "Z", ":", ";", ".", "_"}) {
+        EXPECT_NE(lit(text), lit(" ")) << text;
+    }
 
     EXPECT_THROW(zanread::SheetLayout::make(10000, 4, 8192, 4320), std::runtime_error);
 
     // One tile wider than the columns asked for shrinks the grid.
-    const zanread::Sheet single = zanread::composeSheet({tiles[0]}, {1}, 4, 20);
+    const zanread::Sheet single = zanread::composeSheet({tiles[0]}, {"1"}, "", 4, 20);
     EXPECT_EQ(single.layout.width, 20 + 2 * 8);
 }
 
@@ -208,6 +227,8 @@ TEST(Progress, FormatsDurationsBarsAndSummaries)
     EXPECT_EQ(zanread::formatDuration(7384), "2:03:04");
     EXPECT_EQ(zanread::progressBar(5, 10, 2.0, 10), "[#####-----] 5/10 frames  2.5 fps  0:02 left");
     EXPECT_EQ(zanread::progressBar(0, 10, 0.0, 4), "[----] 0/10 frames");
+    // A finished run shows its full bar and the time it took, not a time left.
+    EXPECT_EQ(zanread::progressBar(10, 10, 4.0, 4), "[####] 10/10 frames  2.5 fps  0:04");
     EXPECT_EQ(zanread::progressSummary(24, "written to a.####.exr", 3.0),
               "24 frames written to a.####.exr in 3.0 s (8.0 fps)");
 }

@@ -25,6 +25,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/stat.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -59,18 +61,22 @@ TEST_F(ZanreadProgram, FormatsDescribesTheDescriptor)
 
 TEST_F(ZanreadProgram, InfoDescribesTheClipBySettings)
 {
+    // Unconfigured, the picture is the clip's full size.
     const Json info = jsonOf(zanread({"info", clip(), "--json"}));
-    EXPECT_EQ(info["width"], kClipWidth / 4);
-    EXPECT_EQ(info["height"], kClipHeight / 4);
-    EXPECT_EQ(info["fullWidth"], kClipWidth / 4);
+    EXPECT_EQ(info["width"], kClipWidth);
+    EXPECT_EQ(info["height"], kClipHeight);
+    EXPECT_EQ(info["clipWidth"], kClipWidth);
+    EXPECT_EQ(info["clipHeight"], kClipHeight);
     EXPECT_EQ(info["start"], 1);
     EXPECT_EQ(info["end"], kClipFrames);
     EXPECT_EQ(info["fps"], 23.976);
     EXPECT_EQ(info["video"], true);
     EXPECT_EQ(info["audio"], false);
     EXPECT_EQ(info["numChannels"], 3);
-    EXPECT_EQ(info["dataType"], 4);
+    EXPECT_EQ(info["dataType"], "half-float");
+    EXPECT_EQ(info["orientation"], "top-left");
     EXPECT_EQ(info["attributes"]["File"], clip());
+    EXPECT_EQ(info["attributes"]["RED/Decode/VideoDecodeMode"], "DECODE_FULL_RES_PREMIUM");
     EXPECT_EQ(info["attributes"]["RED/Decode/VideoPixelType"], "PixelType_HalfFloat_RGB_ACES_Int");
     EXPECT_EQ(info["attributes"]["R3DSDK/Version"], ROZ_R3DSDK_VERSION);
     EXPECT_EQ(info["primaries"], Json::parse("[0.32168,0.33767,0.7347,0.2653,0,1,0.0001,-0.077]"));
@@ -78,12 +84,17 @@ TEST_F(ZanreadProgram, InfoDescribesTheClipBySettings)
     // The first attribute is the file, as the reader wrote them in order.
     EXPECT_EQ(info["attributes"].begin().key(), "File");
 
-    const Json full =
-        jsonOf(zanread({"info", clip(), "--json"},
-                       {{"DOZUDI3Z_ARGS", "--videoDecodeMode DECODE_FULL_RES_PREMIUM"}}));
-    EXPECT_EQ(full["width"], kClipWidth);
-    EXPECT_EQ(full["height"], kClipHeight);
-    EXPECT_EQ(full["attributes"]["RED/Decode/VideoDecodeMode"], "DECODE_FULL_RES_PREMIUM");
+    // --set and DOZUDI3Z_ARGS choose the picture; the clip's size stays.
+    const Json quarter = jsonOf(
+        zanread({"info", clip(), "--json", "--set", "VideoDecodeMode=DECODE_QUARTER_RES_GOOD"}));
+    EXPECT_EQ(quarter["width"], kClipWidth / 4);
+    EXPECT_EQ(quarter["height"], kClipHeight / 4);
+    EXPECT_EQ(quarter["clipWidth"], kClipWidth);
+    EXPECT_EQ(quarter["clipHeight"], kClipHeight);
+    const Json half = jsonOf(zanread(
+        {"info", clip(), "--json"}, {{"DOZUDI3Z_ARGS", "--videoDecodeMode DECODE_HALF_RES_GOOD"}}));
+    EXPECT_EQ(half["width"], kClipWidth / 2);
+    EXPECT_EQ(half["attributes"]["RED/Decode/VideoDecodeMode"], "DECODE_HALF_RES_GOOD");
 }
 
 TEST_F(ZanreadProgram, TextOutputKeepsNumbersClassicInAnyLocale)
@@ -95,17 +106,17 @@ TEST_F(ZanreadProgram, TextOutputKeepsNumbersClassicInAnyLocale)
     const ProgramResult result = zanread({"info", clip()}, {{"LC_ALL", "de_DE.UTF-8"}});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_NE(result.out.find("fps: 23.976\n"), std::string::npos) << result.out;
-    EXPECT_NE(result.out.find("width: 64\n"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("width: 256\n"), std::string::npos) << result.out;
 }
 
 TEST_F(ZanreadProgram, FrameAppliesSettingsInOrderAndDescribesTheFrame)
 {
-    const Json frame = jsonOf(zanread({"frame", clip(), "99", "--json", "--set",
+    const Json frame = jsonOf(zanread({"frame", clip(), "6", "--json", "--set",
                                        "VideoPixelType=PixelType_8Bit_BGRA_Interleaved", "--set",
                                        "VideoPixelType=PixelType_16Bit_RGB_Planar", "--set",
                                        "VideoDecodeMode=DECODE_HALF_RES_GOOD"}));
-    EXPECT_EQ(frame["frame"], 99);                                        // as requested
-    EXPECT_EQ(frame["identifier"].get<std::string>().rfind("6:", 0), 0u); // clamped to the last
+    EXPECT_EQ(frame["frame"], 6);
+    EXPECT_EQ(frame["identifier"].get<std::string>().rfind("6:", 0), 0u);
     EXPECT_EQ(frame["width"], kClipWidth / 2);
     EXPECT_EQ(frame["height"], kClipHeight / 2);
     EXPECT_EQ(frame["channels"], Json::parse(R"(["R","G","B"])"));
@@ -116,61 +127,157 @@ TEST_F(ZanreadProgram, FrameAppliesSettingsInOrderAndDescribesTheFrame)
     EXPECT_EQ(frame["attributes"]["RED/Decode/VideoDecodeMode"], "DECODE_HALF_RES_GOOD");
 }
 
-TEST_F(ZanreadProgram, FailuresSayWhyInOneLineAndExitWithTheirStatus)
+TEST_F(ZanreadProgram, FailuresSayWhyAndExitWithTheirStatus)
 {
     const std::string missing = directory() + "/missing.r3d";
+    const std::string text = directory() + "/notes.r3d";
+    std::ofstream(text) << "not a clip\n";
+    const std::string truncated = directory() + "/truncated.r3d";
+    {
+        const std::vector<unsigned char> bytes = readBytes(clip());
+        std::ofstream(truncated, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), 200);
+    }
+    const std::string aFile = directory() + "/a-file";
+    std::ofstream(aFile) << "x";
     const std::string out = freshDirectory("failures");
-    const std::string notLoaded = "RED: error loading " + missing + "\n";
+    const std::string noSuchFile = "cannot read " + missing + ": there is no such file\n";
+    const auto notAClip = [](const std::string& path) {
+        return "RED: error loading " + path + "\nzanread: " + path +
+               " is not a clip RED's SDK could read\n";
+    };
+    const std::string inClip = " " + clip() + ", whose frames are 1-6";
     const struct
     {
         std::vector<std::string> command;
         int exitCode;
-        std::string message; // all of standard error, or for usage errors its first line
+        std::string message; // all of standard error; for usage errors, its first line
     } cases[] = {
-        {{"info", missing}, 1, notLoaded},
-        {{"frame", missing, "1"}, 1, notLoaded},
-        {{"export", missing, missing + ".#.exr"}, 1, notLoaded},
-        {{"meta", missing}, 1, notLoaded},
+        {{"info", missing}, 1, noSuchFile},
+        {{"frame", missing, "1"}, 1, noSuchFile},
+        {{"export", missing, out + "/x.#.exr"}, 1, noSuchFile},
+        {{"meta", missing}, 1, noSuchFile},
+        {{"info", directory()}, 1, "cannot read " + directory() + ": it is a folder, not a clip\n"},
+        {{"info", text}, 1, notAClip(text)},
+        {{"sheet", truncated, out + "/s.png"}, 1, notAClip(truncated)},
         {{"frame", damagedClip(), "3", "--json"},
          1,
-         "RED: decode failed at frame 3, error code: 6\n"}, // DSDecodeFailed
-        {{"frame", clip(), "1", "--image", out + "/f.png"},
+         "RED: decode failed at frame 3, error code: 6\n"
+         "zanread: error code: 6 (DSDecodeFailed: the frame is damaged)\n"},
+        {{"frame", clip(), "1", "--raw", aFile + "/sub/f.bin"},
          1,
-         "cannot write " + out + "/f.png: PNG cannot hold half-float samples (write .exr)\n"},
-        {{"frame", clip(), "1", "--image", out + "/f.dpx"},
-         1,
-         "cannot write " + out + "/f.dpx: DPX cannot hold half-float samples (write .exr)\n"},
+         "cannot write " + aFile + "/sub/f.bin: cannot make the folder " + aFile +
+             "/sub (Not a directory)\n"},
         // Usage errors, also those found only once the command runs.
         {{"frame", clip()}, 2, "zanread: frame takes CLIP FRAME"},
         {{"frame", clip(), "twelve"}, 2, "zanread: FRAME must be a whole number, not 'twelve'"},
+        {{"frame", clip(), "1000"}, 2, "zanread: frame 1000 is not in" + inClip},
+        {{"frame", clip(), "-5"}, 2, "zanread: frame -5 is not in" + inClip},
+        {{"export", clip(), out + "/x.#.exr", "--frames", "5-9"},
+         2,
+         "zanread: frames 5-9 are not all in" + inClip},
+        {{"meta", clip(), "--frames", "7"}, 2, "zanread: frame 7 is not in" + inClip},
         {{"export", clip(), out + "/shot.exr"},
          2,
          "zanread: output pattern '" + out +
              "/shot.exr' has no frame number (write one frame number as %04d, %d or ####)"},
+        {{"export", clip(), out + "/shot.#.gif"},
+         2,
+         "zanread: cannot write " + out +
+             "/shot.#.gif: unknown image file extension (use .exr, .dpx, .png, .tif, .tiff or "
+             ".jpg)"},
         {{"export", clip(), out + "/shot.#.png", "--exr-compression", "piz"},
          2,
          "zanread: --exr-compression applies to .exr files, not to " + out + "/shot.#.png"},
         {{"export", clip(), out + "/shot.#.exr", "--shard", "3/3"},
          2,
-         "zanread: bad shard '3/3' (expected I/N, slice I of N counted from 0)"},
+         "zanread: bad shard '3/3' (expected I/N: slice I of N, with I counted from 0 and below "
+         "N)"},
+        {{"export", clip(), out + "/shot.#.png", "--jpeg-quality", "80"},
+         2,
+         "zanread: --jpeg-quality applies to .jpg files, not to " + out + "/shot.#.png"},
+        {{"frame", clip(), "1", "--image", out + "/f.jpg", "--set",
+          "VideoPixelType=PixelType_16Bit_RGB_Interleaved"},
+         2,
+         "zanread: cannot write " + out +
+             "/f.jpg: JPEG cannot hold 16-bit samples (PixelType_16Bit_RGB_Interleaved); it takes "
+             "PixelType_8Bit_BGRA_Interleaved, PixelType_8Bit_BGR_Interleaved"},
+        {{"sheet", clip(), out + "/sheet.jpg"},
+         2,
+         "zanread: cannot write " + out + "/sheet.jpg: a contact sheet is a .png file"},
+        // Settings the plug-in did not take stop the run before anything is written.
+        {{"export", clip(), out + "/x.#.exr", "--set", "VideoDecodeMode=DECODE_FULL_RES"},
+         2,
+         "zanread: VideoDecodeMode=DECODE_FULL_RES was not taken (the plug-in reads back "
+         "DECODE_QUARTER_RES_GOOD)"},
+        {{"export", clip(), out + "/x.#.dpx", "--set", "VideoPixelType=PixelType_16bit_RGB_Planar"},
+         2,
+         "zanread: VideoPixelType=PixelType_16bit_RGB_Planar was not taken (the plug-in reads back "
+         "PixelType_HalfFloat_RGB_ACES_Int)"},
+        {{"info", clip(), "--set", "VideoMode=DECODE_HALF_RES_GOOD"},
+         2,
+         "DozudI3Z: unknown string attribute VideoMode\n" // the plug-in's own line
+         "zanread: VideoMode=DECODE_HALF_RES_GOOD was not taken (the plug-in reads back nothing)"},
+        {{"frame", clip(), "1", "--set", "HdrBias=two"},
+         2,
+         "zanread: HdrBias=two was not taken (the plug-in reads back 0)"},
+        // A pixel type the format cannot hold, named with those that fit.
+        {{"frame", clip(), "1", "--image", out + "/f.png", "--set",
+          "VideoPixelType=PixelType_HalfFloat_RGB_Interleaved"},
+         2,
+         "zanread: cannot write " + out +
+             "/f.png: PNG cannot hold half-float samples (PixelType_HalfFloat_RGB_Interleaved); it "
+             "takes PixelType_16Bit_RGB_Planar, PixelType_16Bit_RGB_Interleaved, "
+             "PixelType_12Bit_BGR_Interleaved, PixelType_10Bit_DPX_MethodB, "
+             "PixelType_8Bit_BGRA_Interleaved, PixelType_8Bit_BGR_Interleaved"},
+        {{"export", clip(), out + "/f.#.exr", "--set", "VideoPixelType=PixelType_16Bit_RGB_Planar"},
+         2,
+         "zanread: cannot write " + out +
+             "/f.#.exr: OpenEXR cannot hold 16-bit samples (PixelType_16Bit_RGB_Planar); it takes "
+             "PixelType_HalfFloat_RGB_ACES_Int, PixelType_HalfFloat_RGB_Interleaved"},
     };
     for (const auto& c : cases) {
         const ProgramResult result = zanread(c.command);
-        EXPECT_EQ(result.exitCode, c.exitCode) << c.command[0] << " " << c.command[1];
+        SCOPED_TRACE(c.command[0] + " " + c.command[1]);
+        EXPECT_EQ(result.exitCode, c.exitCode);
         if (c.exitCode == 2) {
-            EXPECT_EQ(result.err.substr(0, result.err.find('\n')), c.message);
-            EXPECT_NE(result.err.find("\n\nusage:\n"), std::string::npos) << result.err;
+            // One line, and where to look: the usage is not repeated.
+            EXPECT_EQ(result.err, c.message + "\nsee: zanread " + c.command[0] + " --help\n");
         } else {
             EXPECT_EQ(result.err, c.message);
         }
+        EXPECT_EQ(result.out, "");
     }
     EXPECT_TRUE(listDirectory(out).empty());
     EXPECT_EQ(zanread({"frame", damagedClip(), "2", "--json"}).exitCode, 0);
+    // Bias values are compared as numbers.
+    EXPECT_EQ(zanread({"frame", clip(), "1", "--set", "HdrBias=+0.50"}).exitCode, 0);
 
     const ProgramResult noPlugin =
         runProgram(kProgram, {"--plugin-dir", "/nonexistent", "formats"});
     EXPECT_EQ(noPlugin.exitCode, 1);
     EXPECT_NE(noPlugin.err.find("/nonexistent/roz_e3r.so"), std::string::npos) << noPlugin.err;
+}
+
+TEST_F(ZanreadProgram, HelpAndVersionSayWhatTheyAreAskedFor)
+{
+    const ProgramResult all = zanread({"--help"});
+    EXPECT_EQ(all.exitCode, 0);
+    for (const char* command : {"formats", "info", "frame", "export", "sheet", "meta"}) {
+        EXPECT_NE(all.out.find(std::string("zanread ") + command + " "), std::string::npos)
+            << command;
+        const ProgramResult one = zanread({command, "--help"});
+        EXPECT_EQ(one.exitCode, 0);
+        EXPECT_EQ(one.out.rfind(std::string("usage: zanread ") + command + " ", 0), 0u) << one.out;
+    }
+    EXPECT_EQ(zanread({"export", "--help"}).out.find("zanread meta"), std::string::npos);
+
+    const ProgramResult version = zanread({"--version"});
+    EXPECT_EQ(version.exitCode, 0) << version.err;
+    EXPECT_EQ(version.out,
+              "zanread " ROZ_PROJECT_VERSION "\nplug-in: " + kPluginDir +
+                  "/roz_e3r.so\ndescriptor: DozudI3Z v1\nabout: RED SDK " ROZ_R3DSDK_VERSION
+                  "\nR3D SDK: " ROZ_R3DSDK_VERSION "\n");
 }
 
 TEST_F(ZanreadProgram, FindsThePluginFromTheEnvironmentOrBesideTheProgram)
@@ -197,10 +304,13 @@ TEST_F(ZanreadProgram, FormatsDescribesAPluginWhoseSdkDidNotStart)
         const char* name;
         const char* decoder; // what REDR3D-x64.so beside the plug-in holds; null: none
         int status;
+        const char* meaning;
     };
     const Case cases[] = {
-        {"no-decoder", nullptr, R3DSDK::ISR3DSDKLibraryNotFound},
-        {"not-a-decoder", "not a shared object\n", R3DSDK::ISInvalidR3DSDKLibrary},
+        {"no-decoder", nullptr, R3DSDK::ISR3DSDKLibraryNotFound,
+         "ISR3DSDKLibraryNotFound: no loadable REDR3D-x64.so beside the plug-in"},
+        {"not-a-decoder", "not a shared object\n", R3DSDK::ISInvalidR3DSDKLibrary,
+         "ISInvalidR3DSDKLibrary: REDR3D-x64.so beside the plug-in is not RED's decoder"},
     };
     for (const Case& c : cases) {
         // The plug-in alone, away from the stand-in's decoder; lib/ beside
@@ -221,10 +331,13 @@ TEST_F(ZanreadProgram, FormatsDescribesAPluginWhoseSdkDidNotStart)
         const std::string noReader =
             plugins + "/roz_e3r.so: the plug-in handed out no reader (the R3D SDK did not start)\n";
 
+        // The plug-in's line goes to standard error, with what its number means.
+        const std::string startup =
+            failed + "\nzanread: error code=" + std::to_string(c.status) + " (" + c.meaning + ")\n";
         const ProgramResult json =
             runProgram(kProgram, {"--plugin-dir", plugins, "formats", "--json"}, clean);
         EXPECT_EQ(json.exitCode, 1) << c.name;
-        EXPECT_EQ(json.err, noReader);
+        EXPECT_EQ(json.err, startup + noReader);
         const Json formats = Json::parse(json.out); // one line: the plug-in's own is in it
         EXPECT_EQ(formats["name"], "DozudI3Z");
         EXPECT_EQ(formats["version"], "v1");
@@ -244,25 +357,30 @@ TEST_F(ZanreadProgram, FormatsDescribesAPluginWhoseSdkDidNotStart)
         const ProgramResult info =
             runProgram(kProgram, {"--plugin-dir", plugins, "info", clip()}, clean);
         EXPECT_EQ(info.exitCode, 1);
-        EXPECT_EQ(info.err, noReader);
-        EXPECT_EQ(info.out, failed + "\n");
+        EXPECT_EQ(info.err, startup + noReader);
+        EXPECT_EQ(info.out, "");
     }
 }
 
 TEST_F(ZanreadProgram, ExportWritesExactlyTheFramesAskedForWithTheirHeaders)
 {
     const std::string out = freshDirectory("export");
-    const ProgramResult result =
-        zanread({"export", clip(), out + "/shot.####.exr", "--frames", "2-4", "-j", "3"});
+    // Farm readers run as other users: files get what open(2) would give.
+    const mode_t umask = ::umask(027);
+    const ProgramResult result = zanread(
+        {"export", clip(), out + "/new/folder/shot.####.exr", "--frames", "2-4", "-j", "3"});
+    ::umask(umask);
     ASSERT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(listDirectory(out),
+    EXPECT_EQ(listDirectory(out + "/new/folder"),
               (std::vector<std::string>{"shot.0002.exr", "shot.0003.exr", "shot.0004.exr"}));
     EXPECT_NE(result.err.find("3 frames written to"), std::string::npos) << result.err;
+    EXPECT_EQ(fs::status(out + "/new/folder/shot.0002.exr").permissions(), fs::perms(0666 & ~027));
 
-    Imf::InputFile file((out + "/shot.0003.exr").c_str());
+    // Full size unless set, as the clip holds it.
+    Imf::InputFile file((out + "/new/folder/shot.0003.exr").c_str());
     const Imf::Header& header = file.header();
-    EXPECT_EQ(header.dataWindow().max.x + 1, kClipWidth / 4);
-    EXPECT_EQ(header.dataWindow().max.y + 1, kClipHeight / 4);
+    EXPECT_EQ(header.dataWindow().max.x + 1, kClipWidth);
+    EXPECT_EQ(header.dataWindow().max.y + 1, kClipHeight);
     ASSERT_TRUE(Imf::hasChromaticities(header));
     EXPECT_EQ(Imf::chromaticities(header).white, Imath::V2f(0.32168f, 0.33767f));
     EXPECT_EQ(Imf::chromaticities(header).blue, Imath::V2f(0.0001f, -0.077f));
@@ -271,12 +389,8 @@ TEST_F(ZanreadProgram, ExportWritesExactlyTheFramesAskedForWithTheirHeaders)
         return attribute ? attribute->value() : std::string("(missing)");
     };
     EXPECT_EQ(text("File"), clip());
-    EXPECT_EQ(text("RED/Decode/VideoDecodeMode"), "DECODE_QUARTER_RES_GOOD");
+    EXPECT_EQ(text("RED/Decode/VideoDecodeMode"), "DECODE_FULL_RES_PREMIUM");
     EXPECT_EQ(text("R3DSDK/Version"), ROZ_R3DSDK_VERSION);
-
-    const ProgramResult outside = zanread({"export", clip(), out + "/x.#.exr", "--frames", "5-9"});
-    EXPECT_EQ(outside.exitCode, 1);
-    EXPECT_NE(outside.err.find("whose frames are 1-6"), std::string::npos) << outside.err;
 }
 
 TEST_F(ZanreadProgram, ParallelExportWritesTheSameBytesAsOneReader)
@@ -299,7 +413,63 @@ TEST_F(ZanreadProgram, ParallelExportWritesTheSameBytesAsOneReader)
     }
     const ReadImage image = readPng(serial + "/f.01.png");
     EXPECT_EQ(image.bitDepth, 16);
-    EXPECT_EQ(image.width, kClipWidth / 4);
+    EXPECT_EQ(image.width, kClipWidth);
+}
+
+TEST_F(ZanreadProgram, ResizedFramesKeepTheirSamplesTypeAndPicture)
+{
+    const std::string out = freshDirectory("resized");
+    ASSERT_EQ(zanread({"export", clip(), out + "/full.#.png", "--frames", "2"}).exitCode, 0);
+    for (const char* format : {"png", "dpx", "tif"}) {
+        const ProgramResult result = zanread(
+            {"export", clip(), out + "/half.#." + format, "--frames", "2", "--width", "128"});
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+    }
+    ASSERT_EQ(
+        zanread({"frame", clip(), "2", "--image", out + "/box.exr", "--resize", "100x40"}).exitCode,
+        0);
+
+    const ReadImage full = readPng(out + "/full.2.png");
+    const ReadImage png = readPng(out + "/half.2.png");
+    const DpxImage dpx = readDpx(out + "/half.2.dpx");
+    const ReadImage tif = readTiff(out + "/half.2.tif");
+    for (const ReadImage* image : {&png, static_cast<const ReadImage*>(&dpx), &tif}) {
+        EXPECT_EQ(image->width, kClipWidth / 2);
+        EXPECT_EQ(image->height, kClipHeight / 2); // in proportion
+        EXPECT_EQ(image->channels, 3);
+    }
+    EXPECT_EQ(png.bitDepth, 16);
+    EXPECT_EQ(dpx.bitDepth, 10);
+    EXPECT_EQ(png.samples, tif.samples);
+    // A filtered resize keeps the picture: each channel's mean, and each
+    // 8x8 block of the full frame as the 4x4 block it became.
+    const auto mean = [](const ReadImage& image, int c, int x0, int y0, int side) {
+        double sum = 0;
+        for (int y = y0; y < y0 + side; ++y) {
+            for (int x = x0; x < x0 + side; ++x) {
+                sum += image.samples[(y * image.width + x) * image.channels + c];
+            }
+        }
+        return sum / (side * side);
+    };
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_NEAR(mean(png, c, 0, 0, 64), mean(full, c, 0, 0, 128), 0.01 * 65535) << c;
+        EXPECT_NEAR(mean(dpx, c, 0, 0, 64) * 64, mean(png, c, 0, 0, 64), 0.01 * 65535) << c;
+    }
+    int far = 0;
+    for (int y = 0; y + 4 <= png.height; y += 4) {
+        for (int x = 0; x + 4 <= png.width; x += 4) {
+            far += std::abs(mean(png, 1, x, y, 4) - mean(full, 1, 2 * x, 2 * y, 8)) > 0.05 * 65535;
+        }
+    }
+    EXPECT_LT(far, png.width * png.height / 16 / 10); // edges may ring, the rest agrees
+
+    Imf::InputFile box((out + "/box.exr").c_str());
+    EXPECT_EQ(box.header().dataWindow().max.x + 1, 100);
+    EXPECT_EQ(box.header().dataWindow().max.y + 1, 40);
+    EXPECT_NE(
+        box.header().findTypedAttribute<Imf::StringAttribute>("RED/frame/frame_edge_timecode"),
+        nullptr); // the frame's labels stay
 }
 
 TEST_F(ZanreadProgram, RawIsTheSdksOwnDecodeOfTheFrame)
@@ -349,17 +519,18 @@ TEST_F(ZanreadProgram, SheetIsAPngOfTheDocumentedSize)
     const ProgramResult result =
         zanread({"sheet", clip(), out + "/sheet.png", "--tile-width", "64"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
-    // Six frames of 32x17 (eighth resolution) as tiles 64x34 under labels
+    // Six frames of 64x34 (quarter resolution, the smallest as wide as a
+    // tile) as tiles 64x34 under labels
     // of 13 pixels, four columns, two rows, 8 pixels apart.
     const ReadImage sheet = readPng(out + "/sheet.png");
     EXPECT_EQ(sheet.width, 4 * 64 + 5 * 8);
-    EXPECT_EQ(sheet.height, 2 * (34 + 13) + 3 * 8);
+    EXPECT_EQ(sheet.height, 13 + 2 * (34 + 13) + 3 * 8); // under a title strip
     EXPECT_EQ(sheet.channels, 3);
     EXPECT_EQ(sheet.bitDepth, 8);
     EXPECT_EQ(listDirectory(out), std::vector<std::string>{"sheet.png"});
     // The chart is not black: the tiles hold a picture.
     std::uint64_t sum = 0;
-    for (int y = 8; y < 8 + 34; ++y) {
+    for (int y = 21; y < 21 + 34; ++y) {
         for (int x = 8; x < 8 + 64; ++x) {
             sum += sheet.samples[(y * sheet.width + x) * 3 + 1];
         }
@@ -373,6 +544,7 @@ TEST_F(ZanreadProgram, SheetIsAPngOfTheDocumentedSize)
         zanread({"sheet", clip(), out + "/exact.png", "--count", "1", "--tile-width", "128",
                  "--set", "VideoDecodeMode=DECODE_HALF_RES_GOOD"});
     ASSERT_EQ(exact.exitCode, 0) << exact.err;
+    EXPECT_EQ(exact.out.rfind("contact sheet of 1 frame (", 0), 0u) << exact.out;
     const ReadImage one = readPng(out + "/exact.png");
     int checked = 0;
     for (const r3dclip::Patch& patch : r3dclip::chartPatches(kClipWidth, kClipHeight)) {
@@ -380,7 +552,7 @@ TEST_F(ZanreadProgram, SheetIsAPngOfTheDocumentedSize)
             continue;
         }
         const int x = 8 + (patch.x0 + patch.x1) / 4;
-        const int y = 8 + (patch.y0 + patch.y1) / 4;
+        const int y = 8 + 13 + (patch.y0 + patch.y1) / 4;
         const double srgb = 1.055 * std::pow(patch.linear.g, 1 / 2.4) - 0.055;
         EXPECT_NEAR(one.samples[(y * one.width + x) * 3 + 1], 255 * srgb, 3) << patch.name;
         ++checked;
@@ -410,9 +582,7 @@ TEST_F(ZanreadProgram, SheetShowsTheSamePictureWhateverTheDecodesColourDescripti
          "ImageColorSpace=ImageColorREDWideGamutRGB"},
         {"VideoPixelType=PixelType_10Bit_DPX_MethodB", "ImageGammaCurve=ImageGammaLog3G12",
          "ImageColorSpace=ImageColorREDWideGamutRGB"},
-        // Half floats are scene-linear although the label names REDlog.
-        {"VideoPixelType=PixelType_HalfFloat_RGB_Interleaved", "ImageGammaCurve=ImageGammaREDlog",
-         "ImageColorSpace=ImageColorRec2020"},
+        {"VideoPixelType=PixelType_HalfFloat_RGB_Interleaved", "ImageColorSpace=ImageColorRec2020"},
     };
     std::vector<ReadImage> sheets;
     for (std::size_t i = 0; i < decodes.size(); ++i) {

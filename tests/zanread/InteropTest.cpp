@@ -236,6 +236,31 @@ class Interop : public ZanreadProgram
 
     static std::string interopClip() { return directory() + "/interop.r3d"; }
 
+    void SetUp() override
+    {
+        ZanreadProgram::SetUp();
+        ASSERT_FALSE(findProgram("iinfo").empty() || findProgram("oiiotool").empty())
+            << "OpenImageIO's tools are not installed (make test-interop installs "
+               "openimageio-tools)";
+    }
+
+    // What OpenImageIO reads of each file: iinfo -v's description and
+    // oiiotool --dumpdata's samples.
+    static std::map<std::string, OiioImage> readBack(const std::vector<std::string>& paths)
+    {
+        std::vector<std::string> infoArguments = {"-v"};
+        infoArguments.insert(infoArguments.end(), paths.begin(), paths.end());
+        const ProgramResult info = runProgram(findProgram("iinfo"), infoArguments);
+        EXPECT_EQ(info.exitCode, 0) << info.err;
+        std::map<std::string, OiioImage> images = parseInfo(info.out);
+        std::vector<std::string> dumpArguments = {"--dumpdata"};
+        dumpArguments.insert(dumpArguments.end(), paths.begin(), paths.end());
+        const ProgramResult dump = runProgram(findProgram("oiiotool"), dumpArguments);
+        EXPECT_EQ(dump.exitCode, 0) << dump.err;
+        parsePixels(dump.out, images);
+        return images;
+    }
+
     // zanread frame, writing the image and the decoder's memory beside it.
     static Written write(const std::string& out, const PixelType& type, const std::string& format,
                          const std::string& compression = "")
@@ -255,6 +280,8 @@ class Interop : public ZanreadProgram
                                             w.path,
                                             "--raw",
                                             stem + ".bin",
+                                            "--set",
+                                            "VideoDecodeMode=DECODE_QUARTER_RES_GOOD",
                                             "--set",
                                             std::string("VideoPixelType=") + type.name};
         if (type.bits > 0) {
@@ -287,10 +314,6 @@ std::string expectedType(const PixelType& type, const std::string& format)
 
 TEST_F(Interop, EveryFormatInEveryPixelTypeItTakesReadsBackInOpenImageIo)
 {
-    const std::string iinfo = findProgram("iinfo");
-    const std::string oiiotool = findProgram("oiiotool");
-    ASSERT_FALSE(iinfo.empty() || oiiotool.empty())
-        << "OpenImageIO's tools are not installed (make test-interop installs openimageio-tools)";
 
     const std::string out = freshDirectory("interop");
     std::vector<Written> files;
@@ -312,16 +335,7 @@ TEST_F(Interop, EveryFormatInEveryPixelTypeItTakesReadsBackInOpenImageIo)
     for (const Written& w : files) {
         paths.push_back(w.path);
     }
-    std::vector<std::string> infoArguments = {"-v"};
-    infoArguments.insert(infoArguments.end(), paths.begin(), paths.end());
-    const ProgramResult info = runProgram(iinfo, infoArguments);
-    ASSERT_EQ(info.exitCode, 0) << info.err;
-    std::map<std::string, OiioImage> images = parseInfo(info.out);
-    std::vector<std::string> dumpArguments = {"--dumpdata"};
-    dumpArguments.insert(dumpArguments.end(), paths.begin(), paths.end());
-    const ProgramResult dump = runProgram(oiiotool, dumpArguments);
-    ASSERT_EQ(dump.exitCode, 0) << dump.err;
-    parsePixels(dump.out, images);
+    std::map<std::string, OiioImage> images = readBack(paths);
 
     for (const Written& w : files) {
         SCOPED_TRACE(w.path);
@@ -351,6 +365,10 @@ TEST_F(Interop, EveryFormatInEveryPixelTypeItTakesReadsBackInOpenImageIo)
             EXPECT_EQ(metadata("framesPerSecond"), "25/1 (25)");
             EXPECT_EQ(metadata("compression"),
                       "\"" + (w.compression.empty() ? std::string("zip") : w.compression) + "\"");
+        }
+        if (w.format == "tif") {
+            // The alpha channel is marked as straight alpha (EXTRASAMPLES).
+            EXPECT_EQ(metadata("tiff:UnassociatedAlpha"), type.channels == 4 ? "1" : "(none)");
         }
         if (w.format == "dpx") {
             EXPECT_EQ(metadata("dpx:FrameRate"), "25");
@@ -501,6 +519,88 @@ TEST_F(Interop, TimecodesFromRedsItemsReadBackInOpenImageIo)
                     EXPECT_EQ(value("dpx:FieldNumber"), c.fields[n - 1]);
                 }
             }
+        }
+    }
+}
+
+// JPEG stills: 8-bit sRGB at the quality asked for, their samples the
+// frame's own 8-bit sRGB decode (zanread frame --raw) within what the
+// lossy coding takes.
+TEST_F(Interop, JpegReadsBackAsTheFramesSrgbPicture)
+{
+    const std::string out = freshDirectory("interop-jpeg");
+    const std::string path = out + "/f.jpg";
+    const ProgramResult result = zanread({"frame", interopClip(), "2", "--json", "--image", path,
+                                          "--raw", out + "/f.bin", "--jpeg-quality", "95"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const Json frame = Json::parse(lastLine(result.out));
+    EXPECT_EQ(frame["attributes"]["RED/Decode/VideoPixelType"], "PixelType_8Bit_BGR_Interleaved");
+    EXPECT_EQ(frame["attributes"]["RED/Decode/ImageGammaCurve"], "ImageGammaSRGB");
+    EXPECT_EQ(frame["attributes"]["RED/Decode/ImageColorSpace"], "ImageColorSRGB");
+    const std::vector<unsigned char> raw = readBytes(out + "/f.bin");
+
+    std::map<std::string, OiioImage> images = readBack({path});
+    const OiioImage& image = images[path];
+    EXPECT_EQ(image.width, kWidth);
+    EXPECT_EQ(image.height, kHeight);
+    EXPECT_EQ(image.type, "uint8");
+    EXPECT_EQ(image.format, "jpeg");
+    EXPECT_EQ(image.metadata.at("oiio:ColorSpace"), "\"sRGB\"");
+    ASSERT_EQ(image.samples.size(), raw.size());
+    double total = 0;
+    for (std::size_t i = 0; i < raw.size(); i += 3) {
+        for (int c = 0; c < 3; ++c) { // the decoder's memory is blue first
+            total += std::abs(image.samples[i + c] - raw[i + 2 - c]);
+        }
+    }
+    EXPECT_LT(total / raw.size(), 2.0) << "mean difference in codes";
+}
+
+// Resized frames read back at the size asked for, in the pixel type's own
+// depth, with the picture kept: OpenImageIO's own resize of the full-size
+// file (oiiotool --resize) gives the same samples.
+TEST_F(Interop, ResizedFramesReadBackInOpenImageIo)
+{
+    const std::string oiiotool = findProgram("oiiotool");
+    const std::string out = freshDirectory("interop-resized");
+    struct Case
+    {
+        const char* format;
+        const char* type; // in OpenImageIO's words
+    };
+    for (const Case& c : {Case{"dpx", "uint10"}, Case{"png", "uint16"}, Case{"exr", "half"},
+                          Case{"jpg", "uint8"}}) {
+        SCOPED_TRACE(c.format);
+        const std::string full = out + "/full." + c.format;
+        const std::string small = out + "/small." + c.format;
+        const std::string theirs = out + "/theirs." + c.format;
+        ASSERT_EQ(zanread({"frame", interopClip(), "2", "--image", full}).exitCode, 0);
+        const ProgramResult resized =
+            zanread({"frame", interopClip(), "2", "--image", small, "--width", "97"});
+        ASSERT_EQ(resized.exitCode, 0) << resized.err;
+        ASSERT_EQ(runProgram(oiiotool, {full, "--resize", "97x52", "-o", theirs}).exitCode, 0);
+
+        std::map<std::string, OiioImage> images = readBack({small, theirs});
+        const OiioImage& ours = images[small];
+        const OiioImage& reference = images[theirs];
+        EXPECT_EQ(ours.width, 97);
+        EXPECT_EQ(ours.height, 52); // 260x140 in proportion
+        EXPECT_EQ(ours.type, c.type);
+        ASSERT_EQ(ours.samples.size(), reference.samples.size());
+        ASSERT_FALSE(ours.samples.empty());
+        double worst = 0, total = 0;
+        for (std::size_t i = 0; i < ours.samples.size(); ++i) {
+            const double difference = std::abs(ours.samples[i] - reference.samples[i]);
+            worst = std::max(worst, difference);
+            total += difference;
+        }
+        if (c.format == std::string("jpg")) {
+            // Each side coded the resized picture anew (oiiotool with 4:2:0
+            // chroma): alike on average.
+            EXPECT_LT(total / ours.samples.size(), 4.0) << "mean difference in codes";
+        } else {
+            // Integer codes may round apart by a code or two, written once more.
+            EXPECT_LE(worst, std::string(c.type) == "half" ? 0.01 : 3) << "worst difference";
         }
     }
 }

@@ -28,7 +28,8 @@ MetadataTable sampleTable()
     proxy.attribute<std::string>("File") = "shots/a.r3d";
     proxy.attribute<std::string>("RED/Decode/VideoDecodeMode") = "DECODE_SIXTEENTH_RES_GOOD";
     proxy.attribute<std::string>("RED/camera_operator") = kLatin1;
-    proxy.attribute<std::string>("RED/frame/timecode") = "00:00:00:00"; // the first frame's
+    proxy.attribute<std::string>("RED/frame/frame_edge_timecode") =
+        "00:00:00:00"; // the first frame's
     proxy.attribute<std::string>("RED/note") = kAwkward;
     proxy.attribute<std::string>("R3DSDK/Version") = "8.4";
 
@@ -37,12 +38,18 @@ MetadataTable sampleTable()
     ZanFB::FrameBuffer first, second;
     first.setIdentifier("7:shots/a.r3d");
     first.attribute<std::string>("File") = "shots/a.r3d";
-    first.attribute<std::string>("RED/frame/timecode") = "00:00:00:06";
+    first.attribute<std::string>("RED/frame/frame_edge_timecode") = "00:00:00:06";
     first.attribute<std::string>("RED/frame/lens") = kAwkward;
+    first.attribute<std::string>("RED/frame/note") = "50mm \"Ultra\""; // quotes alone need quoting
     second.setIdentifier("8:shots/a.r3d");
     second.attribute<std::string>("RED/frame/gyro") = "0.5";
-    second.attribute<std::string>("RED/frame/timecode") = "00:00:00:07";
-    table.frames = {MetadataTable::labelsOf(7, first), MetadataTable::labelsOf(8, second)};
+    second.attribute<std::string>("RED/frame/frame_edge_timecode") = "00:00:00:07";
+    ZanMovie::MovieInfo info;
+    info.start = 1;
+    info.fps = 24;
+    table.frames = {
+        MetadataTable::labelsOf(7, first, info), MetadataTable::labelsOf(8, second, info),
+        MetadataTable::failedFrame(9, "RED: decode failed at frame 9, error code: 6", info)};
     table.collectColumns();
     return table;
 }
@@ -57,25 +64,33 @@ TEST(MetadataTable, ClipItemsComeOnceWithoutDecodeSettingsOrFrameItems)
     EXPECT_EQ(table.clip, expected);
     // Columns in the order they first appear, frame by frame.
     EXPECT_EQ(table.columns,
-              (std::vector<std::string>{"RED/frame/timecode", "RED/frame/lens", "RED/frame/gyro"}));
+              (std::vector<std::string>{"RED/frame/frame_edge_timecode", "RED/frame/lens",
+                                        "RED/frame/note", "RED/frame/gyro"}));
 }
 
-TEST(MetadataTable, CsvIsRfc4180WithTheClipBlockFirst)
+TEST(MetadataTable, CsvIsOneRfc4180TableAndTheClipsItemsAnother)
 {
     std::ostringstream out;
     sampleTable().writeCsv(out);
-    const CsvRecords records = zanread_test::parseCsv(out.str());
     const CsvRecords expected = {
+        {"frame", "camera_frame", "timecode", "RED/frame/frame_edge_timecode", "RED/frame/lens",
+         "RED/frame/note", "RED/frame/gyro", "error"},
+        {"7", "6", "00:00:00:06", "00:00:00:06", kAwkward, "50mm \"Ultra\"", "", ""},
+        {"8", "7", "00:00:00:07", "00:00:00:07", "", "", "0.5", ""},
+        {"9", "8", "", "", "", "", "", "RED: decode failed at frame 9, error code: 6"},
+    };
+    EXPECT_EQ(zanread_test::parseCsv(out.str()), expected);
+
+    std::ostringstream clip;
+    sampleTable().writeClipCsv(clip);
+    const CsvRecords clipExpected = {
+        {"name", "value"},
         {"File", "shots/a.r3d"},
         {"RED/camera_operator", kLatin1}, // bytes as they are
         {"RED/note", kAwkward},
         {"R3DSDK/Version", "8.4"},
-        {""},
-        {"frame", "identifier", "RED/frame/timecode", "RED/frame/lens", "RED/frame/gyro"},
-        {"7", "7:shots/a.r3d", "00:00:00:06", kAwkward, ""},
-        {"8", "8:shots/a.r3d", "00:00:00:07", "", "0.5"},
     };
-    EXPECT_EQ(records, expected);
+    EXPECT_EQ(zanread_test::parseCsv(clip.str()), clipExpected);
 }
 
 TEST(MetadataTable, JsonHasEveryColumnOnEveryRow)
@@ -85,9 +100,13 @@ TEST(MetadataTable, JsonHasEveryColumnOnEveryRow)
         json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
     EXPECT_EQ(reparsed["clip"]["RED/camera_operator"], "Ren\xef\xbf\xbd"
                                                        "e"); // U+FFFD
-    ASSERT_EQ(reparsed["frames"].size(), 2u);
+    ASSERT_EQ(reparsed["frames"].size(), 3u);
     const auto& second = reparsed["frames"][1];
     EXPECT_EQ(second["frame"], 8);
+    EXPECT_EQ(second["camera_frame"], 7);
+    EXPECT_EQ(second["timecode"], "00:00:00:07");
+    EXPECT_TRUE(second["error"].is_null());
+    EXPECT_EQ(reparsed["frames"][2]["error"], "RED: decode failed at frame 9, error code: 6");
     EXPECT_EQ(second["identifier"], "8:shots/a.r3d");
     EXPECT_TRUE(second["RED/frame/lens"].is_null());
     EXPECT_EQ(second["RED/frame/gyro"], "0.5");

@@ -201,13 +201,14 @@ TEST_F(ZanreadProgram, ExportedFilesCarryTheFramesTimecodeAndTheClipsRate)
 
 TEST_F(ZanreadProgram, MetaTableHoldsWhatTheReaderLabelsEachFrameWith)
 {
-    const ProgramResult csv = zanread({"meta", metadataClip(), "--csv"});
-    ASSERT_EQ(csv.exitCode, 0) << csv.err;
-    const CsvRecords records = parseCsv(csv.out);
-    const auto blank = std::find(records.begin(), records.end(), std::vector<std::string>{""});
-    ASSERT_NE(blank, records.end());
+    // The clip's items, as a table of their own.
+    const ProgramResult clipCsv = zanread({"meta", metadataClip(), "--clip"});
+    ASSERT_EQ(clipCsv.exitCode, 0) << clipCsv.err;
+    const CsvRecords clipRecords = parseCsv(clipCsv.out);
+    ASSERT_FALSE(clipRecords.empty());
+    EXPECT_EQ(clipRecords[0], (std::vector<std::string>{"name", "value"}));
     std::map<std::string, std::string> clipItems;
-    for (auto record = records.begin(); record != blank; ++record) {
+    for (auto record = clipRecords.begin() + 1; record != clipRecords.end(); ++record) {
         ASSERT_EQ(record->size(), 2u);
         clipItems[(*record)[0]] = (*record)[1];
     }
@@ -219,24 +220,37 @@ TEST_F(ZanreadProgram, MetaTableHoldsWhatTheReaderLabelsEachFrameWith)
         EXPECT_EQ(item.first.rfind("RED/frame/", 0), std::string::npos) << item.first;
         EXPECT_EQ(item.first.rfind("RED/Decode/", 0), std::string::npos) << item.first;
     }
+    EXPECT_EQ(jsonOf(zanread({"meta", metadataClip(), "--clip", "--json"})).size(),
+              clipItems.size());
 
-    const std::vector<std::string> header(blank[1]);
-    ASSERT_GE(header.size(), 4u);
-    EXPECT_EQ(std::vector<std::string>(header.begin(), header.begin() + 3),
-              (std::vector<std::string>{"frame", "identifier", "RED/frame/frame_edge_timecode"}));
-    EXPECT_EQ(header.back(), "RED/frame/lens_note");
-    const std::vector<std::vector<std::string>> rows(blank + 2, records.end());
-    ASSERT_EQ(rows.size(), 4u);
+    // The frames: one table, a header and a record a frame.
+    const ProgramResult csv = zanread({"meta", metadataClip(), "--csv"});
+    ASSERT_EQ(csv.exitCode, 0) << csv.err;
+    const CsvRecords records = parseCsv(csv.out);
+    ASSERT_EQ(records.size(), 5u);
+    const std::vector<std::string>& header = records[0];
+    ASSERT_GE(header.size(), 6u);
+    EXPECT_EQ(std::vector<std::string>(header.begin(), header.begin() + 4),
+              (std::vector<std::string>{"frame", "camera_frame", "timecode",
+                                        "RED/frame/frame_edge_timecode"}));
+    EXPECT_EQ(std::vector<std::string>(header.end() - 2, header.end()),
+              (std::vector<std::string>{"RED/frame/lens_note", "error"}));
     // Each row against the same frame decoded by zanread frame.
     for (int n = 1; n <= 4; ++n) {
-        const std::vector<std::string>& row = rows[n - 1];
+        const std::vector<std::string>& row = records[n];
         ASSERT_EQ(row.size(), header.size());
         const Json frame = jsonOf(zanread({"frame", metadataClip(), std::to_string(n), "--json"}));
         EXPECT_EQ(row[0], std::to_string(n));
-        EXPECT_EQ(row[1], frame["identifier"]);
-        for (std::size_t c = 2; c < header.size(); ++c) {
+        EXPECT_EQ(row[1], std::to_string(n - 1)); // the SDK counts from 0
+        // The frame's timecode of the kind the clip prefers (absolute), as
+        // RED writes it: drop-frame at this clip's 29.97 fps.
+        const std::string item = frame["attributes"]["RED/frame/frame_absolute_timecode"];
+        EXPECT_EQ(item[8], ';');
+        EXPECT_EQ(row[2], item);
+        for (std::size_t c = 3; c + 1 < header.size(); ++c) {
             EXPECT_EQ(row[c], frame["attributes"][header[c]]) << header[c] << " of frame " << n;
         }
+        EXPECT_EQ(row.back(), "");
     }
 
     const Json json = jsonOf(zanread({"meta", metadataClip(), "--json", "--frames", "2-3"}));
@@ -245,17 +259,110 @@ TEST_F(ZanreadProgram, MetaTableHoldsWhatTheReaderLabelsEachFrameWith)
     ASSERT_EQ(json["frames"].size(), 2u);
     const Json& second = json["frames"][0];
     EXPECT_EQ(second["frame"], 2);
+    EXPECT_EQ(second["camera_frame"], 1);
     EXPECT_EQ(second["RED/frame/lens_note"], kAwkwardNote);
-    EXPECT_EQ(second["RED/frame/frame_edge_timecode"], rows[1][2]);
-    EXPECT_EQ(second.size(), header.size());
+    EXPECT_EQ(second["timecode"], records[2][2]);
+    EXPECT_TRUE(second["error"].is_null());
 
     const ProgramResult text = zanread({"meta", metadataClip(), "--frames", "4"});
     ASSERT_EQ(text.exitCode, 0) << text.err;
-    EXPECT_NE(text.out.find("frame 4:\n  identifier = 4:" + metadataClip() +
-                            "\n  RED/frame/frame_edge_timecode = " + rows[3][2] + "\n"),
+    EXPECT_NE(text.out.find("frame 4:\n  camera_frame = 3\n  timecode = " + records[4][2] +
+                            "\n  identifier = 4:" + metadataClip() + "\n"),
               std::string::npos)
         << text.out;
     EXPECT_EQ(text.out.find("frame 3:"), std::string::npos);
+}
+
+// Whatever -j is, every frame that decodes is done, every one that does not
+// is named, in frame order, and the command fails.
+TEST_F(ZanreadProgram, DamagedFramesGiveTheSameResultOnEveryRun)
+{
+    struct Run
+    {
+        ProgramResult export_, meta, sheet;
+        std::vector<std::string> files;
+        std::string sheetPath;
+    };
+    const auto run = [&](const std::string& jobs) {
+        const std::string out = freshDirectory("damaged-" + jobs);
+        Run r;
+        r.export_ = zanread({"export", twiceDamagedClip(), out + "/f.#.dpx", "-j", jobs});
+        r.meta = zanread({"meta", twiceDamagedClip(), "--csv", "-j", jobs});
+        r.sheet = zanread({"sheet", twiceDamagedClip(), out + "/s.png", "--tile-width", "32",
+                           "--count", "16", "-j", jobs});
+        r.files = listDirectory(out);
+        r.sheetPath = out + "/s.png";
+        return r;
+    };
+    const Run one = run("1");
+    const Run eight = run("8");
+    const std::string failed = "RED: decode failed at frame 4, error code: 6\n"
+                               "zanread: error code: 6 (DSDecodeFailed: the frame is damaged)\n"
+                               "RED: decode failed at frame 13, error code: 6\n"
+                               "zanread: error code: 6 (DSDecodeFailed: the frame is damaged)\n"
+                               "zanread: 2 of 16 frames failed: 4, 13\n";
+    for (const Run* r : {&one, &eight}) {
+        EXPECT_EQ(r->export_.exitCode, 1);
+        const std::string& err = r->export_.err;
+        EXPECT_EQ(err.rfind("14 frames written to ", 0), 0u) << err;
+        EXPECT_EQ(err.substr(err.find('\n') + 1), failed);
+        EXPECT_EQ(r->meta.exitCode, 1);
+        EXPECT_EQ(r->meta.err, failed);
+        EXPECT_EQ(r->sheet.exitCode, 1);
+        EXPECT_EQ(r->sheet.err, failed);
+        EXPECT_EQ(r->files.size(), 15u); // 14 frames and the sheet
+        EXPECT_EQ(std::count(r->files.begin(), r->files.end(), "f.4.dpx"), 0);
+        EXPECT_EQ(std::count(r->files.begin(), r->files.end(), "f.13.dpx"), 0);
+    }
+    EXPECT_EQ(one.files, eight.files);
+    EXPECT_EQ(one.meta.out, eight.meta.out);
+    // A row for every frame, the damaged ones with their reason.
+    const CsvRecords rows = parseCsv(one.meta.out);
+    ASSERT_EQ(rows.size(), 17u);
+    EXPECT_EQ(rows[4][0], "4");
+    EXPECT_EQ(rows[4].back(), "RED: decode failed at frame 4, error code: 6");
+    EXPECT_EQ(rows[5].back(), "");
+    // The sheet marks the damaged frame's tile: dark red, not the picture.
+    const ReadImage sheet = readPng(one.sheetPath);
+    const auto at = [&](int x, int y, int c) {
+        return sheet.samples[(y * sheet.width + x) * 3 + c];
+    };
+    const int x = 8 + 3 * (32 + 8) + 16, y = 8 + 13 + 4; // in the fourth tile, off its cross
+    EXPECT_GT(at(x, y, 0), 3 * at(x, y, 1));
+    EXPECT_LT(at(x + 40, y, 0), 3 * at(x + 40, y, 1) + 20); // the fifth is a picture
+
+    // --fail-fast stops at the first failure.
+    const std::string fast = freshDirectory("fail-fast");
+    const ProgramResult stopped =
+        zanread({"export", twiceDamagedClip(), fast + "/f.#.dpx", "-j", "1", "--fail-fast"});
+    EXPECT_EQ(stopped.exitCode, 1);
+    EXPECT_NE(stopped.err.find("RED: decode failed at frame 4, error code: 6\n"),
+              std::string::npos);
+    EXPECT_EQ(stopped.err.find("frame 13"), std::string::npos) << stopped.err;
+    EXPECT_LE(listDirectory(fast).size(), 3u);
+}
+
+// Standard output holds the command's report alone, whatever the plug-in
+// printed as it started: CSV stays CSV, JSON one document.
+TEST_F(ZanreadProgram, StandardOutputIsOnlyTheCommandsOutput)
+{
+    const Environment badArgs = {{"DOZUDI3Z_ARGS", "--bogus"}};
+    const std::string startup = "ERROR: DOZUDI3Z_ARGS: unrecognised option '--bogus'\n"
+                                "ERROR: DOZUDI3Z_ARGS = \"--bogus\"\n";
+    const ProgramResult csv = zanread({"meta", clip(), "--csv", "--frames", "1-2"}, badArgs);
+    ASSERT_EQ(csv.exitCode, 0) << csv.err;
+    EXPECT_EQ(csv.out.rfind("frame,camera_frame,timecode,", 0), 0u) << csv.out;
+    EXPECT_EQ(parseCsv(csv.out).size(), 3u);
+    EXPECT_EQ(csv.err, startup);
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"frame", clip(), "2", "--json"},
+          std::vector<std::string>{"info", clip(), "--json"},
+          std::vector<std::string>{"meta", clip(), "--json"}}) {
+        const ProgramResult json = zanread(command, badArgs);
+        ASSERT_EQ(json.exitCode, 0) << json.err;
+        EXPECT_NO_THROW(Json::parse(json.out)) << json.out; // all of it, not its last line
+        EXPECT_EQ(json.err, startup);
+    }
 }
 
 TEST_F(ZanreadProgram, EachFrameCarriesOnlyItsOwnItems)
@@ -283,10 +390,12 @@ TEST_F(ZanreadProgram, EachFrameCarriesOnlyItsOwnItems)
     ASSERT_GE(records.size(), 3u);
     const std::vector<std::string>& frame3 = records[records.size() - 2];
     ASSERT_EQ(frame3[0], "3");
-    for (std::size_t c = 2; c < frame3.size(); ++c) {
+    // Its timecode is the clip's start moved on by its place in the clip.
+    EXPECT_EQ(frame3[2], "01:00:00:02");
+    for (std::size_t c = 3; c < frame3.size(); ++c) {
         EXPECT_EQ(frame3[c], "") << c;
     }
-    EXPECT_EQ(records.back()[2], "01:00:00:03");
+    EXPECT_EQ(records.back()[2], "01:00:00:03"); // the timecode column
 
     const std::string out = freshDirectory("items-damaged");
     ASSERT_EQ(zanread({"export", damaged, out + "/f.#.exr", "--frames", "2-4", "-j", "1"}).exitCode,
@@ -310,17 +419,18 @@ TEST_F(ZanreadProgram, ShardsTogetherExportEveryFrameOnce)
     for (int index = 0; index < 3; ++index) {
         const std::string shard = std::to_string(index) + "/3";
         const std::string part = out + "/" + std::to_string(index);
-        const ProgramResult result =
-            zanread({"export", clip(), part + "/f.####.png", "--frames", "2-6", "--shard", shard,
-                     "--set", "VideoPixelType=PixelType_16Bit_RGB_Interleaved"});
+        const ProgramResult result = zanread(
+            {"export", clip(), part + "/f.####.png", "--frames", "2-6", "--shard", shard,
+             "--start-number", "1001", "--set", "VideoPixelType=PixelType_16Bit_RGB_Interleaved"});
         ASSERT_EQ(result.exitCode, 0) << result.err;
         for (const std::string& name : listDirectory(part)) {
             written.push_back(name);
         }
     }
-    // Frames 2-6 in three slices: 2, 3-4, 5-6.
-    EXPECT_EQ(written, (std::vector<std::string>{"f.0002.png", "f.0003.png", "f.0004.png",
-                                                 "f.0005.png", "f.0006.png"}));
+    // Frames 2-6 in three slices: 2, 3-4, 5-6, numbered from 1001 at frame 2
+    // in every slice.
+    EXPECT_EQ(written, (std::vector<std::string>{"f.1001.png", "f.1002.png", "f.1003.png",
+                                                 "f.1004.png", "f.1005.png"}));
 
     // More slices than frames: some slices are empty, and that is no error.
     const ProgramResult empty =

@@ -31,6 +31,13 @@ void ZanreadProgram::SetUpTestSuite()
     damaged.corruptFrames = {2};
     r3dclip::writeClip(damagedClip(), damaged);
 
+    r3dclip::ClipSpec twice = spec;
+    twice.width = 128;
+    twice.height = 72;
+    twice.frames = 16;
+    twice.corruptFrames = {3, 12};
+    r3dclip::writeClip(twiceDamagedClip(), twice);
+
     r3dclip::ClipSpec longOne = spec;
     longOne.frames = kLongClipFrames;
     r3dclip::writeClip(longClip(), longOne);
@@ -75,6 +82,11 @@ std::string ZanreadProgram::clip()
 std::string ZanreadProgram::damagedClip()
 {
     return directory() + "/damaged.r3d";
+}
+
+std::string ZanreadProgram::twiceDamagedClip()
+{
+    return directory() + "/damaged-twice.r3d";
 }
 
 std::string ZanreadProgram::metadataClip()

@@ -45,6 +45,8 @@ class ZanreadProgram : public ::testing::Test
     static std::string clip();
     // 4 frames; frame 3's pictures are damaged.
     static std::string damagedClip();
+    // 128x72, 16 frames; frames 4 and 13 are damaged.
+    static std::string twiceDamagedClip();
     // 128x72 at 29.97 fps, 4 frames, with kLatin1Operator as the clip's
     // "user_camera_operator" and kAwkwardNote as "production_note" and as the
     // frames' "lens_note".

@@ -39,12 +39,20 @@ AtomicFile::AtomicFile(std::string finalPath) : m_finalPath(std::move(finalPath)
     newFileMode();
     const std::filesystem::path target(m_finalPath);
     const std::filesystem::path directory = target.parent_path();
+    if (!directory.empty()) {
+        std::error_code error;
+        std::filesystem::create_directories(directory, error);
+        if (error) {
+            throw std::runtime_error("cannot write " + m_finalPath + ": cannot make the folder " +
+                                     directory.string() + " (" + error.message() + ")");
+        }
+    }
     std::string pattern = (directory / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     const int fd = ::mkstemp(name.data());
     if (fd < 0) {
-        throw systemError("create a file beside", m_finalPath, errno);
+        throw systemError("write", m_finalPath, errno);
     }
     ::close(fd);
     m_temporaryPath = name.data();
@@ -66,6 +74,17 @@ void AtomicFile::commit()
         throw systemError("rename " + m_temporaryPath + " to", m_finalPath, errno);
     }
     m_committed = true;
+}
+
+void closeWrittenFile(std::FILE* file)
+{
+    if (std::ferror(file) != 0) {
+        std::fclose(file); // closed in any case, so that the handle is never left open
+        throw std::runtime_error(std::strerror(EIO));
+    }
+    if (std::fclose(file) != 0) {
+        throw std::runtime_error(std::strerror(errno));
+    }
 }
 
 } // namespace zanread

@@ -3,6 +3,7 @@
 // file: a failed or interrupted write leaves nothing under it.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 namespace zanread {
@@ -10,8 +11,9 @@ namespace zanread {
 class AtomicFile
 {
   public:
-    // Makes the temporary file (hidden, in the final file's directory, which
-    // must exist). Throws std::runtime_error naming the path and the reason.
+    // Makes the final file's missing folders and the temporary file (hidden,
+    // in the final file's folder). Throws std::runtime_error naming the path
+    // and the reason.
     explicit AtomicFile(std::string finalPath);
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
@@ -30,5 +32,9 @@ class AtomicFile
     std::string m_temporaryPath;
     bool m_committed = false;
 };
+
+// Closes a file written through stdio, in any case; throws
+// std::runtime_error with the reason when a write or the close failed.
+void closeWrittenFile(std::FILE* file);
 
 } // namespace zanread

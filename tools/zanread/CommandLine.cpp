@@ -14,16 +14,60 @@ struct CommandEntry
     Command command;
     int positionals;
     const char* positionalNames;
+    const char* usage; // its synopsis and what its options do
 };
 
 const CommandEntry kCommands[] = {
-    {"formats", Command::Formats, 0, ""},
-    {"info", Command::Info, 1, "CLIP"},
-    {"frame", Command::Frame, 2, "CLIP FRAME"},
-    {"export", Command::Export, 2, "CLIP OUT_PATTERN"},
-    {"sheet", Command::Sheet, 2, "CLIP OUT.png"},
-    {"meta", Command::Meta, 1, "CLIP"},
+    {"formats", Command::Formats, 0, "",
+     "zanread formats [--json]\n"
+     "  The plug-in's descriptor, its file types and what it printed as it started.\n"},
+    {"info", Command::Info, 1, "CLIP",
+     "zanread info CLIP [--set KEY=VALUE]... [--json]\n"
+     "  The clip's description: the picture size for the settings (full resolution\n"
+     "  unless set), the clip's own size, frames, rate and items.\n"},
+    {"frame", Command::Frame, 2, "CLIP FRAME",
+     "zanread frame CLIP FRAME [--set KEY=VALUE]... [--json] [--raw OUT.bin]\n"
+     "              [--image OUT] [--resize WxH | --width W] [--exr-compression NAME]\n"
+     "              [--jpeg-quality Q]\n"
+     "  Decodes one frame (full resolution unless set) and describes it; --image\n"
+     "  writes it as .exr, .dpx, .png, .tif, .tiff or .jpg, --raw as the decoder\n"
+     "  wrote it.\n"
+     "  --resize and --width resample the image (--width keeps the proportions).\n"},
+    {"export", Command::Export, 2, "CLIP OUT_PATTERN",
+     "zanread export CLIP OUT_PATTERN [--frames LIST] [--start-number N] [--shard I/N]\n"
+     "               [--set KEY=VALUE]... [--resize WxH | --width W]\n"
+     "               [--exr-compression NAME] [--jpeg-quality Q] [--fail-fast] [-j N]\n"
+     "  One file a frame, named by OUT_PATTERN's %04d or #### (shot.####.dpx); the\n"
+     "  extension picks the format and, unless set, the pixel type. --start-number\n"
+     "  numbers the files from N; --shard exports slice I (from 0, below N) of N.\n"
+     "  Every frame that decodes is written; failed ones are named at the end.\n"},
+    {"sheet", Command::Sheet, 2, "CLIP OUT.png",
+     "zanread sheet CLIP OUT.png [--frames LIST] [--columns N] [--tile-width PX]\n"
+     "              [--count N] [--set KEY=VALUE]... [-j N]\n"
+     "  A contact sheet of --count evenly spaced frames, numbered under each tile.\n"},
+    {"meta", Command::Meta, 1, "CLIP",
+     "zanread meta CLIP [--frames LIST] [--clip] [--csv | --json] [-j N]\n"
+     "  The per-frame metadata as one table, or with --clip the clip's items.\n"},
 };
+
+const char* kCommonUsage =
+    "LIST: A, A-B, A-BxS (every S-th), A- (to the end), joined by commas (1-10,20).\n"
+    "--set keys: VideoDecodeMode, VideoPixelType, ImageGammaCurve, ImageColorSpace,\n"
+    "HdrBlendAlgorithm, HdrBias; the values they take are listed in docs/zanread.md.\n"
+    "--exr-compression: none, rle, zips, zip (the default), piz, pxr24, b44, b44a,\n"
+    "dwaa or dwab. --jpeg-quality: 1 to 100 (default 90). Every command takes\n"
+    "--plugin-dir DIR; else $ZAN_PLUGIN_PATH, else ../plugins beside the program,\n"
+    "holds roz_e3r.so.\n";
+
+const CommandEntry* findCommand(const std::string& name)
+{
+    for (const CommandEntry& entry : kCommands) {
+        if (name == entry.name) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
 
 using Apply = std::function<void(Invocation&, const std::string& value)>;
 
@@ -44,6 +88,14 @@ int positiveValue(const std::string& value, const char* option)
         throw UsageError(std::string(option) + " must be at least 1, not " + value);
     }
     return number;
+}
+
+void setOutputSize(Invocation& invocation, const OutputSize& size)
+{
+    if (invocation.outputSize) {
+        throw UsageError("--resize and --width cannot be given together");
+    }
+    invocation.outputSize = size;
 }
 
 const OptionEntry kOptions[] = {
@@ -69,7 +121,7 @@ const OptionEntry kOptions[] = {
      nullptr,
      true,
      true,
-     {Command::Frame, Command::Export, Command::Sheet},
+     {Command::Info, Command::Frame, Command::Export, Command::Sheet},
      [](Invocation& in, const std::string& v) {
          const std::size_t equals = v.find('=');
          if (equals == std::string::npos || equals == 0) {
@@ -94,7 +146,44 @@ const OptionEntry kOptions[] = {
      true,
      false,
      {Command::Export, Command::Sheet, Command::Meta},
-     [](Invocation& in, const std::string& v) { in.frames = parseFrameRange(v); }},
+     [](Invocation& in, const std::string& v) { in.frames = parseFrameSpec(v); }},
+    {"--start-number",
+     nullptr,
+     true,
+     false,
+     {Command::Export},
+     [](Invocation& in, const std::string& v) {
+         in.startNumber = parseInteger(v, "--start-number");
+         if (*in.startNumber < 0) {
+             throw UsageError("--start-number must be 0 or more, not " + v);
+         }
+     }},
+    {"--resize",
+     nullptr,
+     true,
+     false,
+     {Command::Frame, Command::Export},
+     [](Invocation& in, const std::string& v) { setOutputSize(in, parseOutputSize(v)); }},
+    {"--width",
+     nullptr,
+     true,
+     false,
+     {Command::Frame, Command::Export},
+     [](Invocation& in, const std::string& v) {
+         setOutputSize(in, parseOutputSize(v + "x0", "--width"));
+     }},
+    {"--fail-fast",
+     nullptr,
+     false,
+     false,
+     {Command::Export},
+     [](Invocation& in, const std::string&) { in.failFast = true; }},
+    {"--clip",
+     nullptr,
+     false,
+     false,
+     {Command::Meta},
+     [](Invocation& in, const std::string&) { in.clipItems = true; }},
     {"--shard",
      nullptr,
      true,
@@ -107,6 +196,17 @@ const OptionEntry kOptions[] = {
      false,
      {Command::Frame, Command::Export},
      [](Invocation& in, const std::string& v) { in.exrCompression = parseExrCompression(v); }},
+    {"--jpeg-quality",
+     nullptr,
+     true,
+     false,
+     {Command::Frame, Command::Export},
+     [](Invocation& in, const std::string& v) {
+         in.jpegQuality = positiveValue(v, "--jpeg-quality");
+         if (*in.jpegQuality > 100) {
+             throw UsageError("--jpeg-quality must be at most 100, not " + v);
+         }
+     }},
     {"--jobs",
      "-j",
      true,
@@ -180,7 +280,11 @@ Invocation parseCommandLine(const std::vector<std::string>& words)
         }
         if (word == "--help" || word == "-h") {
             invocation.command = Command::Help;
+            invocation.helpTopic = commandNamedIn(words);
             return invocation;
+        }
+        if (word == "--version") {
+            invocation.command = Command::Version;
         }
         std::string name = word;
         std::optional<std::string> value;
@@ -193,6 +297,9 @@ Invocation parseCommandLine(const std::vector<std::string>& words)
             value = word.substr(2);
         }
         const OptionEntry* option = findOption(name);
+        if (option == nullptr && word == "--version") {
+            continue;
+        }
         if (option == nullptr) {
             // A negative number is a frame, not an option.
             if (word.find_first_not_of("-0123456789") == std::string::npos && word.size() > 1 &&
@@ -213,15 +320,22 @@ Invocation parseCommandLine(const std::vector<std::string>& words)
         options.push_back({option, value.value_or("")});
     }
 
+    if (invocation.command == Command::Version) {
+        if (!positionals.empty()) {
+            throw UsageError("--version takes no command");
+        }
+        for (const PendingOption& pending : options) {
+            pending.option->apply(invocation, pending.value);
+            if (std::string(pending.option->name) != "--plugin-dir") {
+                throw UsageError("--version takes no option but --plugin-dir");
+            }
+        }
+        return invocation;
+    }
     if (positionals.empty()) {
         throw UsageError("no command given");
     }
-    const CommandEntry* command = nullptr;
-    for (const CommandEntry& entry : kCommands) {
-        if (positionals.front() == entry.name) {
-            command = &entry;
-        }
-    }
+    const CommandEntry* command = findCommand(positionals.front());
     if (command == nullptr) {
         throw UsageError("unknown command '" + positionals.front() + "'");
     }
@@ -256,28 +370,30 @@ Invocation parseCommandLine(const std::vector<std::string>& words)
     return invocation;
 }
 
-const char* usageText()
+std::string usageText(const std::string& command)
 {
-    return "usage:\n"
-           "  zanread [--plugin-dir DIR] formats [--json]\n"
-           "  zanread [--plugin-dir DIR] info CLIP [--json]\n"
-           "  zanread [--plugin-dir DIR] frame CLIP FRAME [--set KEY=VALUE]... [--json]\n"
-           "                                  [--raw OUT.bin] [--image OUT]\n"
-           "                                  [--exr-compression NAME]\n"
-           "  zanread [--plugin-dir DIR] export CLIP OUT_PATTERN [--frames A-B]\n"
-           "                                  [--shard I/N] [--set KEY=VALUE]...\n"
-           "                                  [--exr-compression NAME] [-j N]\n"
-           "  zanread [--plugin-dir DIR] sheet CLIP OUT.png [--frames A-B] [--columns N]\n"
-           "                                  [--tile-width PX] [--count N]\n"
-           "                                  [--set KEY=VALUE]... [-j N]\n"
-           "  zanread [--plugin-dir DIR] meta CLIP [--frames A-B] [--csv | --json] [-j N]\n"
-           "\n"
-           "OUT_PATTERN names each frame's file with %04d or #### (shot.####.exr);\n"
-           "its extension picks the format: .exr, .dpx, .png, .tif or .tiff.\n"
-           "--exr-compression: none, rle, zips, zip (the default), piz, pxr24, b44, b44a,\n"
-           "dwaa or dwab. --shard I/N exports slice I (from 0) of N equal slices.\n"
-           "The plug-in roz_e3r.so is looked for in --plugin-dir, else $ZAN_PLUGIN_PATH,\n"
-           "else ../plugins beside the program.\n";
+    if (const CommandEntry* entry = findCommand(command)) {
+        return std::string("usage: ") + entry->usage + "\n" + kCommonUsage;
+    }
+    std::string text = "usage: zanread [--plugin-dir DIR] COMMAND ...   (zanread COMMAND --help)\n"
+                       "       zanread --version\n\n";
+    for (const CommandEntry& entry : kCommands) {
+        text += entry.usage;
+    }
+    return text + "\n" + kCommonUsage;
+}
+
+std::string commandNamedIn(const std::vector<std::string>& words)
+{
+    for (const std::string& word : words) {
+        if (word == "--") {
+            break;
+        }
+        if (findCommand(word) != nullptr) {
+            return word;
+        }
+    }
+    return {};
 }
 
 } // namespace zanread

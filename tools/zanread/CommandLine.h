@@ -1,18 +1,5 @@
-// zanread's command line:
-//
-//   zanread [--plugin-dir DIR] formats [--json]
-//   zanread [--plugin-dir DIR] info CLIP [--json]
-//   zanread [--plugin-dir DIR] frame CLIP FRAME [--set KEY=VALUE]... [--json]
-//                                          [--raw OUT.bin] [--image OUT]
-//                                          [--exr-compression NAME]
-//   zanread [--plugin-dir DIR] export CLIP OUT_PATTERN [--frames A-B]
-//                                          [--shard I/N] [--set KEY=VALUE]...
-//                                          [--exr-compression NAME] [-j N]
-//   zanread [--plugin-dir DIR] sheet CLIP OUT.png [--frames A-B] [--columns N]
-//                                          [--tile-width PX] [--count N]
-//                                          [--set KEY=VALUE]... [-j N]
-//   zanread [--plugin-dir DIR] meta CLIP [--frames A-B] [--csv | --json] [-j N]
-//
+// zanread's command line: a command and its words (usageText lists them),
+// "zanread --version", "zanread --help" and "zanread COMMAND --help".
 // Options may stand anywhere after the program name, as "--name value" or
 // "--name=value"; "--" ends them.
 #pragma once
@@ -20,6 +7,7 @@
 #include "ExrCompression.h"
 #include "FrameRange.h"
 #include "PluginHost.h"
+#include "Resize.h"
 
 #include <optional>
 #include <string>
@@ -30,6 +18,7 @@ namespace zanread {
 enum class Command
 {
     Help,
+    Version,
     Formats,
     Info,
     Frame,
@@ -41,14 +30,20 @@ enum class Command
 struct Invocation
 {
     Command command = Command::Help;
+    std::string helpTopic; // with Help: the command asked about, or empty for all
     std::string pluginDir;
     std::vector<std::string> arguments; // the command's positional words
     bool json = false;
     bool csv = false;
     Settings settings; // --set, in order
-    std::optional<FrameRange> frames;
+    std::optional<FrameSpec> frames;
     std::optional<Shard> shard;
+    std::optional<int> startNumber;       // export: the first file's number
+    std::optional<OutputSize> outputSize; // --resize or --width
+    bool failFast = false;
+    bool clipItems = false;                       // meta --clip
     std::optional<ExrCompression> exrCompression; // none given: the default
+    std::optional<int> jpegQuality;
     std::string rawPath;
     std::string imagePath;
     int jobs = 0; // 0: one per core
@@ -60,6 +55,11 @@ struct Invocation
 // Throws UsageError for anything that is not a command line above.
 Invocation parseCommandLine(const std::vector<std::string>& words);
 
-const char* usageText();
+// The usage of every command, or of the one named.
+std::string usageText(const std::string& command = "");
+
+// The command a command line names, for "see: zanread COMMAND --help"; empty
+// when it names none.
+std::string commandNamedIn(const std::vector<std::string>& words);
 
 } // namespace zanread

@@ -2,6 +2,7 @@
 
 #include "Description.h"
 #include "Timecode.h"
+#include "ReaderSettings.h"
 #include "UsageError.h"
 
 #include <iostream>
@@ -9,24 +10,23 @@
 
 namespace zanread {
 
-FrameRange framesToRead(const Invocation& invocation, const ZanMovie::MovieInfo& info,
-                        const std::string& clip)
+std::vector<int> framesToRead(const Invocation& invocation, const ZanMovie::MovieInfo& info,
+                              const std::string& clip)
 {
     if (info.end < info.start) {
         throw std::runtime_error(clip + " has no frames");
     }
     const FrameRange all{info.start, info.end};
     if (!invocation.frames) {
-        return all;
+        return framesOf(FrameSpec{"", {FrameSpecPart{all.first, all.last, 1}}}, all, clip);
     }
-    const FrameRange& asked = *invocation.frames;
-    if (!all.contains(asked.first) || !all.contains(asked.last)) {
-        throw std::runtime_error("frames " + std::to_string(asked.first) + "-" +
-                                 std::to_string(asked.last) + " are not all in " + clip +
-                                 ", whose frames are " + std::to_string(all.first) + "-" +
-                                 std::to_string(all.last));
-    }
-    return asked;
+    return framesOf(*invocation.frames, all, clip);
+}
+
+Settings commandSettings(const Invocation& invocation, const PluginSession& plugin,
+                         const Settings& defaults)
+{
+    return withDefaults(invocation.settings, plugin.io(), defaults);
 }
 
 ImageSettings imageSettings(const Invocation& invocation, const ZanMovie::MovieInfo& info,
@@ -37,8 +37,14 @@ ImageSettings imageSettings(const Invocation& invocation, const ZanMovie::MovieI
             "--exr-compression applies to .exr files" +
             (path.empty() ? std::string(", and no image is written") : ", not to " + path));
     }
+    if (invocation.jpegQuality && (path.empty() || imageFormatOf(path) != ImageFormat::Jpeg)) {
+        throw UsageError(
+            "--jpeg-quality applies to .jpg files" +
+            (path.empty() ? std::string(", and no image is written") : ", not to " + path));
+    }
     ImageSettings settings;
     settings.exrCompression = invocation.exrCompression.value_or(kDefaultExrCompression);
+    settings.jpegQuality = invocation.jpegQuality.value_or(kDefaultJpegQuality);
     settings.framesPerSecond = floatAsDouble(info.fps);
     settings.firstFrame = info.start;
     if (!path.empty() && holdsTimecode(imageFormatOf(path))) {
@@ -50,6 +56,15 @@ ImageSettings imageSettings(const Invocation& invocation, const ZanMovie::MovieI
         }
     }
     return settings;
+}
+
+std::optional<OutputSize> outputSizeOf(const Invocation& invocation,
+                                       const ZanMovie::MovieInfo& info)
+{
+    if (!invocation.outputSize) {
+        return std::nullopt;
+    }
+    return outputSizeFor(*invocation.outputSize, info.width, info.height, info.pixelAspect);
 }
 
 std::string jsonText(const Json& json)
@@ -82,6 +97,8 @@ int runFormats(const Invocation& invocation, const PluginSession& plugin, std::o
         for (const std::string& line : plugin.startupLines()) {
             out << "  " << line << '\n';
         }
+        out << "settings: VideoDecodeMode, VideoPixelType, ImageGammaCurve, ImageColorSpace,\n"
+               "  HdrBlendAlgorithm, HdrBias (the values each takes: docs/zanread.md)\n";
         out.flush();
     }
     if (!plugin.handsOutReaders()) {
@@ -92,9 +109,18 @@ int runFormats(const Invocation& invocation, const PluginSession& plugin, std::o
 
 int runInfo(const Invocation& invocation, const PluginSession& plugin, std::ostream& out)
 {
-    ZanMovie::MovieInfo info;
-    plugin.io().getMovieInfo(invocation.arguments[0], info);
-    report(out, invocation, describeMovie(info));
+    // A reader rather than the descriptor's getMovieInfo, so that --set
+    // applies; the clip's own size comes from one at full resolution.
+    const std::string& clip = invocation.arguments[0];
+    const Settings full = {{kDecodeModeKey, kFullResolution}};
+    const std::unique_ptr<ZanMovie::MovieReader> reader =
+        plugin.openReader(clip, commandSettings(invocation, plugin, full));
+    std::unique_ptr<ZanMovie::MovieReader> fullSize;
+    if (reader->getStringAttribute(kDecodeModeKey) != kFullResolution) {
+        fullSize = plugin.openReader(clip, full);
+    }
+    const ZanMovie::MovieInfo& clipInfo = (fullSize ? fullSize : reader)->info();
+    report(out, invocation, describeMovie(reader->info(), clipInfo.width, clipInfo.height));
     return 0;
 }
 

@@ -10,7 +10,9 @@
 #include "ImageFile.h"
 #include "PluginHost.h"
 
+#include <optional>
 #include <ostream>
+#include <vector>
 
 namespace zanread {
 
@@ -21,16 +23,26 @@ int runExport(const Invocation& invocation, const PluginSession& plugin, std::os
 int runSheet(const Invocation& invocation, const PluginSession& plugin, std::ostream& out);
 int runMeta(const Invocation& invocation, const PluginSession& plugin, std::ostream& out);
 
-// The frames a command works on: the range asked for, which must lie in the
-// clip's frames, or all of them. Throws std::runtime_error otherwise.
-FrameRange framesToRead(const Invocation& invocation, const ZanMovie::MovieInfo& info,
-                        const std::string& clip);
+// The frames a command works on: those asked for, which must lie in the
+// clip's frames, or all of them. Throws UsageError otherwise.
+std::vector<int> framesToRead(const Invocation& invocation, const ZanMovie::MovieInfo& info,
+                              const std::string& clip);
+
+// The settings for a command's readers: the user's, after defaults for the
+// settings the user left open (ReaderSettings.h).
+Settings commandSettings(const Invocation& invocation, const PluginSession& plugin,
+                         const Settings& defaults);
 
 // What the image writers are told of the clip and the command line, for
 // files named path (one of them, for a pattern). Throws UsageError when an
 // EXR compression is given for a format other than OpenEXR.
 ImageSettings imageSettings(const Invocation& invocation, const ZanMovie::MovieInfo& info,
                             const std::string& path);
+
+// The size to write frames of a clip described by info at: --resize, or
+// --width with the picture's proportions; none to write them as decoded.
+std::optional<OutputSize> outputSizeOf(const Invocation& invocation,
+                                       const ZanMovie::MovieInfo& info);
 
 // Writes a JSON object as the last line of out, or as text lines.
 void report(std::ostream& out, const Invocation& invocation, const Json& json);

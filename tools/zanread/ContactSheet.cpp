@@ -98,12 +98,12 @@ SheetLayout SheetLayout::make(int tiles, int columns, int tileWidth, int tileHei
     layout.rows = (tiles + layout.columns - 1) / layout.columns;
     layout.tileWidth = tileWidth;
     layout.tileHeight = tileHeight;
-    layout.fontScale = std::max(1, tileWidth / 160);
+    layout.fontScale = fontScaleFor(tileWidth);
     layout.labelHeight = kGlyphHeight * layout.fontScale + 6;
     layout.width = layout.columns * tileWidth + (layout.columns + 1) * kMargin;
     const long long height =
         static_cast<long long>(layout.rows) * (tileHeight + layout.labelHeight) +
-        static_cast<long long>(layout.rows + 1) * kMargin;
+        static_cast<long long>(layout.rows + 1) * kMargin + layout.labelHeight;
     if (static_cast<long long>(layout.width) * height > kMaximumPixels) {
         throw std::runtime_error("a contact sheet of " + std::to_string(layout.width) + "x" +
                                  std::to_string(height) +
@@ -113,6 +113,31 @@ SheetLayout SheetLayout::make(int tiles, int columns, int tileWidth, int tileHei
     return layout;
 }
 
+Tile failedTile(int width, int height)
+{
+    static const std::uint8_t kFailed[3] = {96, 16, 16};
+    Tile tile;
+    tile.width = std::max(1, width);
+    tile.height = std::max(1, height);
+    tile.rgb.resize(static_cast<std::size_t>(tile.width) * tile.height * 3);
+    for (int y = 0; y < tile.height; ++y) {
+        // Both diagonals, a few pixels thick, on the dark red.
+        const int along = y * tile.width / tile.height;
+        for (int x = 0; x < tile.width; ++x) {
+            const bool cross =
+                std::abs(x - along) <= 1 || std::abs(tile.width - 1 - x - along) <= 1;
+            std::memcpy(&tile.rgb[(static_cast<std::size_t>(y) * tile.width + x) * 3],
+                        cross ? kLabel : kFailed, 3);
+        }
+    }
+    return tile;
+}
+
+int SheetLayout::fontScaleFor(int tileWidth)
+{
+    return std::max(1, tileWidth / 160);
+}
+
 int SheetLayout::tileX(int index) const
 {
     return kMargin + (index % columns) * (tileWidth + kMargin);
@@ -120,14 +145,33 @@ int SheetLayout::tileX(int index) const
 
 int SheetLayout::tileY(int index) const
 {
-    return kMargin + (index / columns) * (tileHeight + labelHeight + kMargin);
+    return kMargin + labelHeight + (index / columns) * (tileHeight + labelHeight + kMargin);
 }
 
-Sheet composeSheet(const std::vector<Tile>& tiles, const std::vector<int>& frameNumbers,
-                   int columns, int tileWidth)
+namespace {
+
+// text, shortened from the end to fit width pixels at scale.
+std::string fitted(std::string text, int width, int scale)
 {
-    if (tiles.empty() || tiles.size() != frameNumbers.size()) {
-        throw std::invalid_argument("composeSheet needs one frame number per tile");
+    while (!text.empty() && textWidth(text, scale) > width) {
+        text.pop_back();
+    }
+    return text;
+}
+
+} // namespace
+
+std::string tileLabel(int frame, const std::string& timecode, int width, int scale)
+{
+    const std::string both = std::to_string(frame) + " " + timecode;
+    return !timecode.empty() && textWidth(both, scale) <= width ? both : std::to_string(frame);
+}
+
+Sheet composeSheet(const std::vector<Tile>& tiles, const std::vector<std::string>& labels,
+                   const std::string& title, int columns, int tileWidth)
+{
+    if (tiles.empty() || tiles.size() != labels.size()) {
+        throw std::invalid_argument("composeSheet needs one label per tile");
     }
     int tileHeight = 1;
     for (const Tile& tile : tiles) {
@@ -152,12 +196,16 @@ Sheet composeSheet(const std::vector<Tile>& tiles, const std::vector<int>& frame
                         &tile.rgb[static_cast<std::size_t>(y) * tile.width * 3],
                         static_cast<std::size_t>(w) * 3);
         }
-        const std::string label = std::to_string(frameNumbers[i]);
+        const std::string label = fitted(labels[i], layout.tileWidth, layout.fontScale);
         const int labelX = x0 + (layout.tileWidth - textWidth(label, layout.fontScale)) / 2;
         const int labelY = y0 + layout.tileHeight + 3;
         drawText(sheet.rgb.data(), layout.width, layout.height, labelX, labelY, label,
                  layout.fontScale, kLabel);
     }
+    drawText(sheet.rgb.data(), layout.width, layout.height, SheetLayout::kMargin,
+             SheetLayout::kMargin + 3,
+             fitted(title, layout.width - 2 * SheetLayout::kMargin, layout.fontScale),
+             layout.fontScale, kLabel);
     return sheet;
 }
 

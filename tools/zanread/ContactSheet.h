@@ -1,12 +1,13 @@
 // A contact sheet: frames shrunk to tiles, laid out in a grid on a dark
-// ground with each frame's number under its tile, in display sRGB.
+// ground under a title (the clip's name), with each frame's label (its
+// number and timecode) under its tile, in display sRGB.
 //
 // Layout: every tile is tileWidth wide and as high as the tallest tile;
 // under it a label strip of 7 * scale + 6 pixels (scale = max(1,
-// tileWidth / 160)) holds the frame number; tiles and strips are separated
-// from each other and from the edge by 8 pixels. With N tiles and C
-// columns the sheet is min(C, N) columns by ceil(N / C) rows; a sheet of
-// more than 256 Mpixels is refused.
+// tileWidth / 160)) holds the label, and a title strip as high stands
+// above the grid; tiles and strips are separated from each other and from
+// the edge by 8 pixels. With N tiles and C columns the sheet is min(C, N)
+// columns by ceil(N / C) rows; a sheet of more than 256 Mpixels is refused.
 #pragma once
 
 #include <ZanFB/FrameBuffer.h>
@@ -31,6 +32,9 @@ struct Tile
 // linear light.
 Tile makeTile(const ZanFB::FrameBuffer& frame, int width);
 
+// The tile of a frame that could not be decoded: dark red, crossed.
+Tile failedTile(int width, int height);
+
 struct SheetLayout
 {
     static constexpr int kMargin = 8;
@@ -45,6 +49,8 @@ struct SheetLayout
     int height = 0;
 
     static SheetLayout make(int tiles, int columns, int tileWidth, int tileHeight);
+    // The font's scale for tiles tileWidth wide: max(1, tileWidth / 160).
+    static int fontScaleFor(int tileWidth);
     int tileX(int index) const;
     int tileY(int index) const;
 };
@@ -55,10 +61,15 @@ struct Sheet
     std::vector<std::uint8_t> rgb; // layout.width * layout.height pixels
 };
 
-// Tiles in order, with the frame number to print under each; tiles.size()
-// must equal labels.size() and be at least 1.
-Sheet composeSheet(const std::vector<Tile>& tiles, const std::vector<int>& frameNumbers,
-                   int columns, int tileWidth);
+// Tiles in order, with the label to print under each and the title above
+// them all; tiles.size() must equal labels.size() and be at least 1.
+// Labels and title are cut to the width they have.
+Sheet composeSheet(const std::vector<Tile>& tiles, const std::vector<std::string>& labels,
+                   const std::string& title, int columns, int tileWidth);
+
+// "12 00:00:00:11", or the frame number alone when the pair is wider than
+// width pixels at the layout's scale (or there is no timecode).
+std::string tileLabel(int frame, const std::string& timecode, int width, int scale);
 
 // Writes the sheet as an 8-bit RGB PNG marked sRGB, through a temporary
 // file.

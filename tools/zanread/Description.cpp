@@ -1,5 +1,7 @@
 #include "Description.h"
 
+#include "ImageFile.h"
+
 #include <charconv>
 #include <string>
 
@@ -74,19 +76,21 @@ Json describeFormats(const ZanMovie::MovieIO& io)
     return out;
 }
 
-Json describeMovie(const ZanMovie::MovieInfo& info)
+Json describeMovie(const ZanMovie::MovieInfo& info, int clipWidth, int clipHeight)
 {
     Json out;
     out["width"] = info.width;
     out["height"] = info.height;
     out["fullWidth"] = info.fullWidth;
     out["fullHeight"] = info.fullHeight;
+    out["clipWidth"] = clipWidth;
+    out["clipHeight"] = clipHeight;
     out["offsetX"] = info.offsetX;
     out["offsetY"] = info.offsetY;
     out["pixelAspect"] = floatAsDouble(info.pixelAspect);
     out["numChannels"] = info.numChannels;
-    out["dataType"] = static_cast<int>(info.dataType);
-    out["orientation"] = static_cast<int>(info.orientation);
+    out["dataType"] = dataTypeName(info.dataType);
+    out["orientation"] = orientationName(info.orientation);
     out["start"] = info.start;
     out["end"] = info.end;
     out["inc"] = info.inc;
@@ -97,6 +101,26 @@ Json describeMovie(const ZanMovie::MovieInfo& info)
     out["attributes"] = attributesOf(info.proxy);
     addColour(out, info.proxy);
     return out;
+}
+
+std::string orientationName(ZanFB::FrameBuffer::Orientation orientation)
+{
+    using FB = ZanFB::FrameBuffer;
+    struct Entry
+    {
+        FB::Orientation orientation;
+        const char* name;
+    };
+    static const Entry kNames[] = {
+        {FB::TOPLEFT, "top-left"},
+        {FB::BOTTOMLEFT, "bottom-left"},
+    };
+    for (const Entry& entry : kNames) {
+        if (entry.orientation == orientation) {
+            return entry.name;
+        }
+    }
+    return std::to_string(static_cast<int>(orientation));
 }
 
 Json describeFrame(int requestedFrame, const ZanFB::FrameBuffer& frame)

@@ -16,11 +16,16 @@ using Json = nlohmann::ordered_json;
 
 // The descriptor: name, version, about, types.
 Json describeFormats(const ZanMovie::MovieIO& io);
-// A movie description: its fields, then the proxy's attributes and colour.
-Json describeMovie(const ZanMovie::MovieInfo& info);
+// A movie description: its fields, with the clip's own picture size after
+// the size for the settings, then the proxy's attributes and colour. Data
+// type and orientation are given by name.
+Json describeMovie(const ZanMovie::MovieInfo& info, int clipWidth, int clipHeight);
 // A decoded frame: the frame number as requested, then the frame buffer's
 // identifier, shape, attributes and colour description.
 Json describeFrame(int requestedFrame, const ZanFB::FrameBuffer& frame);
+
+// "top-left" (first row at the top) or "bottom-left".
+std::string orientationName(ZanFB::FrameBuffer::Orientation orientation);
 
 // A float as the double nearest its shortest decimal text, so that 23.976f
 // reads 23.976 and not 23.9759998...

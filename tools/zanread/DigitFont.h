@@ -1,5 +1,6 @@
-// A tiny bitmap font, 5x7 pixels a glyph, for the frame numbers of a
-// contact sheet: digits and the minus sign.
+// A tiny bitmap font, 5x7 pixels a glyph, for the labels of a contact
+// sheet: digits, capital letters (lower case is drawn in capitals), and
+// - : ; . _ for frame numbers, timecodes and clip names.
 #pragma once
 
 #include <cstddef>

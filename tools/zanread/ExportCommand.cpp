@@ -4,8 +4,8 @@
 #include "OutputPattern.h"
 #include "ParallelFrames.h"
 #include "Progress.h"
+#include "ReaderSettings.h"
 
-#include <filesystem>
 #include <iostream>
 
 #include <unistd.h>
@@ -17,37 +17,58 @@ int runExport(const Invocation& invocation, const PluginSession& plugin, std::os
     catchInterrupts();
     const std::string& clip = invocation.arguments[0];
     const OutputPattern pattern(invocation.arguments[1]);
-    imageFormatOf(pattern.text()); // refuse an unknown extension before decoding
+    // Refused before anything is decoded: an unknown extension, a pixel type
+    // the format cannot hold.
+    const ImageFormat format = imageFormatOf(pattern.text());
+    checkPixelTypeFits(invocation.settings, format, pattern.text());
+    Settings defaults = {{kDecodeModeKey, kFullResolution}};
+    const Settings formatSettings = formatDefaults(format);
+    defaults.insert(defaults.end(), formatSettings.begin(), formatSettings.end());
+    const Settings settings = commandSettings(invocation, plugin, defaults);
 
-    std::unique_ptr<ZanMovie::MovieReader> first = plugin.openReader(clip, invocation.settings);
-    const ImageSettings settings = imageSettings(invocation, first->info(), pattern.text());
-    FrameRange range = framesToRead(invocation, first->info(), clip);
-    if (invocation.shard) {
-        range = shardOf(range, *invocation.shard);
-    }
-    std::vector<int> frames;
-    for (int frame = range.first; frame <= range.last; ++frame) {
-        frames.push_back(frame);
-    }
+    std::unique_ptr<ZanMovie::MovieReader> first = plugin.openReader(clip, settings);
+    const ImageSettings written = imageSettings(invocation, first->info(), pattern.text());
+    const std::vector<int> all = framesToRead(invocation, first->info(), clip);
+    const std::optional<OutputSize> size = outputSizeOf(invocation, first->info());
+    // Files are numbered from --start-number at the first frame asked for,
+    // the same in every shard.
+    const int numberOffset =
+        invocation.startNumber && !all.empty() ? *invocation.startNumber - all.front() : 0;
+    const std::vector<int> frames = invocation.shard ? framesInShard(all, *invocation.shard) : all;
 
-    Progress progress(std::cerr, ::isatty(STDERR_FILENO) != 0, range.count(),
+    Progress progress(std::cerr, ::isatty(STDERR_FILENO) != 0, static_cast<int>(frames.size()),
                       "written to " + pattern.text());
+    FrameFailures failures(frames);
+    FailureConsumer onFailure;
+    if (!invocation.failFast) {
+        onFailure = [&](std::size_t index, int, const std::string& message) {
+            failures.add(index, message);
+            progress.frameFailed();
+        };
+    }
     decodeFrames(
         frames, invocation.jobs > 0 ? invocation.jobs : defaultJobs(), std::move(first),
-        [&] { return plugin.openReader(clip, invocation.settings); },
+        [&] { return plugin.openReader(clip, settings); },
         [&](std::size_t, int frame, const ZanFB::FrameBuffer& decoded) {
-            const std::string path = pattern.pathFor(frame);
-            const std::filesystem::path directory = std::filesystem::path(path).parent_path();
-            if (!directory.empty()) {
-                std::filesystem::create_directories(directory);
-            }
-            ImageSettings frameSettings = settings;
+            const std::string path = pattern.pathFor(frame + numberOffset);
+            ImageSettings frameSettings = written;
             frameSettings.frame = frame;
-            writeImage(decoded, path, frameSettings);
+            if (size) {
+                ZanFB::FrameBuffer resized;
+                resizeFrame(decoded, *size, resized);
+                writeImage(resized, path, frameSettings);
+            } else {
+                writeImage(decoded, path, frameSettings);
+            }
             progress.frameDone();
-        });
+        },
+        onFailure);
     progress.finish();
     out.flush();
+    if (failures.any()) {
+        failures.report(std::cerr);
+        return 1;
+    }
     return 0;
 }
 

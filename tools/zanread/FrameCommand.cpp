@@ -4,6 +4,8 @@
 #include "FrameDecoder.h"
 #include "ImageFile.h"
 #include "Interrupt.h"
+#include "ReaderSettings.h"
+#include "UsageError.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -43,22 +45,41 @@ int runFrame(const Invocation& invocation, const PluginSession& plugin, std::ost
 {
     const std::string& clip = invocation.arguments[0];
     const int frame = parseInteger(invocation.arguments[1], "FRAME");
+    Settings defaults = {{kDecodeModeKey, kFullResolution}};
     if (!invocation.imagePath.empty()) {
-        imageFormatOf(invocation.imagePath); // refuse an unknown extension before decoding
+        // Refused before decoding: an unknown extension, a pixel type the
+        // format cannot hold.
+        const ImageFormat format = imageFormatOf(invocation.imagePath);
+        checkPixelTypeFits(invocation.settings, format, invocation.imagePath);
+        const Settings formatSettings = formatDefaults(format);
+        defaults.insert(defaults.end(), formatSettings.begin(), formatSettings.end());
     }
 
     catchInterrupts();
-    FrameDecoder decoder(plugin.openReader(clip, invocation.settings));
-    ImageSettings settings =
-        imageSettings(invocation, decoder.reader().info(), invocation.imagePath);
+    FrameDecoder decoder(plugin.openReader(clip, commandSettings(invocation, plugin, defaults)));
+    const ZanMovie::MovieInfo& info = decoder.reader().info();
+    if (frame < info.start || frame > info.end) {
+        throw UsageError(frameOutsideMessage(std::to_string(frame), false,
+                                             FrameRange{info.start, info.end}, clip));
+    }
+    ImageSettings settings = imageSettings(invocation, info, invocation.imagePath);
     settings.frame = frame;
+    if (invocation.outputSize && invocation.imagePath.empty()) {
+        throw UsageError("--resize and --width apply to --image");
+    }
     const ZanFB::FrameBuffer& decoded = decoder.decode(frame);
     checkInterrupt(); // before any file is begun
     if (!invocation.rawPath.empty()) {
         writeRaw(decoded, invocation.rawPath);
     }
     if (!invocation.imagePath.empty()) {
-        writeImage(decoded, invocation.imagePath, settings);
+        if (const std::optional<OutputSize> size = outputSizeOf(invocation, info)) {
+            ZanFB::FrameBuffer resized;
+            resizeFrame(decoded, *size, resized);
+            writeImage(resized, invocation.imagePath, settings);
+        } else {
+            writeImage(decoded, invocation.imagePath, settings);
+        }
     }
     checkInterrupt(); // the files written are whole; the report is not given
     report(out, invocation, describeFrame(frame, decoded));

@@ -1,6 +1,10 @@
-// Frame ranges as the user writes them: "A-B" (both included) or "A".
+// Frames as the user writes them, in oiiotool's forms: "A", "A-B" (both
+// included), "A-BxS" (every S-th from A), "A-" (A to the clip's last
+// frame), and lists of these joined by commas.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -15,9 +19,33 @@ struct FrameRange
     bool contains(int frame) const { return frame >= first && frame <= last; }
 };
 
-// Throws UsageError for anything but one or two non-negative decimal numbers
-// with the first not above the second.
-FrameRange parseFrameRange(std::string_view text);
+struct FrameSpecPart
+{
+    int first = 0;
+    std::optional<int> last; // none: to the clip's last frame
+    int step = 1;
+};
+
+struct FrameSpec
+{
+    std::string text; // as written
+    std::vector<FrameSpecPart> parts;
+};
+
+// Throws UsageError for anything but the forms above: non-negative decimal
+// numbers, a range's first frame not above its last, a step of at least 1.
+FrameSpec parseFrameSpec(std::string_view text);
+
+// The frames spec names in a clip of frames clip, in the order written,
+// each once. Throws UsageError naming clipName when a part reaches outside
+// the clip: "frames 20-30 are not all in a.r3d, whose frames are 1-24".
+std::vector<int> framesOf(const FrameSpec& spec, const FrameRange& clip,
+                          const std::string& clipName);
+
+// The message for a frame outside a clip: "frame 30 is not in a.r3d, whose
+// frames are 1-24".
+std::string frameOutsideMessage(const std::string& asked, bool several, const FrameRange& clip,
+                                const std::string& clipName);
 
 // Slice `index` (from 0) of `count` contiguous slices of a frame range, for
 // farms that run one command per slice.
@@ -28,6 +56,8 @@ struct Shard
 };
 
 // "I/N" with 0 <= I < N; throws UsageError otherwise.
+// Slice I of N of a list of frames, as shardOf slices their offsets.
+std::vector<int> framesInShard(const std::vector<int>& frames, const Shard& shard);
 Shard parseShard(std::string_view text);
 
 // The frames of range in shard: slice I covers the offsets from
@@ -43,5 +73,7 @@ int parseInteger(std::string_view text, std::string_view what);
 // count frames spread evenly over range, its first and last frame included;
 // every frame of the range when it holds no more than count.
 std::vector<int> evenlySpacedFrames(const FrameRange& range, int count);
+// The same over a list of frames, by their places in it.
+std::vector<int> pickEvenlySpaced(const std::vector<int>& frames, int count);
 
 } // namespace zanread

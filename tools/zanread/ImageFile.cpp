@@ -2,6 +2,7 @@
 
 #include "AtomicFile.h"
 #include "ImageWriters.h"
+#include "UsageError.h"
 
 #include <algorithm>
 #include <cctype>
@@ -48,6 +49,12 @@ const FormatEntry kFormats[] = {
      {FB::UCHAR, FB::USHORT, FB::PACKED_10BIT},
      "write .exr",
      writeTiffImage},
+    {ImageFormat::Jpeg,
+     "JPEG",
+     {".jpg", ".jpeg"},
+     {FB::UCHAR},
+     "write .png or .tif",
+     writeJpegImage},
 };
 
 const FormatEntry& entryOf(ImageFormat format)
@@ -74,9 +81,14 @@ ImageFormat imageFormatOf(const std::string& path)
             }
         }
     }
-    throw std::runtime_error(
-        "cannot write " + path +
-        ": unknown image file extension (use .exr, .dpx, .png, .tif or .tiff)");
+    throw UsageError("cannot write " + path +
+                     ": unknown image file extension (use .exr, .dpx, .png, .tif, .tiff or .jpg)");
+}
+
+bool formatHolds(ImageFormat format, FB::DataType type)
+{
+    const auto& types = entryOf(format).dataTypes;
+    return std::find(types.begin(), types.end(), type) != types.end();
 }
 
 const char* imageFormatName(ImageFormat format)
@@ -109,8 +121,7 @@ void checkFormatHolds(ImageFormat format, const FB& frame, const std::string& pa
                       const ImageSettings& settings)
 {
     const FormatEntry& entry = entryOf(format);
-    const auto& types = entry.dataTypes;
-    if (std::find(types.begin(), types.end(), frame.dataType()) == types.end()) {
+    if (!formatHolds(format, frame.dataType())) {
         throw std::runtime_error("cannot write " + path + ": " + entry.name + " cannot hold " +
                                  dataTypeName(frame.dataType()) + " samples (" + entry.suggestion +
                                  ")");

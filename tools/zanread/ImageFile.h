@@ -7,7 +7,8 @@
 //   .dpx         DPX, 8-, 10-, 12- and 16-bit samples at their own depth,
 //                with transfer and colorimetric codes, timecode and rate;
 //   .png         PNG, 8- and 16-bit samples (12- and 10-bit widened to 16);
-//   .tif, .tiff  TIFF, the same samples as PNG.
+//   .tif, .tiff  TIFF, the same samples as PNG;
+//   .jpg, .jpeg  JPEG (JFIF, sRGB), 8-bit samples, at a chosen quality.
 // Files are written under a temporary name and renamed when complete.
 #pragma once
 
@@ -26,12 +27,16 @@ enum class ImageFormat
     Dpx,
     Png,
     Tiff,
+    Jpeg,
 };
+
+inline constexpr int kDefaultJpegQuality = 90;
 
 // What a command knows beyond the frame itself.
 struct ImageSettings
 {
     ExrCompression exrCompression = kDefaultExrCompression;
+    int jpegQuality = kDefaultJpegQuality;
     // The clip's frame rate, recorded where the format has a place for it;
     // 0 when unknown.
     double framesPerSecond = 0;
@@ -41,10 +46,12 @@ struct ImageSettings
     std::optional<int> frame;
 };
 
-// Throws std::runtime_error for a name without a known extension.
+// Throws UsageError for a name without a known extension.
 ImageFormat imageFormatOf(const std::string& path);
 // Whether the format records a timecode (OpenEXR, DPX).
 bool holdsTimecode(ImageFormat format);
+// Whether format holds samples of type.
+bool formatHolds(ImageFormat format, ZanFB::FrameBuffer::DataType type);
 const char* imageFormatName(ImageFormat format);
 // A short name of a frame-buffer data type, for messages ("half-float").
 std::string dataTypeName(ZanFB::FrameBuffer::DataType type);

@@ -29,5 +29,6 @@ void writeExrImage(const ZanFB::FrameBuffer& frame, const ImageTarget& target);
 void writeDpxImage(const ZanFB::FrameBuffer& frame, const ImageTarget& target);
 void writePngImage(const ZanFB::FrameBuffer& frame, const ImageTarget& target);
 void writeTiffImage(const ZanFB::FrameBuffer& frame, const ImageTarget& target);
+void writeJpegImage(const ZanFB::FrameBuffer& frame, const ImageTarget& target);
 
 } // namespace zanread

@@ -3,6 +3,8 @@
 #include "MetadataTable.h"
 #include "ParallelFrames.h"
 
+#include <iostream>
+
 namespace zanread {
 namespace {
 
@@ -21,20 +23,31 @@ int runMeta(const Invocation& invocation, const PluginSession& plugin, std::ostr
     catchInterrupts();
     const std::string& clip = invocation.arguments[0];
     std::unique_ptr<ZanMovie::MovieReader> first = plugin.openReader(clip, kCheapestDecode);
-    const FrameRange range = framesToRead(invocation, first->info(), clip);
-    std::vector<int> frames;
-    for (int frame = range.first; frame <= range.last; ++frame) {
-        frames.push_back(frame);
+    const ZanMovie::MovieInfo info = first->info();
+    MetadataTable table;
+    table.clip = MetadataTable::clipItemsOf(info.proxy);
+    if (invocation.clipItems) {
+        if (invocation.json) {
+            out << jsonText(table.clipJson()) << '\n';
+        } else {
+            table.writeClipCsv(out);
+        }
+        out.flush();
+        return 0;
     }
 
-    MetadataTable table;
-    table.clip = MetadataTable::clipItemsOf(first->info().proxy);
+    const std::vector<int> frames = framesToRead(invocation, info, clip);
     table.frames.resize(frames.size());
+    FrameFailures failures(frames);
     decodeFrames(
         frames, invocation.jobs > 0 ? invocation.jobs : defaultJobs(), std::move(first),
         [&] { return plugin.openReader(clip, kCheapestDecode); },
         [&](std::size_t index, int frame, const ZanFB::FrameBuffer& decoded) {
-            table.frames[index] = MetadataTable::labelsOf(frame, decoded);
+            table.frames[index] = MetadataTable::labelsOf(frame, decoded, info);
+        },
+        [&](std::size_t index, int frame, const std::string& message) {
+            failures.add(index, message);
+            table.frames[index] = MetadataTable::failedFrame(frame, message, info);
         });
     table.collectColumns();
 
@@ -46,6 +59,10 @@ int runMeta(const Invocation& invocation, const PluginSession& plugin, std::ostr
         table.writeText(out);
     }
     out.flush();
+    if (failures.any()) {
+        failures.report(std::cerr);
+        return 1;
+    }
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "MetadataTable.h"
 
 #include "Csv.h"
+#include "Timecode.h"
 
 #include <unordered_map>
 #include <unordered_set>
@@ -47,10 +48,23 @@ NamedTexts MetadataTable::clipItemsOf(const ZanFB::FrameBuffer& proxy)
     return items;
 }
 
-FrameLabels MetadataTable::labelsOf(int frame, const ZanFB::FrameBuffer& decoded)
+FrameLabels MetadataTable::failedFrame(int frame, const std::string& error,
+                                       const ZanMovie::MovieInfo& info)
 {
     FrameLabels labels;
     labels.frame = frame;
+    labels.cameraFrame = frame - info.start;
+    labels.error = error;
+    return labels;
+}
+
+FrameLabels MetadataTable::labelsOf(int frame, const ZanFB::FrameBuffer& decoded,
+                                    const ZanMovie::MovieInfo& info)
+{
+    FrameLabels labels = failedFrame(frame, "", info);
+    if (const auto timecode = timecodeOf(decoded, floatAsDouble(info.fps), frame - info.start)) {
+        labels.timecode = timecode->text();
+    }
     labels.identifier = decoded.identifier();
     for (const auto& attribute : decoded.attributes()) {
         if (startsWith(attribute->name(), kFramePrefix)) {
@@ -75,39 +89,53 @@ void MetadataTable::collectColumns()
 
 void MetadataTable::writeCsv(std::ostream& out) const
 {
-    for (const auto& [name, value] : clip) {
-        writeCsvRecord(out, {name, value});
-    }
-    out << "\r\n";
-    std::vector<std::string> record = {"frame", "identifier"};
+    std::vector<std::string> record = {"frame", "camera_frame", "timecode"};
     record.insert(record.end(), columns.begin(), columns.end());
+    record.push_back("error");
     writeCsvRecord(out, record);
     for (const FrameLabels& row : frames) {
-        record.assign({std::to_string(row.frame), row.identifier});
+        record.assign({std::to_string(row.frame), std::to_string(row.cameraFrame), row.timecode});
         for (const std::string* cell : cellsOf(row, columns)) {
             record.push_back(cell ? *cell : std::string());
         }
+        record.push_back(row.error);
         writeCsvRecord(out, record);
     }
+}
+
+void MetadataTable::writeClipCsv(std::ostream& out) const
+{
+    writeCsvRecord(out, {"name", "value"});
+    for (const auto& [name, value] : clip) {
+        writeCsvRecord(out, {name, value});
+    }
+}
+
+Json MetadataTable::clipJson() const
+{
+    Json clipObject = Json::object();
+    for (const auto& [name, value] : clip) {
+        clipObject[name] = value;
+    }
+    return clipObject;
 }
 
 Json MetadataTable::toJson() const
 {
     Json out;
-    Json clipObject = Json::object();
-    for (const auto& [name, value] : clip) {
-        clipObject[name] = value;
-    }
-    out["clip"] = std::move(clipObject);
+    out["clip"] = clipJson();
     Json rows = Json::array();
     for (const FrameLabels& row : frames) {
         Json entry;
         entry["frame"] = row.frame;
-        entry["identifier"] = row.identifier;
+        entry["camera_frame"] = row.cameraFrame;
+        entry["timecode"] = row.timecode.empty() ? Json(nullptr) : Json(row.timecode);
+        entry["identifier"] = row.error.empty() ? Json(row.identifier) : Json(nullptr);
         const std::vector<const std::string*> cells = cellsOf(row, columns);
         for (std::size_t c = 0; c < columns.size(); ++c) {
             entry[columns[c]] = cells[c] ? Json(*cells[c]) : Json(nullptr);
         }
+        entry["error"] = row.error.empty() ? Json(nullptr) : Json(row.error);
         rows.push_back(std::move(entry));
     }
     out["frames"] = std::move(rows);
@@ -121,7 +149,13 @@ void MetadataTable::writeText(std::ostream& out) const
         out << "  " << name << " = " << value << '\n';
     }
     for (const FrameLabels& row : frames) {
-        out << "frame " << row.frame << ":\n  identifier = " << row.identifier << '\n';
+        out << "frame " << row.frame << ":\n";
+        if (!row.error.empty()) {
+            out << "  error = " << row.error << '\n';
+            continue;
+        }
+        out << "  camera_frame = " << row.cameraFrame << "\n  timecode = " << row.timecode
+            << "\n  identifier = " << row.identifier << '\n';
         for (const auto& [name, value] : row.items) {
             out << "  " << name << " = " << value << '\n';
         }

@@ -1,17 +1,19 @@
 // The metadata a reader attaches to the frames of a clip, as one table: a
-// row per frame (its number, its identifier and every "RED/frame/" item)
-// and, once, the clip's own items. Written as CSV, JSON or text lines.
+// row per frame (the host's frame number, the SDK's own from 0, the
+// timecode, every "RED/frame/" item, and why the frame could not be read)
+// and, apart, the clip's own items. Written as CSV, JSON or text lines.
 //
-// CSV (RFC 4180): the clip block first, one "name,value" record an item,
-// then an empty record, then the table: one header row ("frame",
-// "identifier", then the frame items' names) and a record a frame. JSON:
-// {"clip": {name: value, ...}, "frames": [{"frame": 1, "identifier": ...,
-// name: value or null, ...}, ...]}.
+// CSV (RFC 4180): one header row ("frame", "camera_frame", "timecode", the
+// frame items' names, "error") and a record a frame; the clip's items as a
+// table of their own ("name", "value"). JSON: {"clip": {name: value, ...},
+// "frames": [{"frame": 1, "camera_frame": 0, "timecode": ..., "identifier":
+// ..., name: value or null, ..., "error": null or why}, ...]}.
 #pragma once
 
 #include "Description.h"
 
 #include <ZanFB/FrameBuffer.h>
+#include <ZanMovie/MovieInfo.h>
 
 #include <ostream>
 #include <string>
@@ -24,9 +26,12 @@ using NamedTexts = std::vector<std::pair<std::string, std::string>>;
 
 struct FrameLabels
 {
-    int frame = 0;
+    int frame = 0;       // the host's number, from the clip's start
+    int cameraFrame = 0; // the SDK's number, from 0
+    std::string timecode;
     std::string identifier;
-    NamedTexts items; // the "RED/frame/" attributes, in the frame's order
+    NamedTexts items;  // the "RED/frame/" attributes, in the frame's order
+    std::string error; // why the frame could not be read; empty when it was
 };
 
 struct MetadataTable
@@ -40,12 +45,18 @@ struct MetadataTable
     std::vector<FrameLabels> frames; // in frame order
 
     static NamedTexts clipItemsOf(const ZanFB::FrameBuffer& proxy);
-    static FrameLabels labelsOf(int frame, const ZanFB::FrameBuffer& decoded);
+    // info: the clip's description, for its first frame number and rate.
+    static FrameLabels labelsOf(int frame, const ZanFB::FrameBuffer& decoded,
+                                const ZanMovie::MovieInfo& info);
+    static FrameLabels failedFrame(int frame, const std::string& error,
+                                   const ZanMovie::MovieInfo& info);
     // Sets columns from the frames.
     void collectColumns();
 
     void writeCsv(std::ostream& out) const;
+    void writeClipCsv(std::ostream& out) const;
     Json toJson() const;
+    Json clipJson() const;
     // "clip:" and "frame N:" blocks of "  name = value" lines.
     void writeText(std::ostream& out) const;
 };

@@ -1,6 +1,7 @@
 #include "ParallelFrames.h"
 
 #include "Interrupt.h"
+#include "SdkStatus.h"
 
 #include <tbb/blocked_range.h>
 #include <tbb/info.h>
@@ -9,6 +10,7 @@
 #include <tbb/task_arena.h>
 
 #include <algorithm>
+#include <exception>
 #include <mutex>
 
 namespace zanread {
@@ -55,7 +57,7 @@ int defaultJobs()
 
 void decodeFrames(const std::vector<int>& frames, int jobs,
                   std::unique_ptr<ZanMovie::MovieReader> first, const ReaderFactory& makeReader,
-                  const FrameConsumer& consume)
+                  const FrameConsumer& consume, const FailureConsumer& onFailure)
 {
     DecoderPool pool(makeReader);
     if (first) {
@@ -74,14 +76,67 @@ void decodeFrames(const std::vector<int>& frames, int jobs,
                     // starting another frame meanwhile.
                     tbb::this_task_arena::isolate([&] {
                         std::unique_ptr<FrameDecoder> decoder = pool.take();
-                        const ZanFB::FrameBuffer& decoded = decoder->decode(frames[i]);
-                        consume(i, frames[i], decoded);
+                        const ZanFB::FrameBuffer* decoded = nullptr;
+                        try {
+                            decoded = &decoder->decode(frames[i]);
+                        } catch (const std::exception& error) {
+                            if (!onFailure) {
+                                throw;
+                            }
+                            pool.add(std::move(decoder)); // the reader itself is sound
+                            onFailure(i, frames[i], error.what());
+                            return;
+                        }
+                        consume(i, frames[i], *decoded);
                         pool.add(std::move(decoder));
                     });
                 }
             },
             tbb::simple_partitioner());
     });
+}
+
+FrameFailures::FrameFailures(const std::vector<int>& frames)
+    : m_frames(frames), m_messages(frames.size())
+{}
+
+void FrameFailures::add(std::size_t index, const std::string& message)
+{
+    m_messages[index] = message.empty() ? std::string("the frame did not decode") : message;
+}
+
+const std::string* FrameFailures::at(std::size_t index) const
+{
+    return m_messages[index].empty() ? nullptr : &m_messages[index];
+}
+
+bool FrameFailures::any() const
+{
+    return std::any_of(m_messages.begin(), m_messages.end(),
+                       [](const std::string& message) { return !message.empty(); });
+}
+
+void FrameFailures::report(std::ostream& out) const
+{
+    std::vector<std::size_t> failed;
+    for (std::size_t i = 0; i < m_messages.size(); ++i) {
+        if (!m_messages[i].empty()) {
+            failed.push_back(i);
+        }
+    }
+    std::sort(failed.begin(), failed.end(),
+              [&](std::size_t a, std::size_t b) { return m_frames[a] < m_frames[b]; });
+    std::string numbers;
+    for (std::size_t i : failed) {
+        out << m_messages[i] << '\n';
+        if (const auto explanation = explainStatusLine(m_messages[i])) {
+            out << *explanation << '\n';
+        }
+        numbers += (numbers.empty() ? "" : ", ") + std::to_string(m_frames[i]);
+    }
+    out << "zanread: " << failed.size() << " of " << m_frames.size()
+        << (m_frames.size() == 1 ? " frame" : " frames") << " failed: " << numbers << '\n'
+        << std::flush;
 }
 
 } // namespace zanread

@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <ostream>
+#include <string>
 #include <vector>
 
 namespace zanread {
@@ -20,16 +22,44 @@ using ReaderFactory = std::function<std::unique_ptr<ZanMovie::MovieReader>()>;
 using FrameConsumer =
     std::function<void(std::size_t index, int frame, const ZanFB::FrameBuffer& decoded)>;
 
+// Called instead of the consumer for a frame the reader could not decode,
+// with the reader's message; it may throw to stop the work.
+using FailureConsumer =
+    std::function<void(std::size_t index, int frame, const std::string& message)>;
+
 // Decodes every entry of frames exactly once, in any order, with up to jobs
 // readers: first (already opened, may be null) and as many more from
-// makeReader as the threads need. The first exception stops the work and
-// is thrown again here; so is Interrupted after a signal. Every reader is
+// makeReader as the threads need. A frame that does not decode goes to
+// onFailure and the work goes on; without onFailure it stops the work as
+// every other exception does. The first exception that stops the work is
+// thrown again here; so is Interrupted after a signal. Every reader is
 // destroyed before the call returns.
 void decodeFrames(const std::vector<int>& frames, int jobs,
                   std::unique_ptr<ZanMovie::MovieReader> first, const ReaderFactory& makeReader,
-                  const FrameConsumer& consume);
+                  const FrameConsumer& consume, const FailureConsumer& onFailure = {});
 
 // The number of threads to use when the user names none.
 int defaultJobs();
+
+// The frames of a list that did not decode, each kept under its place in
+// the list; add may run on several threads at once, for different places.
+class FrameFailures
+{
+  public:
+    explicit FrameFailures(const std::vector<int>& frames);
+
+    void add(std::size_t index, const std::string& message);
+    // The failure of the frame at index, or null.
+    const std::string* at(std::size_t index) const;
+    bool any() const;
+
+    // Every failure in frame order, each message with what its status
+    // number means on the line below, then one line that counts them.
+    void report(std::ostream& out) const;
+
+  private:
+    const std::vector<int>& m_frames;
+    std::vector<std::string> m_messages; // empty: decoded
+};
 
 } // namespace zanread

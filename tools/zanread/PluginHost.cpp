@@ -1,8 +1,13 @@
 #include "PluginHost.h"
 
+#include "ReaderSettings.h"
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
@@ -52,24 +57,18 @@ std::string pluginDirectory(const std::string& commandLineDirectory)
 
 namespace {
 
-// Loads and starts the plug-in at path. When lines is given, what it writes
-// on std::cout meanwhile goes there, one entry a line, instead of to
-// standard output.
-ZanMovie::MoviePlugin startPlugin(const std::string& path, std::vector<std::string>* lines)
+// Loads and starts the plug-in at path. What it writes on std::cout
+// meanwhile goes to lines, one entry a line.
+ZanMovie::MoviePlugin startPlugin(const std::string& path, std::vector<std::string>& lines)
 {
     struct Recorder
     {
-        explicit Recorder(std::vector<std::string>* lines) : lines(lines)
+        explicit Recorder(std::vector<std::string>& lines) : lines(lines)
         {
-            if (lines) {
-                previous = std::cout.rdbuf(text.rdbuf());
-            }
+            previous = std::cout.rdbuf(text.rdbuf());
         }
         ~Recorder()
         {
-            if (!lines) {
-                return;
-            }
             std::cout.rdbuf(previous);
             if (std::uncaught_exceptions() > 0) {
                 std::cout << text.str() << std::flush; // the plug-in did not start: pass it on
@@ -77,10 +76,10 @@ ZanMovie::MoviePlugin startPlugin(const std::string& path, std::vector<std::stri
             }
             std::istringstream in(text.str());
             for (std::string line; std::getline(in, line);) {
-                lines->push_back(line);
+                lines.push_back(line);
             }
         }
-        std::vector<std::string>* lines;
+        std::vector<std::string>& lines;
         std::ostringstream text;
         std::streambuf* previous = nullptr;
     } recorder(lines);
@@ -89,14 +88,17 @@ ZanMovie::MoviePlugin startPlugin(const std::string& path, std::vector<std::stri
 
 } // namespace
 
-PluginSession::PluginSession(const std::string& directory, Readers readers)
-    : m_plugin(startPlugin((fs::path(directory) / kPluginFileName).string(),
-                           readers == Readers::Optional ? &m_startupLines : nullptr))
+PluginSession::PluginSession(const std::string& directory)
+    : m_plugin(startPlugin((fs::path(directory) / kPluginFileName).string(), m_startupLines))
 {
     // Made and dropped: only whether there is one matters here.
     m_handsOutReaders =
         std::unique_ptr<ZanMovie::MovieReader>(m_plugin.io().movieReader()) != nullptr;
-    if (!m_handsOutReaders && readers == Readers::Required) {
+}
+
+void PluginSession::requireReaders() const
+{
+    if (!m_handsOutReaders) {
         throw std::runtime_error(noReaderMessage());
     }
 }
@@ -115,6 +117,34 @@ std::unique_ptr<ZanMovie::MovieReader> PluginSession::newReader() const
     return reader;
 }
 
+namespace {
+
+// Why a path cannot be a clip, before the SDK is asked: the plug-in's own
+// message names no reason.
+void checkClipPath(const std::string& clip)
+{
+    std::error_code error;
+    const fs::file_status status = fs::status(clip, error);
+    const auto fail = [&](const std::string& why) {
+        throw std::runtime_error("cannot read " + clip + ": " + why);
+    };
+    if (status.type() == fs::file_type::not_found) {
+        fail("there is no such file");
+    }
+    if (error) {
+        fail(error.message());
+    }
+    if (status.type() == fs::file_type::directory) {
+        fail("it is a folder, not a clip");
+    }
+    std::ifstream file(clip, std::ios::binary);
+    if (!file) {
+        fail(std::strerror(errno));
+    }
+}
+
+} // namespace
+
 std::unique_ptr<ZanMovie::MovieReader> PluginSession::openReader(const std::string& clip,
                                                                  const Settings& settings) const
 {
@@ -122,7 +152,15 @@ std::unique_ptr<ZanMovie::MovieReader> PluginSession::openReader(const std::stri
     for (const auto& [key, value] : settings) {
         reader->setStringAttribute(key, value);
     }
-    reader->open(clip);
+    checkSettingsTaken(*reader, settings);
+    checkClipPath(clip);
+    try {
+        reader->open(clip);
+    } catch (const std::exception& error) {
+        // The plug-in's line as it is, and why on a line of zanread's own.
+        throw std::runtime_error(std::string(error.what()) + "\nzanread: " + clip +
+                                 " is not a clip RED's SDK could read");
+    }
     return reader;
 }
 

@@ -29,35 +29,32 @@ std::string executableDirectory();
 // an installation).
 std::string pluginDirectory(const std::string& commandLineDirectory);
 
-// Whether a session must have readers to be made at all.
-enum class Readers
-{
-    Required, // a plug-in that hands out none is an error
-    Optional, // only describing the descriptor: what it printed is kept
-};
-
 class PluginSession
 {
   public:
     // Loads and starts the plug-in, then asks it for a reader: a plug-in
-    // whose SDK did not start hands out none and fails silently otherwise,
-    // so with readers required that is an error here (std::runtime_error).
-    // With readers optional, what the plug-in prints on standard output
-    // while it starts is kept for the caller instead of passed on.
-    explicit PluginSession(const std::string& directory, Readers readers = Readers::Required);
+    // whose SDK did not start hands out none and fails silently otherwise.
+    // What the plug-in prints on standard output while it starts is kept
+    // for the caller instead of passed on.
+    explicit PluginSession(const std::string& directory);
 
     const ZanMovie::MovieIO& io() const noexcept { return m_plugin.io(); }
     bool handsOutReaders() const noexcept { return m_handsOutReaders; }
-    // The lines the plug-in printed while it started, when they were kept.
+    // The lines the plug-in printed while it started.
     const std::vector<std::string>& startupLines() const noexcept { return m_startupLines; }
     // Why there are no readers, naming the plug-in.
     std::string noReaderMessage() const;
+    // Throws std::runtime_error(noReaderMessage()) when there are none.
+    void requireReaders() const;
 
     // A new, unopened reader. Readers must be destroyed before the session.
     std::unique_ptr<ZanMovie::MovieReader> newReader() const;
     // A new reader with settings applied in order, opened on clip.
     std::unique_ptr<ZanMovie::MovieReader> openReader(const std::string& clip,
                                                       const Settings& settings) const;
+
+    // The plug-in's file, as loaded.
+    const std::string& path() const noexcept { return m_plugin.path(); }
 
   private:
     std::vector<std::string> m_startupLines;

@@ -1,5 +1,7 @@
 #include "PngFile.h"
 
+#include "AtomicFile.h"
+
 #include <png.h>
 
 #include <cerrno>
@@ -124,10 +126,7 @@ void writePngFile(const std::string& path, const PngImage& image)
     if (!writeRows(file.get(), image, text, row, state)) {
         throw std::runtime_error(std::string("PNG: ") + state.message);
     }
-    std::FILE* raw = file.release();
-    if (std::ferror(raw) != 0 || std::fclose(raw) != 0) {
-        throw std::runtime_error(std::strerror(errno));
-    }
+    closeWrittenFile(file.release());
 }
 
 } // namespace zanread

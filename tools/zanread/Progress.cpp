@@ -103,6 +103,15 @@ void Progress::frameDone()
     m_out << '\r' << progressBar(m_done, m_total, elapsed(), 30) << "\x1b[K" << std::flush;
 }
 
+void Progress::frameFailed()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_failed;
+    }
+    frameDone();
+}
+
 void Progress::finish()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -110,7 +119,7 @@ void Progress::finish()
     if (m_terminal) {
         m_out << '\r' << progressBar(m_done, m_total, elapsed(), 30) << "\x1b[K\n" << std::flush;
     } else {
-        m_out << progressSummary(m_done, m_what, elapsed()) << '\n' << std::flush;
+        m_out << progressSummary(m_done - m_failed, m_what, elapsed()) << '\n' << std::flush;
     }
 }
 

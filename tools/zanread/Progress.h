@@ -29,6 +29,8 @@ class Progress
 
     // Safe to call from any thread.
     void frameDone();
+    // A frame done with, but not written: counted on the bar, not in the summary.
+    void frameFailed();
     void finish();
 
   private:
@@ -43,6 +45,7 @@ class Progress
     Clock::time_point m_lastDraw;
     std::mutex m_mutex;
     int m_done = 0;
+    int m_failed = 0;
     bool m_finished = false;
 };
 

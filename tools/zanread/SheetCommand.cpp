@@ -2,32 +2,18 @@
 #include "ContactSheet.h"
 #include "Interrupt.h"
 #include "ParallelFrames.h"
+#include "ReaderSettings.h"
+#include "Timecode.h"
+#include "UsageError.h"
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <iostream>
 #include <stdexcept>
 
 namespace zanread {
 namespace {
-
-// Tiles are small: a reduced decode is plenty and much faster, unless the
-// user chose a decode mode.
-constexpr const char* kDecodeModeKey = "VideoDecodeMode";
-constexpr const char* kSheetDecodeMode = "DECODE_EIGHT_RES_GOOD";
-
-Settings sheetSettings(const Settings& given)
-{
-    const bool modeGiven = std::any_of(given.begin(), given.end(), [](const auto& setting) {
-        return setting.first == kDecodeModeKey;
-    });
-    Settings settings;
-    if (!modeGiven) {
-        settings.emplace_back(kDecodeModeKey, kSheetDecodeMode);
-    }
-    settings.insert(settings.end(), given.begin(), given.end());
-    return settings;
-}
 
 bool endsWithPng(std::string path)
 {
@@ -44,40 +30,61 @@ int runSheet(const Invocation& invocation, const PluginSession& plugin, std::ost
     const std::string& clip = invocation.arguments[0];
     const std::string& path = invocation.arguments[1];
     if (!endsWithPng(path)) {
-        throw std::runtime_error("cannot write " + path + ": a contact sheet is a .png file");
+        throw UsageError("cannot write " + path + ": a contact sheet is a .png file");
     }
-    const Settings settings = sheetSettings(invocation.settings);
 
+    // Tiles are small: unless the user chose a decode mode, the smallest
+    // picture still as wide as a tile is plenty, and much faster.
+    Settings settings = commandSettings(invocation, plugin, {{kDecodeModeKey, kFullResolution}});
     std::unique_ptr<ZanMovie::MovieReader> first = plugin.openReader(clip, settings);
-    const FrameRange range = framesToRead(invocation, first->info(), clip);
-    const std::vector<int> frames = evenlySpacedFrames(range, invocation.count);
+    if (!settingNamed(kDecodeModeKey, invocation.settings, plugin.io())) {
+        const char* mode = smallestModeCovering(first->info().width, invocation.tileWidth);
+        settings = commandSettings(invocation, plugin, {{kDecodeModeKey, mode}});
+        first = plugin.openReader(clip, settings);
+    }
+    const ZanMovie::MovieInfo info = first->info();
+    const std::vector<int> frames =
+        pickEvenlySpaced(framesToRead(invocation, info, clip), invocation.count);
 
     // Refuse a sheet too large to hold before decoding anything for it.
-    const ZanMovie::MovieInfo& info = first->info();
+    int tileHeight = 1;
     if (info.width > 0 && info.height > 0) {
         const double aspect = static_cast<double>(info.height) / info.width;
-        SheetLayout::make(
-            static_cast<int>(frames.size()), invocation.columns, invocation.tileWidth,
-            std::max(1, static_cast<int>(std::lround(invocation.tileWidth * aspect))));
+        tileHeight = std::max(1, static_cast<int>(std::lround(invocation.tileWidth * aspect)));
+        SheetLayout::make(static_cast<int>(frames.size()), invocation.columns, invocation.tileWidth,
+                          tileHeight);
     }
 
     std::vector<Tile> tiles(frames.size());
+    std::vector<std::string> labels(frames.size());
+    const int labelScale = SheetLayout::fontScaleFor(invocation.tileWidth);
+    FrameFailures failures(frames);
     decodeFrames(
         frames, invocation.jobs > 0 ? invocation.jobs : defaultJobs(), std::move(first),
         [&] { return plugin.openReader(clip, settings); },
-        [&](std::size_t index, int, const ZanFB::FrameBuffer& decoded) {
+        [&](std::size_t index, int frame, const ZanFB::FrameBuffer& decoded) {
             tiles[index] = makeTile(decoded, invocation.tileWidth);
+            const auto timecode = timecodeOf(decoded, floatAsDouble(info.fps), frame - info.start);
+            labels[index] = tileLabel(frame, timecode ? timecode->text() : std::string(),
+                                      invocation.tileWidth, labelScale);
+        },
+        [&](std::size_t index, int frame, const std::string& message) {
+            failures.add(index, message);
+            tiles[index] = failedTile(invocation.tileWidth, tileHeight);
+            labels[index] = std::to_string(frame);
         });
 
-    const Sheet sheet = composeSheet(tiles, frames, invocation.columns, invocation.tileWidth);
-    const std::filesystem::path directory = std::filesystem::path(path).parent_path();
-    if (!directory.empty()) {
-        std::filesystem::create_directories(directory);
-    }
+    const Sheet sheet = composeSheet(tiles, labels, std::filesystem::path(clip).filename().string(),
+                                     invocation.columns, invocation.tileWidth);
     writeSheetPng(sheet, path);
-    out << "contact sheet of " << frames.size() << " frames (" << sheet.layout.width << "x"
-        << sheet.layout.height << ") written to " << path << '\n'
+    out << "contact sheet of " << frames.size() << (frames.size() == 1 ? " frame" : " frames")
+        << " (" << sheet.layout.width << "x" << sheet.layout.height << ") written to " << path
+        << '\n'
         << std::flush;
+    if (failures.any()) {
+        failures.report(std::cerr);
+        return 1;
+    }
     return 0;
 }
 

@@ -5,6 +5,7 @@
 #include "Commands.h"
 #include "Interrupt.h"
 #include "PluginHost.h"
+#include "SdkStatus.h"
 #include "UsageError.h"
 
 #include <clocale>
@@ -13,11 +14,53 @@
 #include <string>
 #include <vector>
 
+#ifndef ZANREAD_VERSION
+#define ZANREAD_VERSION "unknown"
+#endif
+
 namespace {
 
 using namespace zanread;
 
-int run(const Invocation& invocation)
+// A message on standard error, and below it what a status number in it
+// means.
+void reportFailure(const std::string& message)
+{
+    std::cerr << message << '\n';
+    if (const auto explanation = explainStatusLine(message)) {
+        std::cerr << *explanation << '\n';
+    }
+}
+
+// What the plug-in printed as it started belongs on standard error, so that
+// standard output holds only the command's report.
+void passOnStartupLines(const PluginSession& plugin)
+{
+    for (const std::string& line : plugin.startupLines()) {
+        reportFailure(line);
+    }
+    std::cerr.flush();
+}
+
+int runVersion(const Invocation& invocation, std::ostream& out)
+{
+    out << "zanread " << ZANREAD_VERSION << '\n' << std::flush;
+    const PluginSession plugin(pluginDirectory(invocation.pluginDir));
+    passOnStartupLines(plugin);
+    const ZanMovie::MovieIO& io = plugin.io();
+    const std::string about = io.about();
+    const std::string prefix = "RED SDK ";
+    out << "plug-in: " << plugin.path() << '\n'
+        << "descriptor: " << io.name() << ' ' << io.version() << '\n'
+        << "about: " << about << '\n'
+        << "R3D SDK: "
+        << (about.rfind(prefix, 0) == 0 ? about.substr(prefix.size()) : std::string("unknown"))
+        << '\n'
+        << std::flush;
+    return 0;
+}
+
+int run(const Invocation& invocation, std::ostream& out)
 {
     using Runner = int (*)(const Invocation&, const PluginSession&, std::ostream&);
     struct Entry
@@ -29,14 +72,27 @@ int run(const Invocation& invocation)
         {Command::Formats, runFormats}, {Command::Info, runInfo},   {Command::Frame, runFrame},
         {Command::Export, runExport},   {Command::Sheet, runSheet}, {Command::Meta, runMeta},
     };
-    const PluginSession plugin(pluginDirectory(invocation.pluginDir),
-                               invocation.command == Command::Formats ? Readers::Optional
-                                                                      : Readers::Required);
+    if (invocation.command == Command::Version) {
+        return runVersion(invocation, out);
+    }
+    const PluginSession plugin(pluginDirectory(invocation.pluginDir));
+    passOnStartupLines(plugin);
+    if (invocation.command != Command::Formats) {
+        plugin.requireReaders(); // formats describes a plug-in without readers too
+    }
     for (const Entry& entry : kRunners) {
         if (entry.command == invocation.command) {
-            return entry.run(invocation, plugin, std::cout);
+            return entry.run(invocation, plugin, out);
         }
     }
+    return 2;
+}
+
+int usageFailure(const UsageError& error, const std::vector<std::string>& words)
+{
+    const std::string command = commandNamedIn(words);
+    std::cerr << "zanread: " << error.what() << "\nsee: zanread "
+              << (command.empty() ? std::string() : command + " ") << "--help\n";
     return 2;
 }
 
@@ -47,37 +103,45 @@ int main(int argc, char** argv)
     // Like a desktop host, zanread runs in the user's locale; everything it
     // prints is written in the classic one, so numbers read the same anywhere.
     std::setlocale(LC_ALL, "");
-    std::cout.imbue(std::locale::classic());
     std::cerr.imbue(std::locale::classic());
 
+    // The commands write to standard output through out alone; whatever the
+    // plug-in writes on std::cout goes to standard error.
+    struct StandardOutput
+    {
+        std::streambuf* buffer = std::cout.rdbuf(std::cerr.rdbuf());
+        ~StandardOutput() { std::cout.rdbuf(buffer); }
+    } standardOutput;
+    std::ostream out(standardOutput.buffer);
+    out.imbue(std::locale::classic());
+
+    const std::vector<std::string> words(argv + 1, argv + argc);
     Invocation invocation;
     try {
-        invocation = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+        invocation = parseCommandLine(words);
     } catch (const UsageError& error) {
-        std::cerr << "zanread: " << error.what() << "\n\n" << usageText();
-        return 2;
+        return usageFailure(error, words);
     }
     if (invocation.command == Command::Help) {
-        std::cout << usageText();
+        out << usageText(invocation.helpTopic) << std::flush;
         return 0;
     }
 
     try {
-        return run(invocation);
+        return run(invocation, out);
     } catch (const Interrupted&) {
-        std::cout.flush();
+        out.flush();
         std::cerr << "zanread: interrupted\n";
         return 130;
     } catch (const UsageError& error) {
-        std::cout.flush();
-        std::cerr << "zanread: " << error.what() << "\n\n" << usageText();
-        return 2;
+        out.flush();
+        return usageFailure(error, words);
     } catch (const std::exception& error) {
-        std::cout.flush();
-        std::cerr << error.what() << '\n';
+        out.flush();
+        reportFailure(error.what());
         return 1;
     } catch (...) {
-        std::cout.flush();
+        out.flush();
         std::cerr << "zanread: failed for an unknown reason\n";
         return 1;
     }

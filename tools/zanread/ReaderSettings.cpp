@@ -1,0 +1,184 @@
+#include "ReaderSettings.h"
+
+#include "UsageError.h"
+
+#include <algorithm>
+#include <charconv>
+#include <map>
+
+namespace zanread {
+namespace {
+
+using FB = ZanFB::FrameBuffer;
+
+struct PixelTypeEntry
+{
+    const char* name;
+    FB::DataType dataType;
+};
+
+// The plug-in's pixel types and the samples it decodes each to.
+const PixelTypeEntry kPixelTypes[] = {
+    {"PixelType_HalfFloat_RGB_ACES_Int", FB::HALF},
+    {"PixelType_HalfFloat_RGB_Interleaved", FB::HALF},
+    {"PixelType_16Bit_RGB_Planar", FB::USHORT},
+    {"PixelType_16Bit_RGB_Interleaved", FB::USHORT},
+    {"PixelType_12Bit_BGR_Interleaved", FB::USHORT},
+    {"PixelType_10Bit_DPX_MethodB", FB::PACKED_10BIT},
+    {"PixelType_8Bit_BGRA_Interleaved", FB::UCHAR},
+    {"PixelType_8Bit_BGR_Interleaved", FB::UCHAR},
+};
+
+struct FormatDefaults
+{
+    ImageFormat format;
+    Settings settings;
+};
+
+const FormatDefaults kFormatDefaults[] = {
+    {ImageFormat::Exr, {{kPixelTypeKey, "PixelType_HalfFloat_RGB_ACES_Int"}}},
+    {ImageFormat::Dpx, {{kPixelTypeKey, "PixelType_10Bit_DPX_MethodB"}}},
+    {ImageFormat::Png, {{kPixelTypeKey, "PixelType_16Bit_RGB_Interleaved"}}},
+    {ImageFormat::Tiff, {{kPixelTypeKey, "PixelType_16Bit_RGB_Interleaved"}}},
+    // A JPEG is shown as it is: display sRGB.
+    {ImageFormat::Jpeg,
+     {{kPixelTypeKey, "PixelType_8Bit_BGR_Interleaved"},
+      {"ImageGammaCurve", "ImageGammaSRGB"},
+      {"ImageColorSpace", "ImageColorSRGB"}}},
+};
+
+struct ModeEntry
+{
+    int divisor;
+    const char* name;
+};
+
+// Smallest picture first.
+const ModeEntry kModes[] = {
+    {16, "DECODE_SIXTEENTH_RES_GOOD"}, {8, "DECODE_EIGHT_RES_GOOD"}, {4, "DECODE_QUARTER_RES_GOOD"},
+    {2, "DECODE_HALF_RES_GOOD"},       {1, kFullResolution},
+};
+
+std::optional<double> numberOf(const std::string& text)
+{
+    std::string_view digits = text;
+    if (!digits.empty() && digits.front() == '+') {
+        digits.remove_prefix(1);
+    }
+    double value = 0;
+    const char* end = digits.data() + digits.size();
+    const auto [stop, error] = std::from_chars(digits.data(), end, value);
+    if (digits.empty() || error != std::errc() || stop != end) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+bool sameValue(const std::string& key, const std::string& given, const std::string& readBack)
+{
+    if (key == "HdrBias") {
+        const auto a = numberOf(given);
+        const auto b = numberOf(readBack);
+        return a && b && static_cast<float>(*a) == static_cast<float>(*b);
+    }
+    return given == readBack;
+}
+
+} // namespace
+
+bool settingNamed(const std::string& key, const Settings& given, const ZanMovie::MovieIO& io)
+{
+    const bool set = std::any_of(given.begin(), given.end(),
+                                 [&](const auto& setting) { return setting.first == key; });
+    return set || !io.getStringAttribute(key).empty();
+}
+
+Settings withDefaults(const Settings& given, const ZanMovie::MovieIO& io, const Settings& defaults)
+{
+    Settings settings;
+    for (const auto& setting : defaults) {
+        if (!settingNamed(setting.first, given, io)) {
+            settings.push_back(setting);
+        }
+    }
+    settings.insert(settings.end(), given.begin(), given.end());
+    return settings;
+}
+
+Settings formatDefaults(ImageFormat format)
+{
+    for (const FormatDefaults& entry : kFormatDefaults) {
+        if (entry.format == format) {
+            return entry.settings;
+        }
+    }
+    return {};
+}
+
+const char* smallestModeCovering(int clipWidth, int width)
+{
+    for (const ModeEntry& mode : kModes) {
+        if (clipWidth / mode.divisor >= width) {
+            return mode.name;
+        }
+    }
+    return kFullResolution;
+}
+
+std::optional<FB::DataType> pixelTypeDataType(const std::string& name)
+{
+    for (const PixelTypeEntry& entry : kPixelTypes) {
+        if (name == entry.name) {
+            return entry.dataType;
+        }
+    }
+    return std::nullopt;
+}
+
+void checkPixelTypeFits(const Settings& given, ImageFormat format, const std::string& path)
+{
+    std::optional<std::string> named;
+    for (const auto& [key, value] : given) {
+        if (key == kPixelTypeKey) {
+            named = value;
+        }
+    }
+    if (!named) {
+        return;
+    }
+    const std::optional<FB::DataType> type = pixelTypeDataType(*named);
+    if (!type || formatHolds(format, *type)) {
+        return; // an unknown name is refused when it is read back
+    }
+    std::string fitting;
+    for (const PixelTypeEntry& entry : kPixelTypes) {
+        if (formatHolds(format, entry.dataType)) {
+            fitting += (fitting.empty() ? "" : ", ") + std::string(entry.name);
+        }
+    }
+    throw UsageError("cannot write " + path + ": " + imageFormatName(format) + " cannot hold " +
+                     dataTypeName(*type) + " samples (" + *named + "); it takes " + fitting);
+}
+
+void checkSettingsTaken(const ZanMovie::MovieReader& reader, const Settings& settings)
+{
+    // The last value given for a key is the one in force.
+    std::map<std::string, std::string> last;
+    std::vector<std::string> order;
+    for (const auto& [key, value] : settings) {
+        if (last.emplace(key, value).second) {
+            order.push_back(key);
+        } else {
+            last[key] = value;
+        }
+    }
+    for (const std::string& key : order) {
+        const std::string readBack = reader.getStringAttribute(key);
+        if (!sameValue(key, last[key], readBack)) {
+            throw UsageError(key + "=" + last[key] + " was not taken (the plug-in reads back " +
+                             (readBack.empty() ? std::string("nothing") : readBack) + ")");
+        }
+    }
+}
+
+} // namespace zanread

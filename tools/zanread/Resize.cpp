@@ -1,0 +1,81 @@
+#include "Resize.h"
+
+#include "FrameRange.h"
+#include "UsageError.h"
+
+#include "PluginHost.h"
+#include "ResizeModule.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include <dlfcn.h>
+
+namespace zanread {
+namespace {
+
+using FB = ZanFB::FrameBuffer;
+
+constexpr int kLargestSide = 32768;
+
+// The resampling module beside the program's libraries, loaded once.
+ResizeFunction loadResizer()
+{
+    static const ResizeFunction function = []() -> ResizeFunction {
+        const std::string path = executableDirectory() + "/../lib/" + kResizeModuleFileName;
+        void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (module == nullptr) {
+            return nullptr;
+        }
+        return reinterpret_cast<ResizeFunction>(::dlsym(module, kResizeFunctionName));
+    }();
+    if (function == nullptr) {
+        throw std::runtime_error(std::string("cannot resize: ") + kResizeModuleFileName +
+                                 " could not be loaded from the program's lib folder");
+    }
+    return function;
+}
+
+} // namespace
+
+OutputSize parseOutputSize(const std::string& text, const std::string& option)
+{
+    const bool widthOnly = option == "--width";
+    const std::size_t x = text.find('x');
+    if (x == std::string::npos) {
+        throw UsageError(option + " takes WIDTHxHEIGHT, not '" + text + "'");
+    }
+    OutputSize size;
+    size.width = parseInteger(text.substr(0, x), option + "'s width");
+    size.height = parseInteger(text.substr(x + 1), option + "'s height");
+    const auto within = [](int side) { return side >= 1 && side <= kLargestSide; };
+    if (!within(size.width) || !(widthOnly ? size.height == 0 : within(size.height))) {
+        throw UsageError(option + " takes sides of 1 to " + std::to_string(kLargestSide) +
+                         " pixels, not '" + (widthOnly ? text.substr(0, x) : text) + "'");
+    }
+    return size;
+}
+
+OutputSize outputSizeFor(const OutputSize& asked, int width, int height, float pixelAspect)
+{
+    if (asked.height > 0 || width <= 0 || height <= 0) {
+        return asked;
+    }
+    const double aspect = pixelAspect > 0 && std::isfinite(pixelAspect) ? pixelAspect : 1.0;
+    const double shown = width * aspect; // the picture's width in square pixels
+    OutputSize size = asked;
+    size.height =
+        std::clamp(static_cast<int>(std::lround(asked.width * height / shown)), 1, kLargestSide);
+    return size;
+}
+
+void resizeFrame(const FB& frame, const OutputSize& size, FB& resized)
+{
+    char error[512] = {0};
+    if (loadResizer()(&frame, size.width, size.height, &resized, error, sizeof error) != 0) {
+        throw std::runtime_error(std::string("cannot resize the frame: ") + error);
+    }
+}
+
+} // namespace zanread
