@@ -101,6 +101,12 @@ const OptionEntry kOptions[] = {
      false,
      {Command::Export},
      [](Invocation& in, const std::string& v) { in.shard = parseShard(v); }},
+    {"--skip-existing",
+     nullptr,
+     false,
+     false,
+     {Command::Export},
+     [](Invocation& in, const std::string&) { in.skipExisting = true; }},
     {"--exr-compression",
      nullptr,
      true,
@@ -265,7 +271,8 @@ const char* usageText()
            "                                  [--raw OUT.bin] [--image OUT]\n"
            "                                  [--exr-compression NAME]\n"
            "  zanread [--plugin-dir DIR] export CLIP OUT_PATTERN [--frames A-B]\n"
-           "                                  [--shard I/N] [--set KEY=VALUE]...\n"
+           "                                  [--shard I/N] [--skip-existing]\n"
+           "                                  [--set KEY=VALUE]...\n"
            "                                  [--exr-compression NAME] [-j N]\n"
            "  zanread [--plugin-dir DIR] sheet CLIP OUT.png [--frames A-B] [--columns N]\n"
            "                                  [--tile-width PX] [--count N]\n"
@@ -276,6 +283,7 @@ const char* usageText()
            "its extension picks the format: .exr, .dpx, .png, .tif or .tiff.\n"
            "--exr-compression: none, rle, zips, zip (the default), piz, pxr24, b44, b44a,\n"
            "dwaa or dwab. --shard I/N exports slice I (from 0) of N equal slices.\n"
+           "--skip-existing leaves a frame's file alone when it is already there.\n"
            "The plug-in roz_e3r.so is looked for in --plugin-dir, else $ZAN_PLUGIN_PATH,\n"
            "else ../plugins beside the program.\n";
 }

@@ -6,7 +6,8 @@
 //                                          [--raw OUT.bin] [--image OUT]
 //                                          [--exr-compression NAME]
 //   zanread [--plugin-dir DIR] export CLIP OUT_PATTERN [--frames A-B]
-//                                          [--shard I/N] [--set KEY=VALUE]...
+//                                          [--shard I/N] [--skip-existing]
+//                                          [--set KEY=VALUE]...
 //                                          [--exr-compression NAME] [-j N]
 //   zanread [--plugin-dir DIR] sheet CLIP OUT.png [--frames A-B] [--columns N]
 //                                          [--tile-width PX] [--count N]
@@ -48,6 +49,8 @@ struct Invocation
     Settings settings; // --set, in order
     std::optional<FrameRange> frames;
     std::optional<Shard> shard;
+    // export: leave a frame alone when its file is already there.
+    bool skipExisting = false;
     std::optional<ExrCompression> exrCompression; // none given: the default
     std::string rawPath;
     std::string imagePath;
