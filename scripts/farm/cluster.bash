@@ -1,0 +1,151 @@
+# A one-node Slurm cluster of this machine's cores, run as root in a folder
+# of its own: a munge key and munged on a private socket, a slurm.conf,
+# slurmctld and slurmd, and their state, spool, logs and pid files. It
+# listens on loopback only, on ports that were free when it started, so it
+# meets neither a system Slurm nor another such cluster.
+#
+# Source this file, then:
+#   cluster_start DIR   start it under DIR (made if missing); returns once
+#                       the node is idle
+#   farm CMD ARG...     run a Slurm command (sbatch, squeue, ...) against it
+#   cluster_stop        cancel its jobs and stop every daemon by its pid
+#                       file; safe to call more than once, and from a trap
+#   cluster_logs        print the daemons' logs (after a failure)
+
+cluster_dir=
+cluster_node=farm1
+
+farm() {
+  SLURM_CONF="$cluster_dir/slurm.conf" "$@"
+}
+
+# A TCP port on loopback that nothing listens on now.
+free_port() {
+  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+
+# Polls "$@" every 0.1 s until it succeeds; fails after $1 seconds.
+poll_until() {
+  local seconds=$1
+  shift
+  local tries=$((seconds * 10))
+  until "$@"; do
+    ((--tries > 0)) || return 1
+    sleep 0.1
+  done
+}
+
+node_idle() {
+  [[ $(farm sinfo -h -n "$cluster_node" -o %T 2>/dev/null) == idle ]]
+}
+
+queue_empty() {
+  [[ -z $(farm squeue -h -o %i 2>/dev/null) ]]
+}
+
+write_slurm_conf() {
+  local cores memory
+  cores=$(nproc)
+  # Memory is not a resource this cluster hands out (CR_Core), but a node
+  # must not claim more than it has.
+  memory=$(awk '/^MemTotal:/ { print int($2 / 1024 * 0.9) }' /proc/meminfo)
+  cat >"$cluster_dir/slurm.conf" <<CONF
+ClusterName=zanreadfarm
+SlurmctldHost=$(hostname -s)(127.0.0.1)
+SlurmctldPort=$(free_port)
+SlurmdPort=$(free_port)
+SlurmUser=root
+SlurmdUser=root
+AuthType=auth/munge
+CredType=cred/munge
+AuthInfo=socket=$cluster_dir/munge/socket
+StateSaveLocation=$cluster_dir/state
+SlurmdSpoolDir=$cluster_dir/spool
+SlurmctldPidFile=$cluster_dir/run/slurmctld.pid
+SlurmdPidFile=$cluster_dir/run/slurmd.pid
+SlurmctldLogFile=$cluster_dir/log/slurmctld.log
+SlurmdLogFile=$cluster_dir/log/slurmd.log
+# No cgroups: processes are tracked by their parents, tasks are not bound.
+ProctrackType=proctrack/linuxproc
+TaskPlugin=task/none
+JobAcctGatherType=jobacct_gather/none
+AccountingStorageType=accounting_storage/none
+JobCompType=jobcomp/none
+MpiDefault=none
+SchedulerType=sched/builtin
+SelectType=select/cons_tres
+SelectTypeParameters=CR_Core
+ReturnToService=2
+# Finished jobs are forgotten after 4 s. sbatch --wait polls every 2 s
+# while that is under twice its interval, instead of every 8 and then 32 s.
+MinJobAge=4
+MailProg=/bin/true
+NodeName=$cluster_node NodeAddr=127.0.0.1 NodeHostname=$(hostname -s) CPUs=$cores RealMemory=$memory State=UNKNOWN
+PartitionName=farm Nodes=$cluster_node Default=YES MaxTime=INFINITE State=UP
+CONF
+}
+
+cluster_start() {
+  cluster_dir=$(mkdir -p "$1" && cd "$1" && pwd)
+  mkdir -p "$cluster_dir"/{munge,state,spool,log,run}
+  # munged wants a key only root reads, in a folder only root writes, which
+  # everyone may enter to reach the socket.
+  chmod 755 "$cluster_dir" "$cluster_dir/munge"
+  head -c 1024 /dev/urandom >"$cluster_dir/munge/key"
+  chmod 400 "$cluster_dir/munge/key"
+  farm munged --key-file="$cluster_dir/munge/key" --socket="$cluster_dir/munge/socket" \
+    --pid-file="$cluster_dir/run/munged.pid" --log-file="$cluster_dir/log/munged.log" \
+    --seed-file="$cluster_dir/munge/seed"
+  write_slurm_conf
+  farm slurmctld -f "$cluster_dir/slurm.conf"
+  farm slurmd -f "$cluster_dir/slurm.conf" -N "$cluster_node"
+  if ! poll_until 60 node_idle; then
+    echo "cluster: node $cluster_node did not become idle" >&2
+    return 1
+  fi
+}
+
+process_gone() {
+  ! kill -0 "$1" 2>/dev/null
+}
+
+# Sends SIGTERM to the process in pid file $1 and waits until it is gone
+# (SIGKILL after 20 s).
+stop_by_pid_file() {
+  local file=$1 pid
+  [[ -s $file ]] || return 0
+  pid=$(<"$file")
+  [[ $pid =~ ^[0-9]+$ ]] || return 0
+  kill -TERM "$pid" 2>/dev/null || return 0
+  if ! poll_until 20 process_gone "$pid"; then
+    echo "cluster: $file: $pid did not stop; killing it" >&2
+    kill -KILL "$pid" 2>/dev/null || true
+  fi
+}
+
+cluster_stop() {
+  [[ -n $cluster_dir ]] || return 0
+  # Jobs first, so that no step outlives its slurmd.
+  if [[ -s $cluster_dir/run/slurmctld.pid ]]; then
+    local queued
+    queued=$(farm squeue -h -o %i 2>/dev/null || true)
+    if [[ -n $queued ]]; then
+      # shellcheck disable=SC2086 # one word per job
+      farm scancel $queued 2>/dev/null || true
+      poll_until 30 queue_empty || echo "cluster: jobs still queued: $queued" >&2
+    fi
+  fi
+  stop_by_pid_file "$cluster_dir/run/slurmd.pid"
+  stop_by_pid_file "$cluster_dir/run/slurmctld.pid"
+  stop_by_pid_file "$cluster_dir/run/munged.pid"
+  cluster_dir=
+}
+
+cluster_logs() {
+  local log
+  for log in "$cluster_dir"/log/*.log; do
+    [[ -f $log ]] || continue
+    echo "---- $log (last lines)"
+    tail -n 30 "$log"
+  done
+}
