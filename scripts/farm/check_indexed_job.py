@@ -19,7 +19,8 @@ import sys
 
 import yaml
 
-from docsblock import block_with
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+from docsblock import block_with  # noqa: E402
 
 CLIP_FRAMES = 48
 
@@ -89,6 +90,7 @@ def install_shim(folder):
     with open(path, "w", encoding="utf-8") as file:
         file.write("#!/usr/bin/env python3\n"
                    "import sys\n"
+                   "sys.dont_write_bytecode = True\n"
                    f"sys.path.insert(0, {json.dumps(os.path.dirname(os.path.abspath(__file__)))})\n"
                    "import check_indexed_job\n"
                    "check_indexed_job.shim(sys.argv[1:])\n")

@@ -19,9 +19,15 @@ farm() {
   SLURM_CONF="$cluster_dir/slurm.conf" "$@"
 }
 
-# A TCP port on loopback that nothing listens on now.
-free_port() {
-  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+# $1 different TCP ports on loopback that nothing listens on now.
+free_ports() {
+  python3 - "$1" <<'PY'
+import socket, sys
+held = [socket.socket() for _ in range(int(sys.argv[1]))]
+for s in held:
+    s.bind(("127.0.0.1", 0))
+print(" ".join(str(s.getsockname()[1]) for s in held))
+PY
 }
 
 # Polls "$@" every 0.1 s until it succeeds; fails after $1 seconds.
@@ -44,16 +50,17 @@ queue_empty() {
 }
 
 write_slurm_conf() {
-  local cores memory
+  local cores memory ctld_port slurmd_port
   cores=$(nproc)
+  read -r ctld_port slurmd_port < <(free_ports 2)
   # Memory is not a resource this cluster hands out (CR_Core), but a node
   # must not claim more than it has.
   memory=$(awk '/^MemTotal:/ { print int($2 / 1024 * 0.9) }' /proc/meminfo)
   cat >"$cluster_dir/slurm.conf" <<CONF
 ClusterName=zanreadfarm
 SlurmctldHost=$(hostname -s)(127.0.0.1)
-SlurmctldPort=$(free_port)
-SlurmdPort=$(free_port)
+SlurmctldPort=$ctld_port
+SlurmdPort=$slurmd_port
 SlurmUser=root
 SlurmdUser=root
 AuthType=auth/munge
@@ -109,17 +116,26 @@ process_gone() {
   ! kill -0 "$1" 2>/dev/null
 }
 
+# Whether process $1 is one of this cluster's daemons: each was started with
+# a path in the cluster's folder on its command line. A pid file a daemon
+# left when it died may name another process by now.
+ours() {
+  local command
+  command=$(tr '\0' ' ' <"/proc/$1/cmdline" 2>/dev/null) || return 1
+  [[ $command == *"$cluster_dir/"* ]]
+}
+
 # Sends SIGTERM to the process in pid file $1 and waits until it is gone
 # (SIGKILL after 20 s).
 stop_by_pid_file() {
   local file=$1 pid
   [[ -s $file ]] || return 0
   pid=$(<"$file")
-  [[ $pid =~ ^[0-9]+$ ]] || return 0
+  [[ $pid =~ ^[0-9]+$ ]] && ours "$pid" || return 0
   kill -TERM "$pid" 2>/dev/null || return 0
   if ! poll_until 20 process_gone "$pid"; then
     echo "cluster: $file: $pid did not stop; killing it" >&2
-    kill -KILL "$pid" 2>/dev/null || true
+    if ours "$pid"; then kill -KILL "$pid" 2>/dev/null || true; fi
   fi
 }
 
