@@ -36,6 +36,7 @@ def require(condition, message):
 
 def indexed_job(manifest):
     """The manifest's completions and its one container, after checking the fields."""
+    require(isinstance(manifest, dict), "the block is not one YAML mapping")
     require(manifest.get("apiVersion") == "batch/v1", "apiVersion is not batch/v1")
     require(manifest.get("kind") == "Job", "kind is not Job")
     spec = manifest.get("spec") or {}
