@@ -89,7 +89,7 @@ def install_shim(folder):
     os.makedirs(folder, exist_ok=True)
     path = os.path.join(folder, "zanread")
     with open(path, "w", encoding="utf-8") as file:
-        file.write("#!/usr/bin/env python3\n"
+        file.write(f"#!{sys.executable}\n"
                    "import sys\n"
                    "sys.dont_write_bytecode = True\n"
                    f"sys.path.insert(0, {json.dumps(os.path.dirname(os.path.abspath(__file__)))})\n"

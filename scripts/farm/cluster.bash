@@ -1,8 +1,9 @@
 # A one-node Slurm cluster of this machine's cores, run as root in a folder
 # of its own: a munge key and munged on a private socket, a slurm.conf,
-# slurmctld and slurmd, and their state, spool, logs and pid files. It
-# listens on loopback only, on ports that were free when it started, so it
-# meets neither a system Slurm nor another such cluster.
+# slurmctld and slurmd, and their state, spool, logs and pid files. Its
+# daemons listen on this machine's own address only, on ports that were free
+# when it started, so it meets neither a system Slurm nor another such
+# cluster.
 #
 # Source this file, then:
 #   cluster_start DIR   start it under DIR (made if missing); returns once
@@ -14,6 +15,7 @@
 
 cluster_dir=
 cluster_node=farm1
+cluster_address= # where the daemons listen, once started
 
 farm() {
   SLURM_CONF="$cluster_dir/slurm.conf" "$@"
@@ -21,7 +23,7 @@ farm() {
 
 # $1 different TCP ports on loopback that nothing listens on now.
 free_ports() {
-  python3 - "$1" <<'PY'
+  /usr/bin/python3 - "$1" <<'PY'
 import socket, sys
 held = [socket.socket() for _ in range(int(sys.argv[1]))]
 for s in held:
@@ -30,35 +32,44 @@ print(" ".join(str(s.getsockname()[1]) for s in held))
 PY
 }
 
-# Polls "$@" every 0.1 s until it succeeds; fails after $1 seconds.
+# Runs "$@" every 0.1 s until it succeeds; fails once $1 seconds have passed.
 poll_until() {
-  local seconds=$1
+  local deadline=$((SECONDS + $1))
   shift
-  local tries=$((seconds * 10))
   until "$@"; do
-    ((--tries > 0)) || return 1
+    ((SECONDS < deadline)) || return 1
     sleep 0.1
   done
 }
 
 node_idle() {
-  [[ $(farm sinfo -h -n "$cluster_node" -o %T 2>/dev/null) == idle ]]
+  [[ $(farm timeout 10 sinfo -h -n "$cluster_node" -o %T 2>/dev/null) == idle ]]
 }
 
 queue_empty() {
-  [[ -z $(farm squeue -h -o %i 2>/dev/null) ]]
+  [[ -z $(farm timeout 10 squeue -h -o %i 2>/dev/null) ]]
 }
 
 write_slurm_conf() {
-  local cores memory ctld_port slurmd_port
+  local cores memory ctld_port slurmd_port host
   cores=$(nproc)
+  # The daemons listen on the one address this machine's name resolves to
+  # (NoInAddrAny, NoCtldInAddrAny), not on every interface: a loopback
+  # address where /etc/hosts names the machine so, as Debian's installer
+  # does for a machine without a fixed address.
+  host=$(hostname -s)
+  cluster_address=$(getent ahostsv4 "$host" | awk 'NR == 1 { print $1 }')
+  if [[ -z $cluster_address ]]; then
+    echo "cluster: this machine's name $host has no IPv4 address (see /etc/hosts)" >&2
+    return 1
+  fi
   read -r ctld_port slurmd_port < <(free_ports 2)
   # Memory is not a resource this cluster hands out (CR_Core), but a node
   # must not claim more than it has.
   memory=$(awk '/^MemTotal:/ { print int($2 / 1024 * 0.9) }' /proc/meminfo)
   cat >"$cluster_dir/slurm.conf" <<CONF
 ClusterName=zanreadfarm
-SlurmctldHost=$(hostname -s)(127.0.0.1)
+SlurmctldHost=$host($cluster_address)
 SlurmctldPort=$ctld_port
 SlurmdPort=$slurmd_port
 SlurmUser=root
@@ -87,7 +98,8 @@ ReturnToService=2
 # while that is under twice its interval, instead of every 8 and then 32 s.
 MinJobAge=4
 MailProg=/bin/true
-NodeName=$cluster_node NodeAddr=127.0.0.1 NodeHostname=$(hostname -s) CPUs=$cores RealMemory=$memory State=UNKNOWN
+CommunicationParameters=NoInAddrAny,NoCtldInAddrAny
+NodeName=$cluster_node NodeAddr=$cluster_address NodeHostname=$host CPUs=$cores RealMemory=$memory State=UNKNOWN
 PartitionName=farm Nodes=$cluster_node Default=YES MaxTime=INFINITE State=UP
 CONF
 }
@@ -103,7 +115,7 @@ cluster_start() {
   farm munged --key-file="$cluster_dir/munge/key" --socket="$cluster_dir/munge/socket" \
     --pid-file="$cluster_dir/run/munged.pid" --log-file="$cluster_dir/log/munged.log" \
     --seed-file="$cluster_dir/munge/seed"
-  write_slurm_conf
+  write_slurm_conf || return 1
   farm slurmctld -f "$cluster_dir/slurm.conf"
   farm slurmd -f "$cluster_dir/slurm.conf" -N "$cluster_node"
   if ! poll_until 60 node_idle; then
