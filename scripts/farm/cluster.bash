@@ -94,8 +94,9 @@ SchedulerType=sched/builtin
 SelectType=select/cons_tres
 SelectTypeParameters=CR_Core
 ReturnToService=2
-# Finished jobs are forgotten after 4 s. sbatch --wait polls every 2 s
-# while that is under twice its interval, instead of every 8 and then 32 s.
+# Finished jobs are forgotten after 4 s. sbatch --wait then polls every 2 s,
+# so that it cannot miss one, instead of every 2, 8 and more seconds: a 9 s
+# array is seen finished after 12 s, not 18 (measured here).
 MinJobAge=4
 MailProg=/bin/true
 CommunicationParameters=NoInAddrAny,NoCtldInAddrAny
