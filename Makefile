@@ -22,7 +22,7 @@ TSAN_TARGETS = roz_e3r reliability_concurrency_tests plugin_reader_tests sdk_dec
 # stand-in SDK in the API shape of RED's SDK 8.6 and later.
 SDK9_TARGETS = roz_e3r zanread plugin_reader_tests plugin_settings_tests zanread_end_to_end_tests
 
-.PHONY: all deps configure build test demo bench fuzz test-asan test-tsan test-memcheck test-sdk9 test-red-layout test-interop format clean
+.PHONY: all deps configure build test demo bench fuzz test-asan test-tsan test-memcheck test-sdk9 test-red-layout test-interop test-farm format clean
 
 all: build
 
@@ -89,6 +89,17 @@ test-interop: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS) --target zanread_interop_tests
 	$(BUILD)/bin/zanread_interop_tests
+
+# The render-farm recipes of docs/zanread.md: the Kubernetes manifest checked
+# without a cluster, and the Slurm array script run on a one-node Slurm
+# cluster that scripts/test-farm starts as root and stops again. Only this
+# target installs Slurm and munge.
+FARM_TARGETS = zanread r3dclip roz_e3r r3ddecoder_module
+test-farm: deps
+	./scripts/deps farm
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS) --target $(FARM_TARGETS)
+	./scripts/test-farm $(BUILD)
 
 # Every fuzzer for FUZZ_SECONDS from its seed corpus (fuzz/run). clang links
 # its sanitizer runtime into programs only, so the modules share it as a

@@ -203,11 +203,13 @@ TEST(CommandLine, ReadsOptionsAnywhereAndSettingsInOrder)
     EXPECT_TRUE(meta.csv);
     EXPECT_EQ(meta.frames->parts.at(0).last, 3);
     const auto farm =
-        parse({"export", "c.r3d", "o.#.exr", "--shard", "2/5", "--exr-compression", "dwab"});
+        parse({"export", "c.r3d", "o.#.exr", "--shard", "2/5", "--exr-compression", "dwab",
+               "--skip-existing"});
     ASSERT_TRUE(farm.shard.has_value());
     EXPECT_EQ(farm.shard->index, 2);
     EXPECT_EQ(farm.shard->count, 5);
     EXPECT_EQ(farm.exrCompression, zanread::ExrCompression::Dwab);
+    EXPECT_TRUE(farm.skipExisting);
     EXPECT_FALSE(parse({"export", "c.r3d", "o.#.exr"}).exrCompression.has_value());
 }
 
@@ -231,6 +233,7 @@ TEST(CommandLine, RefusesWhatItCannotObey)
         {"meta", "a.r3d", "--csv", "--json"},
         {"meta", "a.r3d", "--set", "VideoPixelType=PixelType_16Bit_RGB_Planar"},
         {"info", "a.r3d", "--shard", "0/2"},
+        {"sheet", "a.r3d", "s.png", "--skip-existing"},
         {"export", "a.r3d", "o.#.exr", "--shard", "2/2"},
         {"export", "a.r3d", "o.#.exr", "--exr-compression", "ZIP"},
         {"sheet", "a.r3d", "s.png", "--exr-compression", "zip"},

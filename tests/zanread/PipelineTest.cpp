@@ -30,6 +30,8 @@
 #include <set>
 #include <thread>
 
+#include <sys/stat.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -71,6 +73,15 @@ std::vector<std::string> visibleFiles(const std::string& directory)
         }
     }
     return names;
+}
+
+// Which file a name stands for: a file written again under the same name
+// is a new one.
+ino_t fileInode(const std::string& path)
+{
+    struct stat status = {};
+    EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
+    return status.st_ino;
 }
 
 TEST_F(ZanreadProgram, MetadataTextsThatAreNotUtf8GiveValidJsonAndKeepTheirBytesElsewhere)
@@ -438,6 +449,45 @@ TEST_F(ZanreadProgram, ShardsTogetherExportEveryFrameOnce)
     EXPECT_EQ(empty.exitCode, 0) << empty.err;
     EXPECT_NE(empty.err.find("0 frames written"), std::string::npos) << empty.err;
     EXPECT_FALSE(fs::exists(out + "/e") && !listDirectory(out + "/e").empty());
+}
+
+TEST_F(ZanreadProgram, SkipExistingLeavesWholeFilesAloneAndWritesTheRest)
+{
+    const std::vector<std::string> options = {"--frames", "2-6", "--set",
+                                              "VideoPixelType=PixelType_16Bit_RGB_Interleaved"};
+    const auto exportTo = [&](const std::string& out, std::vector<std::string> extra) {
+        std::vector<std::string> command = {"export", clip(), out + "/f.####.png"};
+        command.insert(command.end(), options.begin(), options.end());
+        command.insert(command.end(), extra.begin(), extra.end());
+        return zanread(command);
+    };
+    const std::string whole = freshDirectory("skip-whole");
+    ASSERT_EQ(exportTo(whole, {}).exitCode, 0);
+
+    // A re-run after the first slice was written, with an empty file where
+    // another frame goes: an empty file is no finished frame.
+    const std::string out = freshDirectory("skip");
+    ASSERT_EQ(exportTo(out, {"--shard", "0/2"}).exitCode, 0); // frames 2-3
+    std::ofstream(out + "/f.0005.png").close();
+    const auto inode = [&](const char* name) { return fileInode(out + "/" + name); };
+    const auto before = std::make_pair(inode("f.0002.png"), inode("f.0003.png"));
+
+    const ProgramResult rerun = exportTo(out, {"--skip-existing"});
+    ASSERT_EQ(rerun.exitCode, 0) << rerun.err;
+    EXPECT_EQ(rerun.err.rfind("3 frames written, 2 already present, to " + out + "/f.####.png", 0),
+              0u)
+        << rerun.err;
+    EXPECT_EQ(std::make_pair(inode("f.0002.png"), inode("f.0003.png")), before)
+        << "a file already present was written again";
+    const std::vector<std::string> names = listDirectory(whole);
+    ASSERT_EQ(listDirectory(out), names);
+    for (const std::string& name : names) {
+        EXPECT_EQ(readBytes(out + "/" + name), readBytes(whole + "/" + name)) << name;
+    }
+
+    const ProgramResult again = exportTo(out, {"--skip-existing"});
+    EXPECT_EQ(again.exitCode, 0);
+    EXPECT_EQ(again.err.rfind("0 frames written, 5 already present, to ", 0), 0u) << again.err;
 }
 
 TEST_F(ZanreadProgram, InterruptedExportLeavesOnlyWholeFilesAndExits130)

@@ -36,11 +36,13 @@ const CommandEntry kCommands[] = {
     {"export", Command::Export, 2, "CLIP OUT_PATTERN",
      "zanread export CLIP OUT_PATTERN [--frames LIST] [--start-number N] [--shard I/N]\n"
      "               [--set KEY=VALUE]... [--resize WxH | --width W]\n"
-     "               [--exr-compression NAME] [--jpeg-quality Q] [--fail-fast] [-j N]\n"
+     "               [--exr-compression NAME] [--jpeg-quality Q] [--fail-fast]\n"
+     "               [--skip-existing] [-j N]\n"
      "  One file a frame, named by OUT_PATTERN's %04d or #### (shot.####.dpx); the\n"
      "  extension picks the format and, unless set, the pixel type. --start-number\n"
      "  numbers the files from N; --shard exports slice I (from 0, below N) of N.\n"
-     "  Every frame that decodes is written; failed ones are named at the end.\n"},
+     "  Every frame that decodes is written; failed ones are named at the end.\n"
+     "  --skip-existing leaves a frame's file alone when it is already there.\n"},
     {"sheet", Command::Sheet, 2, "CLIP OUT.png",
      "zanread sheet CLIP OUT.png [--frames LIST] [--columns N] [--tile-width PX]\n"
      "              [--count N] [--set KEY=VALUE]... [-j N]\n"
@@ -190,6 +192,12 @@ const OptionEntry kOptions[] = {
      false,
      {Command::Export},
      [](Invocation& in, const std::string& v) { in.shard = parseShard(v); }},
+    {"--skip-existing",
+     nullptr,
+     false,
+     false,
+     {Command::Export},
+     [](Invocation& in, const std::string&) { in.skipExisting = true; }},
     {"--exr-compression",
      nullptr,
      true,

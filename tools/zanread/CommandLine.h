@@ -42,6 +42,8 @@ struct Invocation
     std::optional<OutputSize> outputSize; // --resize or --width
     bool failFast = false;
     bool clipItems = false;                       // meta --clip
+    // export: leave a frame alone when its file is already there.
+    bool skipExisting = false;
     std::optional<ExrCompression> exrCompression; // none given: the default
     std::optional<int> jpegQuality;
     std::string rawPath;

@@ -6,11 +6,29 @@
 #include "Progress.h"
 #include "ReaderSettings.h"
 
+#include <cstdint>
+#include <filesystem>
 #include <iostream>
 
 #include <unistd.h>
 
 namespace zanread {
+namespace {
+
+// Every file is renamed to its final name only once complete, so a file
+// under that name is a finished frame; an empty one cannot be and is
+// written again.
+bool alreadyWritten(const std::string& path)
+{
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) {
+        return false;
+    }
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    return !error && size > 0;
+}
+
+} // namespace
 
 int runExport(const Invocation& invocation, const PluginSession& plugin, std::ostream& out)
 {
@@ -34,10 +52,22 @@ int runExport(const Invocation& invocation, const PluginSession& plugin, std::os
     // the same in every shard.
     const int numberOffset =
         invocation.startNumber && !all.empty() ? *invocation.startNumber - all.front() : 0;
-    const std::vector<int> frames = invocation.shard ? framesInShard(all, *invocation.shard) : all;
+    std::vector<int> frames;
+    int present = 0;
+    for (int frame : invocation.shard ? framesInShard(all, *invocation.shard) : all) {
+        if (invocation.skipExisting && alreadyWritten(pattern.pathFor(frame + numberOffset))) {
+            ++present;
+        } else {
+            frames.push_back(frame);
+        }
+    }
 
+    // "12 frames written, 12 already present, to shot.####.exr in ..."
+    const std::string what = invocation.skipExisting ? "written, " + std::to_string(present) +
+                                                           " already present, to " + pattern.text()
+                                                     : "written to " + pattern.text();
     Progress progress(std::cerr, ::isatty(STDERR_FILENO) != 0, static_cast<int>(frames.size()),
-                      "written to " + pattern.text());
+                      what);
     FrameFailures failures(frames);
     FailureConsumer onFailure;
     if (!invocation.failFast) {
