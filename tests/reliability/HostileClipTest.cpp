@@ -176,7 +176,8 @@ std::vector<HostileCase> hostileCases(const Bytes& good)
 
     add("wrong magic", [](Bytes& b) { b[0] = 'X'; });
     add("magic of another format", [](Bytes& b) { std::memcpy(b.data(), "\x89PNG\r\n\x1a\n", 8); });
-    add("version 2", setField<std::uint32_t>(kVersionAt, 2));
+    add("version 1", setField<std::uint32_t>(kVersionAt, 1));
+    add("version 3", setField<std::uint32_t>(kVersionAt, 3));
     add("header size 0", setField<std::uint32_t>(kHeaderBytesAt, 0));
     add("width 0", setField<std::uint32_t>(kWidthAt, 0));
     add("width 100000", setField<std::uint32_t>(kWidthAt, 100000));
