@@ -47,7 +47,9 @@ void place(const std::uint8_t* src, std::size_t planeBytes, const Subband& s, T*
             }
             const std::int32_t c = std::int32_t(u >> 1) ^ -std::int32_t(u & 1);
             if constexpr (std::is_same_v<T, float>) {
-                row[x] = float(c) * scale;
+                // The middle of the index's bin; 0 stays 0.
+                const float half = c > 0 ? 0.5f : c < 0 ? -0.5f : 0.0f;
+                row[x] = (float(c) + half) * scale;
             } else {
                 row[x] = c;
             }

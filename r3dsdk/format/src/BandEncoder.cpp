@@ -18,9 +18,14 @@ using namespace band;
 
 namespace {
 
-// zstd's level 3 (its default): the byte planes are mostly entropy, which
-// higher levels do not shrink, only slow.
-constexpr int kZstdLevel = 3;
+// zstd's level for a level of coefficients. At one byte a coefficient
+// (the quantised levels at low quality, the fine levels of smooth
+// pictures) the bytes are mostly zeros and small values, whose runs and
+// repeats zstd's optimal parsing finds where its Huffman coding alone
+// cannot go below a bit a byte; wider levels are mostly entropy, which
+// its default level codes as well and many times faster.
+constexpr int kSparseZstdLevel = 19;
+constexpr int kDenseZstdLevel = 3;
 
 // What one unit of a 9/7 coefficient at decomposition level `level`, in
 // the low or the high half, puts into the samples of its line: the L2 norm
@@ -155,7 +160,7 @@ std::vector<std::uint8_t> encodeBand(const BandSource& band, const CodingOptions
                 head.level[k].step[i] = step;
                 for (std::size_t y = s.y0; y < s.y0 + s.height; ++y) {
                     for (std::size_t x = s.x0; x < s.x0 + s.width; ++x) {
-                        const float q = std::round(reals[y * w + x] / step);
+                        const float q = std::trunc(reals[y * w + x] / step);
                         c[y * w + x] = std::int32_t(std::clamp(q, -kMaxIndex, kMaxIndex));
                     }
                 }
@@ -204,7 +209,8 @@ std::vector<std::uint8_t> encodeBand(const BandSource& band, const CodingOptions
         const std::size_t at = out.size();
         out.resize(at + ZSTD_compressBound(planes.size()));
         const std::size_t size = ZSTD_compressCCtx(context.get(), out.data() + at, out.size() - at,
-                                                   planes.data(), planes.size(), kZstdLevel);
+                                                   planes.data(), planes.size(),
+                                                   bytes == 1 ? kSparseZstdLevel : kDenseZstdLevel);
         if (ZSTD_isError(size) || size > 0xFFFFFFFFu) {
             throw std::runtime_error(std::string("band coding failed: ") +
                                      (ZSTD_isError(size) ? ZSTD_getErrorName(size) : "too big"));
