@@ -89,7 +89,7 @@ struct Lift97
 };
 
 // The 5/3 lifts in 32 bits, so a crafted coefficient must not overflow it.
-// Every value that enters a level (a coefficient from the block decoder,
+// Every value that enters a level (a coefficient from the band decoder,
 // or what the level above left) is within +-kLift53Bound, and with inputs
 // of at most M in magnitude one level's largest intermediate is bounded:
 //   rows, even step:    |a + b + 2| <= 2M + 2, so |lo| <= M + M/2 + 2
