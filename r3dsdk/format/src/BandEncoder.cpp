@@ -150,7 +150,8 @@ std::vector<std::uint8_t> encodeBand(const BandSource& band, const CodingOptions
             }
         }
         wavelet::forward97(reals.data(), w, h, w, levels);
-        // Rounded to the nearest index, held to what the byte planes hold.
+        // Truncated towards zero (a dead zone of two steps around 0), held
+        // to what the byte planes hold.
         constexpr float kMaxIndex = float((1 << 23) - 1);
         for (std::uint32_t k = 0; k <= levels; ++k) {
             Subband subbands[3];
@@ -177,40 +178,34 @@ std::vector<std::uint8_t> encodeBand(const BandSource& band, const CodingOptions
     for (std::uint32_t k = 0; k <= levels; ++k) {
         Subband subbands[3];
         const std::uint32_t n = subbandsOf(w, h, levels, k, subbands);
-        std::uint32_t widest = 0;
-        for (std::uint32_t p = 0; p < kPlanes; ++p) {
-            for (std::uint32_t i = 0; i < n; ++i) {
-                const Subband& s = subbands[i];
-                for (std::size_t y = s.y0; y < s.y0 + s.height; ++y) {
-                    for (std::size_t x = s.x0; x < s.x0 + s.width; ++x) {
-                        widest = std::max(widest, zigzag(coefficients[p][y * w + x]));
+        // The level's coefficients in the order of its byte planes.
+        const auto eachCoefficient = [&](auto&& use) {
+            for (std::uint32_t p = 0; p < kPlanes; ++p) {
+                for (std::uint32_t i = 0; i < n; ++i) {
+                    const Subband& s = subbands[i];
+                    for (std::size_t y = s.y0; y < s.y0 + s.height; ++y) {
+                        for (std::size_t x = s.x0; x < s.x0 + s.width; ++x) {
+                            use(zigzag(coefficients[p][y * w + x]));
+                        }
                     }
                 }
             }
-        }
+        };
+        std::uint32_t widest = 0;
+        eachCoefficient([&](std::uint32_t u) { widest = std::max(widest, u); });
         if (widest >= (1u << (8 * kMaxCoefficientBytes))) {
             throw std::runtime_error("band coding failed: a coefficient out of range");
         }
         const std::uint32_t bytes = widest < 0x100 ? 1 : widest < 0x10000 ? 2 : 3;
         planes.clear();
         for (std::uint32_t b = 0; b < bytes; ++b) {
-            for (std::uint32_t p = 0; p < kPlanes; ++p) {
-                for (std::uint32_t i = 0; i < n; ++i) {
-                    const Subband& s = subbands[i];
-                    for (std::size_t y = s.y0; y < s.y0 + s.height; ++y) {
-                        for (std::size_t x = s.x0; x < s.x0 + s.width; ++x) {
-                            planes.push_back(
-                                std::uint8_t(zigzag(coefficients[p][y * w + x]) >> (8 * b)));
-                        }
-                    }
-                }
-            }
+            eachCoefficient([&](std::uint32_t u) { planes.push_back(std::uint8_t(u >> (8 * b))); });
         }
         const std::size_t at = out.size();
         out.resize(at + ZSTD_compressBound(planes.size()));
-        const std::size_t size = ZSTD_compressCCtx(context.get(), out.data() + at, out.size() - at,
-                                                   planes.data(), planes.size(),
-                                                   bytes == 1 ? kSparseZstdLevel : kDenseZstdLevel);
+        const std::size_t size =
+            ZSTD_compressCCtx(context.get(), out.data() + at, out.size() - at, planes.data(),
+                              planes.size(), bytes == 1 ? kSparseZstdLevel : kDenseZstdLevel);
         if (ZSTD_isError(size) || size > 0xFFFFFFFFu) {
             throw std::runtime_error(std::string("band coding failed: ") +
                                      (ZSTD_isError(size) ? ZSTD_getErrorName(size) : "too big"));
