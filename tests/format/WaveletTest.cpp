@@ -1,4 +1,4 @@
-// The checked decoder's inverse wavelet transforms, reached inside the
+// The band decoder's inverse wavelet transforms, reached inside the
 // format library: the 32-bit 5/3 against a 64-bit one written from the
 // standard's equations, at the bound its inputs are held to, and the passes
 // compiled for each instruction set against each other.
