@@ -119,7 +119,7 @@ TEST(Wavelet, Reversible32BitLiftingMatches64BitAtItsBound)
             std::vector<std::int32_t> plane = coefficients, work;
             std::vector<std::uint16_t> got(s.width * s.height);
             r3dformat::wavelet::inverse53(plane.data(), s.width, s.height, s.width, s.levels, work,
-                                     got.data(), s.width);
+                                          got.data(), s.width);
             EXPECT_EQ(got, reference53(coefficients, s.width, s.height, s.levels));
         }
     }
@@ -146,17 +146,17 @@ TEST(Wavelet, InstructionSetsGiveTheSameBits)
         {
             std::vector<std::int32_t> a = integers, b = integers, lines(n);
             r3dformat::wavelet::baseline::inverse53(a.data(), s.width, s.height, s.width, s.levels,
-                                               lines.data(), baseline.data(), s.width);
+                                                    lines.data(), baseline.data(), s.width);
             r3dformat::wavelet::avx2::inverse53(b.data(), s.width, s.height, s.width, s.levels,
-                                           lines.data(), avx2.data(), s.width);
+                                                lines.data(), avx2.data(), s.width);
             EXPECT_EQ(baseline, avx2) << "5/3";
         }
         {
             std::vector<float> a = reals, b = reals, lines(n);
             r3dformat::wavelet::baseline::inverse97(a.data(), s.width, s.height, s.width, s.levels,
-                                               lines.data(), baseline.data(), s.width);
+                                                    lines.data(), baseline.data(), s.width);
             r3dformat::wavelet::avx2::inverse97(b.data(), s.width, s.height, s.width, s.levels,
-                                           lines.data(), avx2.data(), s.width);
+                                                lines.data(), avx2.data(), s.width);
             EXPECT_EQ(baseline, avx2) << "9/7";
         }
     }
