@@ -36,7 +36,7 @@ struct CodecState
         }
     }
 
-    void decode(r3dformat::Decoder decoder, int reduce)
+    void decode(int reduce)
     {
         const r3dformat::Header& h = clip->header();
         tbb::parallel_for(std::uint32_t(0), h.bandCount, [&](std::uint32_t b) {
@@ -45,9 +45,9 @@ struct CodecState
             std::uint16_t* p = planes[b].data();
             const r3dformat::BandPlanes out{
                 {p, p + w * rows, p + 2 * w * rows, p + 3 * w * rows}, w, rows, w};
-            if (!r3dformat::decodeCodestream(decoder, bands[b].data(), bands[b].size(),
-                                             h.planeWidth, h.rowsOfBand(b), h.levels, reduce, out,
-                                             workspaces.local())) {
+            if (!r3dformat::decodeCodedBand(bands[b].data(), bands[b].size(), h.planeWidth,
+                                            h.rowsOfBand(b), h.levels, reduce, out,
+                                            workspaces.local())) {
                 throw std::runtime_error("a fixture band did not decode");
             }
         });
@@ -61,10 +61,9 @@ struct CodecState
 
 } // namespace
 
-std::string codecBenchmark(bool checked, int reduce)
+std::string codecBenchmark(int reduce)
 {
-    return std::string("codec/") + (checked ? "checked" : "openjph") + "/reduce_" +
-           std::to_string(reduce);
+    return "codec/reduce_" + std::to_string(reduce);
 }
 
 void registerBandCodecBenchmarks(const FixtureClips& clips, double minTime)
@@ -72,23 +71,19 @@ void registerBandCodecBenchmarks(const FixtureClips& clips, double minTime)
     auto state = std::make_shared<std::unique_ptr<CodecState>>();
     const std::string path = clips.oneTrack;
     for (int reduce = 0; reduce < kCodecReductions; ++reduce) {
-        for (bool checked : {true, false}) {
-            const auto decoder =
-                checked ? r3dformat::Decoder::Checked : r3dformat::Decoder::OpenJph;
-            benchmark::RegisterBenchmark(codecBenchmark(checked, reduce).c_str(),
-                                         [state, path, decoder, reduce](benchmark::State& s) {
-                                             if (!*state) {
-                                                 *state = std::make_unique<CodecState>(path);
-                                             }
-                                             (*state)->decode(decoder, reduce); // warm
-                                             for (auto _ : s) {
-                                                 (*state)->decode(decoder, reduce);
-                                             }
-                                         })
-                ->UseRealTime()
-                ->MinTime(minTime)
-                ->Unit(benchmark::kMicrosecond);
-        }
+        benchmark::RegisterBenchmark(codecBenchmark(reduce).c_str(),
+                                     [state, path, reduce](benchmark::State& s) {
+                                         if (!*state) {
+                                             *state = std::make_unique<CodecState>(path);
+                                         }
+                                         (*state)->decode(reduce); // warm
+                                         for (auto _ : s) {
+                                             (*state)->decode(reduce);
+                                         }
+                                     })
+            ->UseRealTime()
+            ->MinTime(minTime)
+            ->Unit(benchmark::kMicrosecond);
     }
 }
 

@@ -1,8 +1,7 @@
-// The band codec alone, our checked decoder against OpenJPH (the decoder
-// before it), on the bands of one frame of the one-track fixture clip
-// decoded in parallel as the SDK decodes them, at each reduction of the
-// decode modes: the cost of the checked decoder per mode, measured in
-// pairs within one run.
+// The band decoder alone, on the bands of one frame of the one-track
+// fixture clip decoded in parallel as the SDK decodes them, at each
+// reduction of the decode modes: for profiling the decoder
+// (--benchmark_filter=codec/).
 #pragma once
 
 #include "Fixtures.h"
@@ -16,8 +15,8 @@ namespace rozbench {
 // quarter, 2 eighth, 3 sixteenth.
 inline constexpr int kCodecReductions = 4;
 
-// Benchmark names: "codec/checked/reduce_N" and "codec/openjph/reduce_N".
-std::string codecBenchmark(bool checked, int reduce);
+// Benchmark names: "codec/reduce_N".
+std::string codecBenchmark(int reduce);
 
 void registerBandCodecBenchmarks(const FixtureClips& clips, double minTime);
 

@@ -194,19 +194,6 @@ std::vector<Figure> measure(const Options& options, const BuildTree& tree,
         f.note = "default pixel type, SDK alone";
         figures.push_back(f);
     }
-#ifdef ROZ_BENCH_BAND_CODEC
-    // The band codec alone: the checked decoder against OpenJPH, the one it
-    // replaced, all bands of a frame in parallel, by reduction.
-    static const char* const kModes[kCodecReductions] = {"full_and_half", "quarter", "eighth",
-                                                         "sixteenth"};
-    for (int reduce = 0; reduce < kCodecReductions; ++reduce) {
-        const std::string a = codecBenchmark(true, reduce), b = codecBenchmark(false, reduce);
-        Figure f =
-            ratio(std::string("checked_over_openjph/") + kModes[reduce], Goal::None, 0, a, b,
-                  pair(a, b), "band codec alone, 17 bands in parallel, at the mode's reduction");
-        figures.push_back(f);
-    }
-#endif
     return figures;
 }
 

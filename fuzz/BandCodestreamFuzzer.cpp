@@ -1,9 +1,11 @@
-// Any bytes as a band codestream, straight to the checked band decoder with
-// the geometry the container would give it, no CRC in the way; decoded at
-// every reduction. The first byte chooses the geometry (those of the seed
-// bands, cut from real r3dclip clips, and a few more); the rest is the
-// codestream. Refusal or a picture are both fine: no abort, hang, read
-// outside the bytes or undefined behaviour.
+// Any bytes as a coded band, straight to the band decoder with the
+// geometry the container would give it; decoded at every reduction. The
+// first byte chooses the geometry (those of the seed bands, cut from real
+// r3dclip clips, and a few more) and, in its high bit, whether the levels'
+// CRCs are left as they are or made right first, so that most inputs get
+// past them to the decompressor and the wavelet; the rest is the band.
+// Refusal or a picture are both fine: no abort, hang, read outside the
+// bytes or undefined behaviour.
 #include "FuzzSupport.h"
 
 #include <r3dformat/BandCodec.h>
@@ -30,7 +32,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 2) {
         return 0;
     }
-    const Geometry& g = kGeometries[data[0] % (sizeof kGeometries / sizeof kGeometries[0])];
+    const Geometry& g =
+        kGeometries[(data[0] & 0x7f) % (sizeof kGeometries / sizeof kGeometries[0])];
+    std::vector<std::uint8_t> band(data + 1, data + size);
+    if ((data[0] & 0x80) == 0) {
+        r3dformat::resealBand(band.data(), band.size(), g.levels);
+    }
     static r3dformat::DecodeWorkspace workspace;
     std::vector<std::uint16_t> samples(4 * g.width * g.rows);
     for (int reduce = 0; reduce <= int(g.levels); ++reduce) {
@@ -39,8 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::uint16_t* p = samples.data();
         const r3dformat::BandPlanes out{
             {p, p + w * rows, p + 2 * w * rows, p + 3 * w * rows}, w, rows, w};
-        (void)r3dformat::decodeCodestream(r3dformat::Decoder::Checked, data + 1, size - 1, g.width,
-                                          g.rows, g.levels, reduce, out, workspace);
+        (void)r3dformat::decodeCodedBand(band.data(), band.size(), g.width, g.rows, g.levels,
+                                         reduce, out, workspace);
     }
     return 0;
 }

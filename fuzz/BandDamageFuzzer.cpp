@@ -1,17 +1,17 @@
 // Damage that the CRC gate does not stop: the fuzzer's bytes are edits to
-// the band codestreams of a real clip (main headers and coded data alike),
-// after which every changed band's CRC-32 is made right again in the band
-// index, so that every edit reaches the codec. Every band of every frame is
-// then decoded at every reduction; only Ok or Damaged may come back, and
-// ASan and UBSan watch the decoder. Input: a byte choosing the clip, then
-// edits of four bytes each: target band, position (a high bit of 1 aims
-// inside the band's main header), value, and the kind of edit (set, xor,
-// truncate the band there).
+// the coded bands of a real clip (heads and coded levels alike), after
+// which every changed band's level CRCs are made right again in its head
+// and its head's CRC in the band index, so that every edit reaches the
+// decoder. Every band of every frame is then decoded at every reduction;
+// only Ok or Damaged may come back, and ASan and UBSan watch the decoder.
+// Input: a byte choosing the clip, then edits of four bytes each: target
+// band, position (a high bit of 1 aims inside the band's head), value, and
+// the kind of edit (set, xor, truncate the band there).
 #include "FuzzSupport.h"
 
 #include <r3dclip/ClipSpec.h>
+#include <r3dformat/BandCodec.h>
 #include <r3dformat/Clip.h>
-#include <r3dformat/ClipWriter.h>
 
 #include <FileLayout.h>
 
@@ -61,15 +61,8 @@ Fixture makeFixture(const std::string& name, r3dclip::ClipSpec spec)
         const std::size_t entry = index + i * layout::kBandEntryBytes;
         const std::size_t offset = std::size_t(load<std::uint64_t>(f.bytes, entry));
         const std::size_t size = load<std::uint32_t>(f.bytes, entry + 8);
-        // The main header ends where the first tile-part begins.
-        std::size_t header = size;
-        for (std::size_t p = 0; p + 1 < size; ++p) {
-            if (f.bytes[offset + p] == 0xff && f.bytes[offset + p + 1] == 0x90) {
-                header = p;
-                break;
-            }
-        }
-        f.bands.push_back({entry, offset, size, header});
+        const std::size_t levels = load<std::uint32_t>(f.bytes, layout::kLevelsAt);
+        f.bands.push_back({entry, offset, size, r3dformat::bandHeadBytes(std::uint32_t(levels))});
     }
     return f;
 }
@@ -163,7 +156,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             continue;
         }
         const BandSpan& band = fixture.bands[i];
-        const std::uint32_t crc = r3dformat::ClipWriter::crc(bytes.data() + band.offset, sizes[i]);
+        const std::uint32_t levels = load<std::uint32_t>(bytes, layout::kLevelsAt);
+        r3dformat::resealBand(bytes.data() + band.offset, sizes[i], levels);
+        const std::uint32_t crc =
+            r3dformat::bandChecksum(bytes.data() + band.offset, sizes[i], levels);
         const std::uint32_t stored = std::uint32_t(sizes[i]);
         std::memcpy(bytes.data() + band.entry + 8, &stored, 4);
         std::memcpy(bytes.data() + band.entry + 12, &crc, 4);

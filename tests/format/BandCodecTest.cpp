@@ -3,10 +3,10 @@
 #include "r3dformat/BandCodec.h"
 
 #include <algorithm>
+#include <random>
 
 using namespace fixtures;
 using r3dformat::ClipFile;
-using r3dformat::Decoder;
 using r3dformat::FrameStatus;
 using r3dformat::Header;
 
@@ -192,55 +192,59 @@ TEST(BandCodec, ReducedDecodeKeepsPatchLevels)
     }
 }
 
-// Our checked decoder and OpenJPEG decode what OpenJPH wrote to the same
-// samples as OpenJPH: exactly for reversible coding, within a code or two
-// for irreversible; on noise (every code-block full) and on the chart (flat
-// patches, blocks left out), at every size class of band.
-TEST(BandCodec, AllDecodersAgree)
+// Planes of every size class of band straight through the coder: exact
+// through the 5/3 at full size, within the quantiser's reach through the
+// 9/7, and at every reduction the size asked for, on noise (every
+// coefficient busy, up to three bytes of them) and a smooth ramp.
+TEST(BandCodec, BandsRoundTripThroughTheCoder)
 {
     struct Case
     {
-        int width, height;
-        r3dclip::Pattern pattern;
+        std::size_t width, rows;
+        std::uint32_t levels;
     };
-    const Case cases[] = {{97, 71, r3dclip::Pattern::Noise},
-                          {300, 262, r3dclip::Pattern::Noise},
-                          {512, 272, r3dclip::Pattern::Chart},
-                          {3, 2, r3dclip::Pattern::Chart},
-                          {34, 130, r3dclip::Pattern::Ramp}};
+    const Case cases[] = {{1, 1, 0}, {2, 1, 1}, {9, 40, 4}, {49, 7, 5}, {150, 64, 5}, {32, 128, 5}};
+    std::mt19937 random(19);
     for (const Case& c : cases) {
-        for (bool lossless : {true, false}) {
-            r3dclip::ClipSpec spec = smallSpec(c.width, c.height, 1);
-            spec.lossless = lossless;
-            spec.pattern = c.pattern;
-            auto clip = openClip(makeClip("decoders.r3d", spec));
-            ASSERT_TRUE(clip);
-            const Header& h = clip->header();
-            for (std::uint32_t b = 0; b < h.bandCount; ++b) {
-                std::vector<std::uint8_t> bytes;
-                ASSERT_EQ(clip->readBand(0, 0, b, bytes), FrameStatus::Ok);
-                for (int r = 0; r <= int(h.levels); ++r) {
-                    Band reference = bandFor(h, b, r);
-                    ASSERT_TRUE(r3dformat::decodeCodestream(
-                        Decoder::OpenJph, bytes.data(), bytes.size(), h.planeWidth, h.rowsOfBand(b),
-                        h.levels, r, reference.planes));
-                    for (Decoder d : {Decoder::Checked, Decoder::OpenJpeg}) {
-                        SCOPED_TRACE(testing::Message()
-                                     << c.width << "x" << c.height
-                                     << (lossless ? " lossless" : " lossy") << " band " << b
-                                     << " reduce " << r << " decoder " << int(d));
-                        Band got = bandFor(h, b, r);
-                        ASSERT_TRUE(r3dformat::decodeCodestream(d, bytes.data(), bytes.size(),
-                                                                h.planeWidth, h.rowsOfBand(b),
-                                                                h.levels, r, got.planes));
-                        int worst = 0;
-                        for (std::size_t k = 0; k < got.samples.size(); ++k) {
-                            worst = std::max(
-                                worst, std::abs(int(reference.samples[k]) - int(got.samples[k])));
-                        }
-                        // OpenJPEG rounds its 9/7 a little differently.
-                        EXPECT_LE(worst, lossless ? 0 : d == Decoder::Checked ? 2 : 3);
+        for (bool noise : {true, false}) {
+            std::vector<std::uint16_t> samples(4 * c.width * c.rows);
+            for (std::size_t k = 0; k < samples.size(); ++k) {
+                const std::size_t x = k % c.width;
+                samples[k] =
+                    noise ? std::uint16_t(random())
+                          : std::uint16_t(256 + 60000 * x / std::max<std::size_t>(c.width, 2));
+            }
+            const std::size_t n = c.width * c.rows;
+            const r3dformat::BandSource source{
+                {&samples[0], &samples[n], &samples[2 * n], &samples[3 * n]},
+                c.width,
+                c.rows,
+                c.width};
+            for (bool lossless : {true, false}) {
+                SCOPED_TRACE(testing::Message() << c.width << "x" << c.rows << " levels "
+                                                << c.levels << (noise ? " noise" : " ramp")
+                                                << (lossless ? " lossless" : " lossy"));
+                r3dformat::CodingOptions options;
+                options.lossless = lossless;
+                options.levels = c.levels;
+                const std::vector<std::uint8_t> coded = r3dformat::encodeBand(source, options);
+                EXPECT_TRUE(r3dformat::bandIntact(coded.data(), coded.size(), c.levels));
+                for (int r = 0; r <= int(c.levels); ++r) {
+                    const std::size_t w = ClipFile::reducedSize(c.width, r);
+                    const std::size_t rows = ClipFile::reducedSize(c.rows, r);
+                    Band got(w, rows);
+                    ASSERT_TRUE(r3dformat::decodeCodedBand(coded.data(), coded.size(), c.width,
+                                                           c.rows, c.levels, r, got.planes))
+                        << "reduce " << r;
+                    if (r > 0) {
+                        continue;
                     }
+                    int worst = 0;
+                    for (std::size_t k = 0; k < samples.size(); ++k) {
+                        worst = std::max(worst, std::abs(int(samples[k]) - int(got.samples[k])));
+                    }
+                    // Quality 90: a step of about two codes.
+                    EXPECT_LE(worst, lossless ? 0 : 8);
                 }
             }
         }
@@ -275,20 +279,19 @@ TEST(BandCodec, RefusesRequestsOutsideTheClip)
                   FrameStatus::OutOfRange)
             << c.track << " " << c.frame << " " << c.band << " " << c.reduce;
     }
-    // A codestream of another size is refused, not written past the buffer.
+    // A band of another size or other levels is refused, not written past
+    // the buffer; so is a reduction the band does not have.
     std::vector<std::uint8_t> bytes;
     ASSERT_EQ(clip->readBand(0, 0, 0, bytes), FrameStatus::Ok);
-    for (Decoder d : {Decoder::Checked, Decoder::OpenJph, Decoder::OpenJpeg}) {
-        EXPECT_FALSE(r3dformat::decodeCodestream(d, bytes.data(), bytes.size(), h.planeWidth + 2,
-                                                 h.rowsOfBand(0), h.levels, 0, band.planes));
-        EXPECT_FALSE(r3dformat::decodeCodestream(d, bytes.data(), bytes.size(), h.planeWidth,
-                                                 h.rowsOfBand(0), h.levels, 6, band.planes));
-    }
-    // The checked decoder also refuses a codestream of other levels than
-    // the clip's.
-    EXPECT_FALSE(r3dformat::decodeCodestream(Decoder::Checked, bytes.data(), bytes.size(),
-                                             h.planeWidth, h.rowsOfBand(0), h.levels - 1, 0,
-                                             band.planes));
+    Band wide(h.planeWidth + 2, h.rowsOfBand(0));
+    const auto decodes = [&](std::size_t width, std::uint32_t levels, int reduce) {
+        return r3dformat::decodeCodedBand(bytes.data(), bytes.size(), width, h.rowsOfBand(0),
+                                          levels, reduce, wide.planes);
+    };
+    EXPECT_TRUE(decodes(h.planeWidth, h.levels, 0));
+    EXPECT_FALSE(decodes(h.planeWidth + 2, h.levels, 0));
+    EXPECT_FALSE(decodes(h.planeWidth, h.levels, 6));
+    EXPECT_FALSE(decodes(h.planeWidth, h.levels - 1, 0));
 }
 
 } // namespace

@@ -105,29 +105,65 @@ TEST_F(DamagedClip, CorruptFramesAreDamagedAndTheRestDecodes)
     }
 }
 
-// A change the codec would happily decode (in the codestream's comment) is
-// still reported: the CRC decides before any codec sees the bytes.
+// Where in band (track 0, frame 0, band 0) of `bytes` its finest level
+// starts and ends.
+std::pair<std::size_t, std::size_t> finestLevelOf(const std::vector<unsigned char>& bytes,
+                                                  const ClipFile& clip)
+{
+    ClipFile::BandInfo info{};
+    EXPECT_EQ(clip.bandInfo(0, 0, 0, info), FrameStatus::Ok);
+    r3dformat::BandLevels levels;
+    EXPECT_TRUE(r3dformat::readBandLevels(bytes.data() + info.offset, info.size,
+                                          clip.header().levels, levels));
+    return {info.offset + levels.end[levels.count - 2], info.offset + levels.end[levels.count - 1]};
+}
+
+// A change the decoder would happily accept (the coarsest level's
+// quantisation step, in the band's head, made a little finer) is still
+// reported: the index's CRC of the head decides before the decoder runs.
 TEST_F(DamagedClip, CrcMismatchIsDamagedEvenWhenTheCodecWouldAccept)
 {
     std::vector<unsigned char> bytes = good_;
-    const std::string tag = "OpenJPH Ver";
-    const auto at = std::search(bytes.begin(), bytes.end(), tag.begin(), tag.end());
-    ASSERT_NE(at, bytes.end());
-    *at = 'X';
     std::unique_ptr<ClipFile> clip;
     ASSERT_EQ(openBytes(bytes, clip), OpenStatus::Ok);
-    const auto& h = clip->header();
     ClipFile::BandInfo info{};
     ASSERT_EQ(clip->bandInfo(0, 0, 0, info), FrameStatus::Ok);
-    ASSERT_TRUE(std::size_t(at - bytes.begin()) >= info.offset &&
-                std::size_t(at - bytes.begin()) < info.offset + info.size);
+    // The step of the coarsest level's LL: 4 + 12 bytes into the head.
+    const std::size_t step = info.offset + 16;
+    setField(bytes, step, field<float>(bytes, step) * 0.99f);
+    ASSERT_EQ(openBytes(bytes, clip), OpenStatus::Ok);
+    const auto& h = clip->header();
 
     Band band = bandFor(h, 0, 0);
-    EXPECT_TRUE(r3dformat::decodeCodestream(r3dformat::kPreferredDecoder,
-                                            bytes.data() + info.offset, info.size, h.planeWidth,
-                                            h.rowsOfBand(0), h.levels, 0, band.planes));
-    EXPECT_EQ(clip->decodeBand(0, 0, 0, 0, band.planes), FrameStatus::Damaged);
-    EXPECT_EQ(clip->decodeBand(1, 0, 0, 0, band.planes), FrameStatus::Ok);
+    EXPECT_TRUE(r3dformat::decodeCodedBand(bytes.data() + info.offset, info.size, h.planeWidth,
+                                           h.rowsOfBand(0), h.levels, 0, band.planes));
+    for (int reduce : {0, 2}) {
+        Band reduced = bandFor(h, 0, reduce);
+        EXPECT_EQ(clip->decodeBand(0, 0, 0, reduce, reduced.planes), FrameStatus::Damaged);
+        EXPECT_EQ(clip->decodeBand(1, 0, 0, reduce, reduced.planes), FrameStatus::Ok);
+    }
+}
+
+// A reduced decode reads a band's head and its coarser levels only: damage
+// in the finest level fails the full decode and the band's read, and
+// leaves every reduced decode whole.
+TEST_F(DamagedClip, DamageInTheFinestLevelFailsOnlyTheDecodesThatReadIt)
+{
+    std::vector<unsigned char> bytes = good_;
+    std::unique_ptr<ClipFile> clip;
+    ASSERT_EQ(openBytes(bytes, clip), OpenStatus::Ok);
+    const auto [from, to] = finestLevelOf(bytes, *clip);
+    bytes[(from + to) / 2] ^= 0x10;
+    ASSERT_EQ(openBytes(bytes, clip), OpenStatus::Ok);
+    const auto& h = clip->header();
+    for (int reduce = 0; reduce <= int(h.levels); ++reduce) {
+        Band band = bandFor(h, 0, reduce);
+        EXPECT_EQ(clip->decodeBand(0, 0, 0, reduce, band.planes),
+                  reduce == 0 ? FrameStatus::Damaged : FrameStatus::Ok)
+            << "reduce " << reduce;
+    }
+    std::vector<std::uint8_t> read;
+    EXPECT_EQ(clip->readBand(0, 0, 0, read), FrameStatus::Damaged);
 }
 
 TEST_F(DamagedClip, BrokenFilesGiveTheirStatus)
@@ -164,7 +200,7 @@ TEST_F(DamagedClip, BrokenFilesGiveTheirStatus)
         {"truncated at the band index", truncateAt(index), OpenStatus::Corrupt},
         {"last byte missing", truncateAt(size - 1), OpenStatus::Corrupt},
         {"newer version", u32(kVersion, 3), OpenStatus::Unsupported},
-        {"older version", u32(kVersion, 1), OpenStatus::Unsupported},
+        {"version 1, bands coded as before", u32(kVersion, 1), OpenStatus::NotAClip},
         {"colour version 0", u32(kColorVersion, 0), OpenStatus::Corrupt},
         {"colour version 5", u32(kColorVersion, 5), OpenStatus::Corrupt},
         {"minimum colour version 0", u32(kMinColorVersion, 0), OpenStatus::Corrupt},

@@ -1,9 +1,9 @@
-// The checked decoder's inverse wavelet transforms, reached inside the
+// The band decoder's inverse wavelet transforms, reached inside the
 // format library: the 32-bit 5/3 against a 64-bit one written from the
 // standard's equations, at the bound its inputs are held to, and the passes
 // compiled for each instruction set against each other.
-#include "HtCodestream.h"
-#include "HtWaveletVariants.h"
+#include "Wavelet.h"
+#include "WaveletVariants.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 
 namespace {
 
-using r3dformat::ht::kLift53Bound;
+using r3dformat::wavelet::kLift53Bound;
 
 // One-dimensional 5/3 synthesis (T.800 F.3.8) of n values at the origin,
 // given as the low half then the high half, in 64 bits.
@@ -118,8 +118,8 @@ TEST(Wavelet, Reversible32BitLiftingMatches64BitAtItsBound)
                 coefficientsOf(kind, s.width * s.height, random);
             std::vector<std::int32_t> plane = coefficients, work;
             std::vector<std::uint16_t> got(s.width * s.height);
-            r3dformat::ht::inverse53(plane.data(), s.width, s.height, s.width, s.levels, work,
-                                     got.data(), s.width);
+            r3dformat::wavelet::inverse53(plane.data(), s.width, s.height, s.width, s.levels, work,
+                                          got.data(), s.width);
             EXPECT_EQ(got, reference53(coefficients, s.width, s.height, s.levels));
         }
     }
@@ -129,7 +129,7 @@ TEST(Wavelet, Reversible32BitLiftingMatches64BitAtItsBound)
 // The AVX2 passes give the baseline's bits, reversible and irreversible.
 TEST(Wavelet, InstructionSetsGiveTheSameBits)
 {
-    if (!r3dformat::ht::hasAvx2()) {
+    if (!r3dformat::wavelet::hasAvx2()) {
         GTEST_SKIP() << "this processor has no AVX2";
     }
     std::mt19937 random(97);
@@ -145,18 +145,18 @@ TEST(Wavelet, InstructionSetsGiveTheSameBits)
         std::vector<std::uint16_t> baseline(n), avx2(n);
         {
             std::vector<std::int32_t> a = integers, b = integers, lines(n);
-            r3dformat::ht::baseline::inverse53(a.data(), s.width, s.height, s.width, s.levels,
-                                               lines.data(), baseline.data(), s.width);
-            r3dformat::ht::avx2::inverse53(b.data(), s.width, s.height, s.width, s.levels,
-                                           lines.data(), avx2.data(), s.width);
+            r3dformat::wavelet::baseline::inverse53(a.data(), s.width, s.height, s.width, s.levels,
+                                                    lines.data(), baseline.data(), s.width);
+            r3dformat::wavelet::avx2::inverse53(b.data(), s.width, s.height, s.width, s.levels,
+                                                lines.data(), avx2.data(), s.width);
             EXPECT_EQ(baseline, avx2) << "5/3";
         }
         {
             std::vector<float> a = reals, b = reals, lines(n);
-            r3dformat::ht::baseline::inverse97(a.data(), s.width, s.height, s.width, s.levels,
-                                               lines.data(), baseline.data(), s.width);
-            r3dformat::ht::avx2::inverse97(b.data(), s.width, s.height, s.width, s.levels,
-                                           lines.data(), avx2.data(), s.width);
+            r3dformat::wavelet::baseline::inverse97(a.data(), s.width, s.height, s.width, s.levels,
+                                                    lines.data(), baseline.data(), s.width);
+            r3dformat::wavelet::avx2::inverse97(b.data(), s.width, s.height, s.width, s.levels,
+                                                lines.data(), avx2.data(), s.width);
             EXPECT_EQ(baseline, avx2) << "9/7";
         }
     }

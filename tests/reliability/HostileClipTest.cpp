@@ -176,6 +176,7 @@ std::vector<HostileCase> hostileCases(const Bytes& good)
 
     add("wrong magic", [](Bytes& b) { b[0] = 'X'; });
     add("magic of another format", [](Bytes& b) { std::memcpy(b.data(), "\x89PNG\r\n\x1a\n", 8); });
+    add("version 1", setField<std::uint32_t>(kVersionAt, 1));
     add("version 3", setField<std::uint32_t>(kVersionAt, 3));
     add("colour version 9", setField<std::uint32_t>(kColorVersionAt, 9));
     add("header size 0", setField<std::uint32_t>(kHeaderBytesAt, 0));

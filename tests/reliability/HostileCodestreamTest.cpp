@@ -1,17 +1,21 @@
-// Band codestreams damaged or crafted on purpose, each with its CRC-32 made
-// right again in the band index, so that the damage reaches the codec: the
-// frame they are in ends in the reader's decode-failed error, and the next
-// frame of the same clip still decodes.
+// Coded bands damaged or crafted on purpose, each made whole again in its
+// own checks (the CRC of every level in its head, the CRC of its head in
+// the band index), so that the damage reaches the decoder: the frame they
+// are in ends in the reader's decode-failed error at full, quarter and
+// sixteenth resolution, and the next frame of the same clip still decodes.
 #include "Support.h"
 
 #include "DozudI3Z.h"
 
 #include <ZanFB/IOException.h>
-#include <r3dformat/ClipWriter.h>
+#include <r3dformat/BandCodec.h>
+
+#include "BandLayout.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,57 +44,79 @@ BandRef bandOf(const Bytes& b, std::size_t track, std::size_t frame, std::size_t
             loadField<std::uint32_t>(b, entry + 8)};
 }
 
-// A codestream edit: the band's bytes as a vector to change, shorten or
-// replace.
-using Edit = std::function<void(Bytes& codestream, const Bytes& clip)>;
+// A band edit: the band's bytes as a vector to change, shorten or replace.
+using Edit = std::function<void(Bytes& band, const Bytes& clip)>;
+
+std::uint32_t levelsOf(const Bytes& clip)
+{
+    return loadField<std::uint32_t>(clip, r3dformat::layout::kLevelsAt);
+}
 
 // Applies `edit` to band `band` of track 0 of the damaged frame, writes the
-// result at the end of the file when it grew, and fixes size and CRC-32.
+// result at the end of the file when it grew, makes its levels' CRCs right
+// for their bytes, and fixes size and CRC in the index.
 void damageBand(Bytes& clip, std::size_t band, const Edit& edit)
 {
     const BandRef ref = bandOf(clip, 0, kDamagedFrame, band);
-    Bytes codestream(clip.begin() + std::ptrdiff_t(ref.offset),
-                     clip.begin() + std::ptrdiff_t(ref.offset + ref.size));
-    edit(codestream, clip);
+    Bytes coded(clip.begin() + std::ptrdiff_t(ref.offset),
+                clip.begin() + std::ptrdiff_t(ref.offset + ref.size));
+    edit(coded, clip);
+    const std::uint32_t levels = levelsOf(clip);
+    r3dformat::resealBand(coded.data(), coded.size(), levels);
     std::size_t at = ref.offset;
-    if (codestream.size() > ref.size) {
+    if (coded.size() > ref.size) {
         at = clip.size();
-        clip.insert(clip.end(), codestream.begin(), codestream.end());
+        clip.insert(clip.end(), coded.begin(), coded.end());
     } else {
-        std::copy(codestream.begin(), codestream.end(), clip.begin() + std::ptrdiff_t(at));
+        std::copy(coded.begin(), coded.end(), clip.begin() + std::ptrdiff_t(at));
     }
     storeField<std::uint64_t>(clip, ref.entry, at);
-    storeField<std::uint32_t>(clip, ref.entry + 8, std::uint32_t(codestream.size()));
+    storeField<std::uint32_t>(clip, ref.entry + 8, std::uint32_t(coded.size()));
     storeField<std::uint32_t>(clip, ref.entry + 12,
-                              r3dformat::ClipWriter::crc(clip.data() + at, codestream.size()));
+                              r3dformat::bandChecksum(clip.data() + at, coded.size(), levels));
 }
 
-// Offset of the first marker `code` in the codestream's headers.
-std::size_t markerAt(const Bytes& cs, std::uint16_t code)
+namespace band = r3dformat::band;
+
+// Offsets in the head: a field of level k's entry, and where its frame
+// starts.
+std::size_t entryAt(std::size_t k, std::size_t field)
 {
-    for (std::size_t p = 0; p + 1 < cs.size(); ++p) {
-        if (cs[p] == 0xff && cs[p + 1] == (code & 0xff)) {
-            return p;
-        }
+    return band::kFixedHeadBytes + k * band::kLevelEntryBytes + field;
+}
+std::size_t frameAt(const Bytes& coded, std::size_t k, std::uint32_t levels)
+{
+    std::size_t at = r3dformat::bandHeadBytes(levels);
+    for (std::size_t i = 0; i < k; ++i) {
+        at += loadField<std::uint32_t>(coded, entryAt(i, 0));
     }
-    throw std::runtime_error("no such marker");
+    return at;
 }
 
-Edit setByte(std::uint16_t marker, std::size_t past, unsigned char value)
+Edit setByte(std::size_t at, unsigned char value)
 {
-    return [=](Bytes& cs, const Bytes&) { cs[markerAt(cs, marker) + past] = value; };
+    return [=](Bytes& b, const Bytes&) { b[at] = value; };
 }
-Edit setWord(std::uint16_t marker, std::size_t past, std::uint32_t value)
+template <typename T> Edit setValue(std::size_t at, T value)
 {
-    return [=](Bytes& cs, const Bytes&) {
-        const std::size_t at = markerAt(cs, marker) + past;
-        for (int i = 0; i < 4; ++i) {
-            cs[at + std::size_t(i)] = std::uint8_t(value >> (24 - 8 * i));
-        }
+    return [=](Bytes& b, const Bytes&) { storeField<T>(b, at, value); };
+}
+
+// Replaces the coarsest level's frame by what `change` makes of it, and
+// its size in the head to match.
+Edit changeCoarsestFrame(std::function<void(Bytes& frame)> change)
+{
+    return [=](Bytes& b, const Bytes& clip) {
+        const std::size_t from = frameAt(b, 0, levelsOf(clip)), to = frameAt(b, 1, levelsOf(clip));
+        Bytes frame(b.begin() + std::ptrdiff_t(from), b.begin() + std::ptrdiff_t(to));
+        change(frame);
+        b.erase(b.begin() + std::ptrdiff_t(from), b.begin() + std::ptrdiff_t(to));
+        b.insert(b.begin() + std::ptrdiff_t(from), frame.begin(), frame.end());
+        storeField<std::uint32_t>(b, entryAt(0, 0), std::uint32_t(frame.size()));
     };
 }
 
-constexpr std::uint16_t kSiz = 0xff51, kCod = 0xff52, kQcd = 0xff5c, kSot = 0xff90, kSod = 0xff93;
+constexpr std::size_t kSize = 0, kBytes = 8, kSteps = 12;
 
 struct Case
 {
@@ -102,44 +128,44 @@ struct Case
 std::vector<Case> cases()
 {
     return {
-        // Header damage.
-        {"SIZ claims another width", 0, setWord(kSiz, 6, 33)},
-        {"SIZ claims another height", 0, setWord(kSiz, 10, 63)},
-        {"SIZ claims three components", 0, setByte(kSiz, 39, 3)},
-        {"SIZ claims 8-bit samples", 0, setByte(kSiz, 40, 7)},
-        {"SIZ claims signed samples", 0, setByte(kSiz, 40, 0x8f)},
-        {"COD claims four levels", 0, setByte(kCod, 9, 4)},
-        {"COD claims another progression", 0, setByte(kCod, 5, 0)},
-        {"COD claims another code-block size", 0, setByte(kCod, 10, 2)},
-        {"QCD of another style", 0, setByte(kQcd, 4, 0x20)},
-        {"QCD exponent past 32-bit samples", 0, setByte(kQcd, 5, 0xf8)},
-        {"SOT claims another tile-part length", 0, setWord(kSot, 6, 1000)},
-        {"a marker the writer never makes", 0, setByte(kCod, 1, 0x53)},
-        // The codestream of another band, another geometry.
-        {"the short last band's codestream in a full band", 0,
-         [](Bytes& cs, const Bytes& clip) {
+        // Head damage.
+        {"an unknown transform", 0, setByte(0, 2)},
+        {"a lossy band claiming the 5/3", 0, setByte(0, band::kReversible53)},
+        {"other levels than the clip's", 0, setByte(1, 4)},
+        {"a reserved head byte set", 0, setByte(3, 1)},
+        {"a level of 0 bytes", 0, setValue<std::uint32_t>(entryAt(0, kSize), 0)},
+        {"a level size of 2^32 - 1", 0, setValue<std::uint32_t>(entryAt(0, kSize), 0xffffffffu)},
+        {"level sizes one past the band", 0,
+         [](Bytes& b, const Bytes&) {
+             storeField<std::uint32_t>(b, entryAt(1, kSize),
+                                       loadField<std::uint32_t>(b, entryAt(1, kSize)) + 1);
+         }},
+        {"0 bytes a coefficient", 0, setByte(entryAt(0, kBytes), 0)},
+        {"4 bytes a coefficient", 0, setByte(entryAt(0, kBytes), 4)},
+        {"a byte a coefficient fewer than coded", 0,
+         [](Bytes& b, const Bytes&) { b[entryAt(0, kBytes)] -= 1; }},
+        {"a reserved byte of a level entry set", 0, setByte(entryAt(1, kBytes + 1), 1)},
+        {"a step of 0", 0, setValue<float>(entryAt(0, kSteps), 0.0f)},
+        {"a step that is not a number", 0,
+         setValue<float>(entryAt(1, kSteps + 4), std::numeric_limits<float>::quiet_NaN())},
+        {"a step past the coarsest", 0, setValue<float>(entryAt(2, kSteps), 1e9f)},
+        {"a step where the low band has none", 0, setValue<float>(entryAt(0, kSteps + 4), 1.0f)},
+        // The bytes of another band, another geometry; a band cut short.
+        {"the short last band's bytes in a full band", 0,
+         [](Bytes& b, const Bytes& clip) {
              const BandRef other = bandOf(clip, 0, kDamagedFrame, 1);
-             cs.assign(clip.begin() + std::ptrdiff_t(other.offset),
-                       clip.begin() + std::ptrdiff_t(other.offset + other.size));
+             b.assign(clip.begin() + std::ptrdiff_t(other.offset),
+                      clip.begin() + std::ptrdiff_t(other.offset + other.size));
          }},
-        // Truncated codestreams.
-        {"truncated to its main header", 0,
-         [](Bytes& cs, const Bytes&) { cs.resize(markerAt(cs, kSot)); }},
-        {"truncated in its packets", 0, [](Bytes& cs, const Bytes&) { cs.resize(cs.size() / 2); }},
-        {"its end marker lost", 1, [](Bytes& cs, const Bytes&) { cs.pop_back(); }},
-        // Coded-data damage.
-        {"packet header bytes of 0xff", 0,
-         [](Bytes& cs, const Bytes&) {
-             const std::size_t at = markerAt(cs, kSod) + 2;
-             std::fill(cs.begin() + std::ptrdiff_t(at), cs.begin() + std::ptrdiff_t(at + 8), 0xff);
-         }},
-        {"packets claiming more bytes than the tile-part has", 1,
-         [](Bytes& cs, const Bytes&) {
-             const std::size_t at = markerAt(cs, kSod) + 2;
-             std::fill(cs.begin() + std::ptrdiff_t(at), cs.end() - 2, 0xfe);
-         }},
-        {"coded data appended past the packets", 0,
-         [](Bytes& cs, const Bytes&) { cs.insert(cs.end() - 2, 64, 0x00); }},
+        {"truncated to its head", 0,
+         [](Bytes& b, const Bytes& clip) { b.resize(r3dformat::bandHeadBytes(levelsOf(clip))); }},
+        // Coded-data damage, in the level every decode reads.
+        {"a coarsest level that is not a zstd frame", 1,
+         changeCoarsestFrame([](Bytes& f) { std::fill(f.begin(), f.end(), 0x5a); })},
+        {"a coarsest level's frame cut short", 0,
+         changeCoarsestFrame([](Bytes& f) { f.pop_back(); })},
+        {"a coarsest level decompressing to more than its subbands", 0,
+         changeCoarsestFrame([](Bytes& f) { f.insert(f.end(), f.begin(), f.end()); })},
     };
 }
 

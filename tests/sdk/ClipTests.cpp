@@ -38,6 +38,16 @@ TEST(ClipLoading, FilesThatAreNotGoodClipsGiveTheirStatus)
     r3dclip::ClipSpec noFrames = fixtureSpec(Fixture::Chart);
     noFrames.frames = 0;
     r3dclip::writeClip(scratchFile("no-frames.r3d"), noFrames);
+    // A clip of the container's first version, whose bands were coded
+    // another way: the version field (offset 8) set back to 1.
+    std::filesystem::copy_file(good, scratchFile("version-1.r3d"),
+                               std::filesystem::copy_options::overwrite_existing);
+    {
+        std::fstream f(scratchFile("version-1.r3d"),
+                       std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(8);
+        f.write("\x01\x00\x00\x00", 4);
+    }
 
     // RED's statuses and their numbers: a damaged clip or one of another
     // container version is, to RED's SDK, not an R3D file.
@@ -55,6 +65,7 @@ TEST(ClipLoading, FilesThatAreNotGoodClipsGiveTheirStatus)
         {scratchFile("header-only.r3d"), LSNotAnR3DFile, 3},
         {scratchFile("half.r3d"), LSNotAnR3DFile, 3},
         {scratchFile("one-short.r3d"), LSNotAnR3DFile, 3},
+        {scratchFile("version-1.r3d"), LSNotAnR3DFile, 3},
         {scratchFile("no-frames.r3d"), LSClipIsEmpty, 4},
     };
     for (const auto& c : cases) {

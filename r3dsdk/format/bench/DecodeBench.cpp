@@ -1,15 +1,13 @@
-// Times the band decoders on the coded bands of a clip, at each reduction,
-// single-threaded: the figures behind the preferred decoder. A decoder's
-// name (checked, openjph, openjpeg) times that one alone, and a reduction
-// that one alone, for a profile.
-//   r3dformat_decode_bench CLIP.r3d [repeats [DECODER [REDUCE]]]
+// Times the band decoder on the coded bands of one frame of a clip, at
+// each reduction, single-threaded; a reduction times that one alone, for a
+// profile.
+//   r3dformat_decode_bench CLIP.r3d [repeats [REDUCE]]
 #include "r3dformat/BandCodec.h"
 #include "r3dformat/Clip.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 using namespace r3dformat;
@@ -17,12 +15,11 @@ using namespace r3dformat;
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: r3dformat_decode_bench CLIP.r3d [repeats [DECODER [REDUCE]]]\n");
+        std::fprintf(stderr, "usage: r3dformat_decode_bench CLIP.r3d [repeats [REDUCE]]\n");
         return 2;
     }
     const int repeats = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
-    const char* only = argc > 3 ? argv[3] : nullptr;
-    const int onlyReduce = argc > 4 ? std::atoi(argv[4]) : -1;
+    const int onlyReduce = argc > 3 ? std::atoi(argv[3]) : -1;
     std::unique_ptr<ClipFile> clip;
     if (const OpenStatus s = ClipFile::open(argv[1], clip); s != OpenStatus::Ok) {
         std::fprintf(stderr, "%s: %s\n", argv[1], toString(s));
@@ -43,20 +40,8 @@ int main(int argc, char** argv)
     std::vector<std::uint16_t> planes(4 * std::size_t(h.planeWidth) * h.bandRows);
     std::printf("%ux%u, %u bands of %u rows, one frame of one track, ms (best of %d)\n", h.width,
                 h.height, h.bandCount, h.bandRows, repeats);
-    const struct
-    {
-        Decoder decoder;
-        const char* key;
-        const char* name;
-    } decoders[] = {{Decoder::Checked, "checked", "checked"},
-                    {Decoder::OpenJph, "openjph", "OpenJPH 0.9"},
-                    {Decoder::OpenJpeg, "openjpeg", "OpenJPEG 2.5"}};
     DecodeWorkspace workspace;
-    for (const auto& d : decoders) {
-        if (only != nullptr && std::strcmp(only, d.key) != 0) {
-            continue;
-        }
-        std::printf("%-14s", d.name);
+    {
         for (int reduce = 0; reduce <= 3; ++reduce) {
             if (onlyReduce >= 0 && reduce != onlyReduce) {
                 continue;
@@ -73,9 +58,9 @@ int main(int argc, char** argv)
                         w,
                         rows,
                         w};
-                    if (!decodeCodestream(d.decoder, bands[b].data(), bands[b].size(), h.planeWidth,
-                                          h.rowsOfBand(b), h.levels, reduce, out, workspace)) {
-                        std::fprintf(stderr, "\n%s refused band %u\n", d.name, b);
+                    if (!decodeCodedBand(bands[b].data(), bands[b].size(), h.planeWidth,
+                                         h.rowsOfBand(b), h.levels, reduce, out, workspace)) {
+                        std::fprintf(stderr, "\nband %u did not decode\n", b);
                         return 1;
                     }
                 }

@@ -7,8 +7,6 @@
 #include "HeaderCodec.h"
 #include "ItemCodec.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -280,7 +278,13 @@ OpenStatus ClipFile::open(const std::string& path, std::unique_ptr<ClipFile>& ou
     if (have < kVersionAt + 4) {
         return OpenStatus::Corrupt;
     }
-    if (bytes::load<std::uint32_t>(raw + kVersionAt) != kVersion) {
+    // Version 1 coded its bands another way, which nothing reads any more:
+    // such a file is no clip of ours now.
+    const std::uint32_t version = bytes::load<std::uint32_t>(raw + kVersionAt);
+    if (version == kRetiredVersion) {
+        return OpenStatus::NotAClip;
+    }
+    if (version != kVersion) {
         return OpenStatus::Unsupported;
     }
     if (have < kHeaderBytes ||
@@ -374,7 +378,8 @@ FrameStatus ClipFile::readBand(std::size_t track, std::size_t frame, std::size_t
     if (!impl_->readAt(out.data(), e.size, e.offset)) {
         return FrameStatus::Unreadable;
     }
-    if (crc32(0, out.data(), e.size) != e.crc) {
+    if (bandChecksum(out.data(), e.size, h.levels) != e.crc ||
+        !bandIntact(out.data(), e.size, h.levels)) {
         return FrameStatus::Damaged;
     }
     out.resize(e.size);
@@ -401,19 +406,31 @@ FrameStatus ClipFile::decodeBand(std::size_t track, std::size_t frame, std::size
         status != FrameStatus::Ok) {
         return status;
     }
+    // The head first (all of the band for a full decode), its CRC the
+    // index's; then only the levels the reduction needs.
     Impl::ScratchLease lease(*impl_);
     std::vector<std::uint8_t>& scratch = lease.buffer();
     if (scratch.size() < e.size) {
         scratch.resize(e.size);
     }
-    if (!impl_->readAt(scratch.data(), e.size, e.offset)) {
+    const std::size_t head = std::min<std::size_t>(e.size, bandHeadBytes(h.levels));
+    const std::size_t first = reduce == 0 ? e.size : head;
+    if (!impl_->readAt(scratch.data(), first, e.offset)) {
         return FrameStatus::Unreadable;
     }
-    if (crc32(0, scratch.data(), e.size) != e.crc) {
+    BandLevels levels;
+    if (bandChecksum(scratch.data(), first, h.levels) != e.crc ||
+        !readBandLevels(scratch.data(), first, h.levels, levels) ||
+        levels.end[levels.count - 1] != e.size) {
         return FrameStatus::Damaged;
     }
-    if (!decodeCodestream(kPreferredDecoder, scratch.data(), e.size, h.planeWidth, rows, h.levels,
-                          reduce, out, lease.workspace())) {
+    const std::size_t needed = bandPrefixBytes(levels, reduce);
+    if (needed > first &&
+        !impl_->readAt(scratch.data() + first, needed - first, e.offset + first)) {
+        return FrameStatus::Unreadable;
+    }
+    if (!decodeCodedBand(scratch.data(), needed, h.planeWidth, rows, h.levels, reduce, out,
+                         lease.workspace())) {
         return FrameStatus::Damaged;
     }
     return FrameStatus::Ok;

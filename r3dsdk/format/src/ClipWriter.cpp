@@ -1,13 +1,13 @@
 #include "r3dformat/ClipWriter.h"
 
+#include "r3dformat/BandCodec.h"
 #include "r3dformat/Geometry.h"
 
+#include "BandLayout.h"
 #include "ByteOrder.h"
 #include "FileLayout.h"
 #include "HeaderCodec.h"
 #include "ItemCodec.h"
-
-#include <zlib.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -64,22 +64,14 @@ ClipWriter::~ClipWriter()
 
 std::uint32_t ClipWriter::crc(const std::uint8_t* data, std::size_t size)
 {
-    uLong c = crc32(0, nullptr, 0);
-    // zlib takes at most 4 GiB a call.
-    while (size > 0) {
-        const uInt n = uInt(std::min<std::size_t>(size, 1u << 30));
-        c = crc32(c, data, n);
-        data += n;
-        size -= n;
-    }
-    return std::uint32_t(c);
+    return band::crc32Of(data, size);
 }
 
 void ClipWriter::writeBand(std::size_t track, std::size_t frame, std::size_t band,
-                           const std::vector<std::uint8_t>& codestream)
+                           const std::vector<std::uint8_t>& coded)
 {
-    writeBand(track, frame, band, codestream.data(), codestream.size(),
-              crc(codestream.data(), codestream.size()));
+    writeBand(track, frame, band, coded.data(), coded.size(),
+              bandChecksum(coded.data(), coded.size(), header_.levels));
 }
 
 void ClipWriter::writeBand(std::size_t track, std::size_t frame, std::size_t band,

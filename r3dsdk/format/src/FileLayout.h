@@ -8,7 +8,10 @@
 namespace r3dformat::layout {
 
 inline constexpr unsigned char kMagic[8] = {'R', 'O', 'Z', 'C', 'L', 'I', 'P', '\n'};
+// Version 2 codes bands as BandLayout.h describes; a version 1 file, whose
+// bands were coded another way, is refused as not a clip.
 inline constexpr std::uint32_t kVersion = 2;
+inline constexpr std::uint32_t kRetiredVersion = 1;
 
 // Offsets of the fixed header's fields. Everything is little-endian.
 enum HeaderField : std::size_t

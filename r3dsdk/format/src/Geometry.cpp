@@ -23,15 +23,14 @@ void fillGeometry(Header& header)
     } else {
         // About sixteen bands a frame, so that they code and decode in
         // parallel (a reduced decode waits for its slowest band), 64 to 128
-        // rows each: bands taller than 2^levels are the ones OpenJPH codes
-        // irreversibly (see the encoder).
+        // rows each: tall enough that every wavelet level has rows to work
+        // on, and a band's levels compress as a whole.
         header.bandRows = std::clamp<std::uint32_t>(header.planeHeight / 16 / m * m, 2 * m, 128);
     }
     header.bandCount =
         header.planeHeight == 0 ? 0 : (header.planeHeight + header.bandRows - 1) / header.bandRows;
-    // OpenJPH 0.9.0 reconstructs a reversible codestream wrongly when both
-    // of its sides are at most 2^(levels-1): keeping 2^(levels-1) below the
-    // plane width avoids that for every band, however short.
+    // No more levels than halve the plane's width to a single sample:
+    // past that a level would only shuffle the low band of a column.
     header.levels = 0;
     while (header.levels < layout::kMaxLevels && (1u << header.levels) < header.planeWidth) {
         ++header.levels;

@@ -120,13 +120,18 @@ void mosaic(const Scene& scene, const ClipSpec& spec, int frame,
     });
 }
 
-// Changes four bytes in the middle of the codestream: a 32-bit burst,
-// which CRC-32 always detects.
-void damage(std::vector<std::uint8_t>& codestream)
+// Changes four bytes in the middle of the band's coarsest level, which
+// every decode reads: a 32-bit burst, which that level's CRC-32 always
+// detects.
+void damage(std::vector<std::uint8_t>& coded, std::uint32_t levels)
 {
-    const std::size_t at = codestream.size() / 2;
-    for (std::size_t i = at; i < std::min(at + 4, codestream.size()); ++i) {
-        codestream[i] ^= 0xA5;
+    r3dformat::BandLevels ends;
+    if (!r3dformat::readBandLevels(coded.data(), coded.size(), levels, ends)) {
+        throw std::logic_error("the writer made a band it cannot read");
+    }
+    const std::size_t at = (ends.headBytes + ends.end[0]) / 2;
+    for (std::size_t i = at; i < std::min(at + 4, ends.end[0]); ++i) {
+        coded[i] ^= 0xA5;
     }
 }
 
@@ -200,15 +205,16 @@ void writeClip(const std::string& path, const ClipSpec& spec)
                 p.width,
                 header.rowsOfBand(std::uint32_t(b)),
                 p.width};
-            coded[k] = r3dformat::encodeCodestream(source, coding);
+            coded[k] = r3dformat::encodeBand(source, coding);
         });
         const bool corrupt = std::find(spec.corruptFrames.begin(), spec.corruptFrames.end(), f) !=
                              spec.corruptFrames.end();
         for (std::size_t k = 0; k < coded.size(); ++k) {
             std::vector<std::uint8_t>& bytes = coded[k];
-            const std::uint32_t crc = r3dformat::ClipWriter::crc(bytes.data(), bytes.size());
+            const std::uint32_t crc =
+                r3dformat::bandChecksum(bytes.data(), bytes.size(), header.levels);
             if (corrupt) {
-                damage(bytes);
+                damage(bytes, header.levels);
             }
             writer.writeBand(k / bands, std::size_t(f), k % bands, bytes.data(), bytes.size(), crc);
             codedBytes += bytes.size();

@@ -131,22 +131,26 @@ class ClipFile
     const Item* findClipItem(const std::string& key) const;
     FrameStatus frameItems(std::size_t frame, std::vector<Item>& out) const;
 
-    // Reads band `band` of (track, frame), verifies its CRC, decodes it at
-    // `reduce` (0..levels) into `out` (caller-provided memory of at least
-    // the reduced band size: reducedSize(planeWidth, reduce) x
-    // reducedSize(rowsOfBand(band), reduce)). Damaged data or a codec
-    // refusal gives Damaged; a file that can no longer be read there (it
-    // shrank since it was opened, or the device fails) gives Unreadable; a
-    // track, frame, band or reduce out of range gives OutOfRange.
+    // Reads band `band` of (track, frame) -- its head and only the levels
+    // the reduction needs -- checks the index's CRC of the head and each
+    // level's own, and decodes it at `reduce` (0..levels) into `out`
+    // (caller-provided memory of at least the reduced band size:
+    // reducedSize(planeWidth, reduce) x reducedSize(rowsOfBand(band),
+    // reduce)). Damaged data or a decoder refusal gives Damaged; a file that can no longer be read
+    // there (it shrank since it was opened, or the device fails) gives Unreadable; a track, frame,
+    // band or reduce out of range gives OutOfRange.
     FrameStatus decodeBand(std::size_t track, std::size_t frame, std::size_t band, int reduce,
                            const BandPlanes& out) const;
 
-    // The coded bytes of one band exactly as stored, after the CRC check
-    // (for tools and tests). Damaged when the CRC does not match.
+    // The coded bytes of one band exactly as stored, after checking them
+    // whole (for tools and tests): Damaged when the head does not match the
+    // index's CRC, a level does not match its own, or the band is not
+    // well-formed.
     FrameStatus readBand(std::size_t track, std::size_t frame, std::size_t band,
                          std::vector<std::uint8_t>& out) const;
 
-    // Where a band is stored and its recorded CRC, without reading it.
+    // Where a band is stored and its recorded CRC (of its head), without
+    // reading it.
     struct BandInfo
     {
         std::uint64_t offset;

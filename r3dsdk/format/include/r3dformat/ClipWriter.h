@@ -25,9 +25,9 @@ class ClipWriter
     ClipWriter(const ClipWriter&) = delete;
     ClipWriter& operator=(const ClipWriter&) = delete;
 
-    // Stores a band's codestream with its CRC-32.
+    // Stores a coded band (encodeBand) with its checksum (bandChecksum).
     void writeBand(std::size_t track, std::size_t frame, std::size_t band,
-                   const std::vector<std::uint8_t>& codestream);
+                   const std::vector<std::uint8_t>& coded);
     // Stores bytes with a CRC the caller computed (over other bytes, to
     // make a damaged band on purpose).
     void writeBand(std::size_t track, std::size_t frame, std::size_t band, const std::uint8_t* data,
@@ -41,6 +41,7 @@ class ClipWriter
     // Throws std::runtime_error if a band is missing or writing fails.
     void finish();
 
+    // zlib's CRC-32 of any number of bytes.
     static std::uint32_t crc(const std::uint8_t* data, std::size_t size);
 
   private:

@@ -1,6 +1,6 @@
 // The inverse wavelet transforms as compiled for each instruction set: for
-// the x86-64 baseline (HtWavelet.cpp) and, on x86-64, for AVX2
-// (HtWaveletAvx2.cpp, to be called only where hasAvx2()). inverse53 and
+// the x86-64 baseline (Wavelet.cpp) and, on x86-64, for AVX2
+// (WaveletAvx2.cpp, to be called only where hasAvx2()). inverse53 and
 // inverse97 choose between them; both give the same bits. `lines` holds
 // width x height values; otherwise as inverse53 and inverse97.
 #pragma once
@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace r3dformat::ht {
+namespace r3dformat::wavelet {
 
 namespace baseline {
 void inverse53(std::int32_t* plane, std::size_t width, std::size_t height, std::size_t stride,
@@ -31,4 +31,4 @@ void inverse97(float* plane, std::size_t width, std::size_t height, std::size_t 
 } // namespace avx2
 #endif
 
-} // namespace r3dformat::ht
+} // namespace r3dformat::wavelet

@@ -1,7 +1,7 @@
-// The passes of the inverse wavelet transforms (HtWavelet.cpp says what
+// The passes of the inverse wavelet transforms (Wavelet.cpp says what
 // they compute), written once over vectors of the compiler's own kind and
-// compiled twice: for the x86-64 baseline (SSE2) in HtWavelet.cpp, and with
-// AVX2 in HtWaveletAvx2.cpp, which HtWavelet.cpp calls where the processor
+// compiled twice: for the x86-64 baseline (SSE2) in Wavelet.cpp, and with
+// AVX2 in WaveletAvx2.cpp, which Wavelet.cpp calls where the processor
 // has it. Both give the same bits: the same operations in the same order,
 // and no fused multiply-add. Everything here has internal linkage and uses
 // no template of the standard library, so that no function compiled for
@@ -10,7 +10,7 @@
 // Include only from those two files.
 #pragma once
 
-#include "HtCodestream.h"
+#include "Wavelet.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -20,7 +20,7 @@
 #include <immintrin.h>
 #endif
 
-namespace r3dformat::ht {
+namespace r3dformat::wavelet {
 
 namespace {
 
@@ -89,7 +89,7 @@ struct Lift97
 };
 
 // The 5/3 lifts in 32 bits, so a crafted coefficient must not overflow it.
-// Every value that enters a level (a coefficient from the block decoder,
+// Every value that enters a level (a coefficient from the band decoder,
 // or what the level above left) is within +-kLift53Bound, and with inputs
 // of at most M in magnitude one level's largest intermediate is bounded:
 //   rows, even step:    |a + b + 2| <= 2M + 2, so |lo| <= M + M/2 + 2
@@ -381,4 +381,4 @@ void synthesise(typename L::Value* plane, std::size_t width, std::size_t height,
 
 } // namespace
 
-} // namespace r3dformat::ht
+} // namespace r3dformat::wavelet

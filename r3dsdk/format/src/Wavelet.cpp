@@ -12,12 +12,12 @@
 // before, so that every line is loaded once while it is in the cache rather
 // than once per step; a line leaves the pipeline finished, straight to the
 // plane (or, at the last level, level-shifted to the caller's samples).
-// The passes are in HtWaveletKernels.h, for the baseline here and for AVX2
-// in HtWaveletAvx2.cpp.
-#include "HtWaveletKernels.h"
-#include "HtWaveletVariants.h"
+// The passes are in WaveletKernels.h, for the baseline here and for AVX2
+// in WaveletAvx2.cpp.
+#include "WaveletKernels.h"
+#include "WaveletVariants.h"
 
-namespace r3dformat::ht {
+namespace r3dformat::wavelet {
 
 namespace baseline {
 
@@ -88,4 +88,4 @@ void inverse97(float* plane, std::size_t width, std::size_t height, std::size_t 
     baseline::inverse97(plane, width, height, stride, levels, work.data(), out, outStride);
 }
 
-} // namespace r3dformat::ht
+} // namespace r3dformat::wavelet
