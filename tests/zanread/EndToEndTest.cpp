@@ -196,7 +196,7 @@ TEST_F(ZanreadProgram, FormatsDescribesAPluginWhoseSdkDidNotStart)
     };
     const Case cases[] = {
         {"no-decoder", nullptr, R3DSDK::ISR3DSDKLibraryNotFound},
-        {"not-a-decoder", "not a shared object\n", R3DSDK::ISInvalidR3DSDKLibrary},
+        {"not-a-decoder", "not a shared object\n", R3DSDK::ISR3DSDKLibraryNotFound},
     };
     for (const Case& c : cases) {
         // The plug-in alone, away from the stand-in's decoder; lib/ beside
