@@ -495,6 +495,9 @@ void DozudI3Z::imagesAtFrame(const ReadRequest& request, std::vector<ZanFB::Fram
     job.OutputBufferSize = fb->pixelBytes();
     setBytesPerRow(job, fb->rowBytes());
     job.ImageProcessing = &m_imageSettings;
+    // The frame's items come with the decode, from its one read of the
+    // frame; asking for them after it would read the frame again.
+    job.OutputFrameMetadata = &m_frameItems;
 
     // With the simple blend a bias of exactly +1 or -1 asks for one track
     // alone, which the SDK decodes without blending.
@@ -519,7 +522,7 @@ void DozudI3Z::imagesAtFrame(const ReadRequest& request, std::vector<ZanFB::Fram
     }
 
     setAttributes(fb);
-    readAttrs(m_clip, fb, index);
+    readAttrs(m_clip, fb, m_frameItems);
     fb->setIdentifier("");
     identifier(frame, fb->idstream());
 }
@@ -666,7 +669,11 @@ void DozudI3Z::setAttributes(ZanFB::FrameBuffer* fb)
 // ===========================================================================
 // Metadata
 
-void readAttrs(R3DSDK::Clip& clip, ZanFB::FrameBuffer* fb, std::size_t frame)
+namespace {
+
+// Clip items, then the frame's items when there are any, then the version.
+void writeItems(const R3DSDK::Clip& clip, ZanFB::FrameBuffer* fb,
+                const R3DSDK::Metadata* frameItems)
 {
     static const std::string clipPrefix = "RED/";
     static const std::string framePrefix = "RED/frame/";
@@ -677,16 +684,27 @@ void readAttrs(R3DSDK::Clip& clip, ZanFB::FrameBuffer* fb, std::size_t frame)
         name.assign(clipPrefix).append(clip.MetadataItemKey(i));
         fb->attribute<std::string>(name) = clip.MetadataItemAsString(i);
     }
-
-    R3DSDK::Metadata frameItems;
-    if (static_cast<int>(clip.GetFrameMetadata(frameItems, frame)) == 0) {
-        for (std::size_t j = 0; j < frameItems.MetadataCount(); ++j) {
-            name.assign(framePrefix).append(frameItems.MetadataItemKey(j));
-            fb->attribute<std::string>(name) = frameItems.MetadataItemAsString(j);
+    if (frameItems) {
+        for (std::size_t j = 0; j < frameItems->MetadataCount(); ++j) {
+            name.assign(framePrefix).append(frameItems->MetadataItemKey(j));
+            fb->attribute<std::string>(name) = frameItems->MetadataItemAsString(j);
         }
     }
-
     fb->attribute<std::string>("R3DSDK/Version") = version;
+}
+
+} // namespace
+
+void readAttrs(R3DSDK::Clip& clip, ZanFB::FrameBuffer* fb, std::size_t frame)
+{
+    R3DSDK::Metadata frameItems;
+    const bool read = static_cast<int>(clip.GetFrameMetadata(frameItems, frame)) == 0;
+    writeItems(clip, fb, read ? &frameItems : nullptr);
+}
+
+void readAttrs(const R3DSDK::Clip& clip, ZanFB::FrameBuffer* fb, const R3DSDK::Metadata& frameItems)
+{
+    writeItems(clip, fb, &frameItems);
 }
 
 } // namespace ZanMovie

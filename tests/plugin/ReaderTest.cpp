@@ -7,6 +7,7 @@
 #include "DecodeJob.h"
 #include "DozudI3Z.h"
 #include "FrameBuffers.h"
+#include "ProcessReads.h"
 #include "StdoutCapture.h"
 
 #include <R3DSDK.h>
@@ -14,6 +15,7 @@
 #include <ZanFB/ColorSpace.h>
 #include <ZanFB/IOException.h>
 #include <r3dclip/ClipSpec.h>
+#include <r3dformat/Clip.h>
 
 #include <gtest/gtest.h>
 
@@ -433,6 +435,28 @@ TEST(Decode, FrameNumbersAreClampedIntoTheMovie)
             EXPECT_EQ(attribute(fbs.front(), "RED/frame/" + items.MetadataItemKey(i)),
                       items.MetadataItemAsString(i))
                 << "frame metadata of the decoded frame " << c.frame;
+        }
+    }
+}
+
+// A decoded and labelled frame costs one read of it from the file: the
+// frame's items come with the decode, not from a second read of the frame.
+TEST(Decode, ReadsEachFrameFromTheFileOnce)
+{
+    for (const std::string& path : {clips().plain, clips().hdrx}) {
+        Descriptor d({{"VideoDecodeMode", "DECODE_SIXTEENTH_RES_GOOD"}});
+        auto reader = d.opened(path);
+        std::unique_ptr<r3dformat::ClipFile> file;
+        ASSERT_EQ(r3dformat::ClipFile::open(path, file), r3dformat::OpenStatus::Ok);
+        FrameBuffers fbs;
+        for (int frame = 1; frame <= reader->movieInfo().end; ++frame) {
+            const auto stored = static_cast<std::int64_t>(file->storedFrameBytes(frame - 1));
+            const std::int64_t before = roztest::bytesReadSoFar();
+            decode(*reader, frame, fbs);
+            const std::int64_t read = roztest::bytesReadSoFar() - before;
+            EXPECT_GE(read, stored) << path << " frame " << frame;
+            // The frame's index entries and the read of /proc/self/io.
+            EXPECT_LE(read, stored + 2048) << path << " frame " << frame << ", stored " << stored;
         }
     }
 }

@@ -129,7 +129,35 @@ int DecoderClip::clipItems(void* context, R3DDecoderItemSink sink) const
     return handOver(m_file->clipItems(), context, sink);
 }
 
+// RED's clips keep a frame's items inside the frame, so that its SDK reads
+// the whole frame to answer GetFrameMetadata. The stand-in keeps them apart
+// and reads the frame's coded bands all the same, so that a reader which
+// asks for them costs what it costs with RED's SDK.
+int DecoderClip::loadFrame(std::size_t frame) const
+{
+    const r3dformat::Header& h = m_file->header();
+    if (frame >= h.frameCount)
+        return R3DSDK::DSRequestOutOfRange;
+    std::vector<std::uint8_t> bytes;
+    for (std::size_t track = 0; track < h.trackCount; ++track) {
+        for (std::size_t band = 0; band < h.bandCount; ++band) {
+            // Only a file that can no longer be read stops the load: the
+            // bands are not decoded here, so a damaged one does not matter.
+            if (m_file->readBand(track, frame, band, bytes) == r3dformat::FrameStatus::Unreadable)
+                return R3DSDK::DSCannotReadFromFile;
+        }
+    }
+    return R3DSDK::DSDecodeOK;
+}
+
 int DecoderClip::frameItems(std::size_t frame, void* context, R3DDecoderItemSink sink) const
+{
+    if (const int status = loadFrame(frame))
+        return status;
+    return handOverFrameItems(frame, context, sink);
+}
+
+int DecoderClip::handOverFrameItems(std::size_t frame, void* context, R3DDecoderItemSink sink) const
 {
     std::vector<r3dformat::Item> items;
     if (const r3dformat::FrameStatus status = m_file->frameItems(frame, items);
@@ -141,7 +169,14 @@ int DecoderClip::frameItems(std::size_t frame, void* context, R3DDecoderItemSink
 
 int DecoderClip::decodeFrame(std::int64_t track, std::size_t frame, const R3DDecoderJob& job) const
 {
-    return r3dsdk_detail::decodeFrame(*m_file, m_scratch, track, frame, job);
+    const int status = r3dsdk_detail::decodeFrame(*m_file, m_scratch, track, frame, job);
+    if (status != R3DSDK::DSDecodeOK || !job.frameItems)
+        return status;
+    // The items come with the frame's own read. Items that cannot be read
+    // leave the set empty, as GetFrameMetadata's failure did; the picture
+    // is decoded all the same.
+    const int items = handOverFrameItems(frame, job.frameItemsContext, job.frameItems);
+    return items == R3DSDK::DSOutOfMemory ? items : R3DSDK::DSDecodeOK;
 }
 
 } // namespace r3dsdk_detail

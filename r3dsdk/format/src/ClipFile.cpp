@@ -416,6 +416,28 @@ FrameStatus ClipFile::decodeBand(std::size_t track, std::size_t frame, std::size
     return FrameStatus::Ok;
 }
 
+std::uint64_t ClipFile::storedFrameBytes(std::size_t frame) const
+{
+    const Header& h = impl_->header;
+    if (frame >= h.frameCount) {
+        return 0;
+    }
+    std::uint64_t total = 0;
+    FrameItemEntry items;
+    if (impl_->frameItemEntry(frame, items) == FrameStatus::Ok) {
+        total += items.size;
+    }
+    for (std::size_t track = 0; track < h.trackCount; ++track) {
+        for (std::size_t band = 0; band < h.bandCount; ++band) {
+            BandEntry e;
+            if (impl_->bandEntry(track, frame, band, e) == FrameStatus::Ok) {
+                total += e.size;
+            }
+        }
+    }
+    return total;
+}
+
 std::size_t ClipFile::reducedSize(std::size_t size, int reduce)
 {
     if (reduce <= 0) {

@@ -133,6 +133,10 @@ class ClipFile
     FrameStatus bandInfo(std::size_t track, std::size_t frame, std::size_t band,
                          BandInfo& out) const;
 
+    // The bytes frame `frame` takes in the file: its bands on every track and
+    // its items. 0 for a frame the clip lacks.
+    std::uint64_t storedFrameBytes(std::size_t frame) const;
+
     static std::size_t reducedSize(std::size_t size, int reduce); // ceil(size / 2^reduce)
 
     struct Impl;
