@@ -267,6 +267,7 @@ void DirectDecode::decode(std::size_t index)
     job.OutputBufferSize = m_memory->size();
     job.ImageProcessing = &m_imageSettings;
     job.HdrProcessing = m_isHdrx ? &m_hdr : nullptr;
+    job.OutputFrameMetadata = &m_frameItems;
     const R3DSDK::DecodeStatus status = m_clip.DecodeVideoFrame(index, job);
     if (status != R3DSDK::DSDecodeOK) {
         throw std::runtime_error("direct decode failed with status " +
@@ -312,15 +313,16 @@ void CopyingReader::imagesAtFrame(int frame, std::vector<ZanFB::FrameBuffer*>& f
                        shape.orientation(), true, 0, 0, nullptr, true);
     }
     std::memcpy(fb.pixels(), m_decode.pixels(), fb.pixelBytes());
-    labelFrame(*m_labeller, m_decode.clip(), fb, frame);
+    labelFrame(*m_labeller, m_decode.clip(), fb, m_decode.frameItems());
     fb.setIdentifier("");
     m_labeller->identifier(frame, fb.idstream());
 }
 
-void labelFrame(ZanMovie::DozudI3Z& reader, R3DSDK::Clip& clip, ZanFB::FrameBuffer& fb, int frame)
+void labelFrame(ZanMovie::DozudI3Z& reader, const R3DSDK::Clip& clip, ZanFB::FrameBuffer& fb,
+                const R3DSDK::Metadata& frameItems)
 {
     reader.setAttributes(&fb);
-    ZanMovie::readAttrs(clip, &fb, static_cast<std::size_t>(frame - 1));
+    ZanMovie::readAttrs(clip, &fb, frameItems);
 }
 
 } // namespace rozbench

@@ -107,8 +107,9 @@ class PixelMemory
 };
 
 // The SDK alone: the same job the reader makes for the same settings
-// (HDRx clips blended with the fallback blend and bias), decoding into
-// memory shaped like the reader's frame buffer.
+// (HDRx clips blended with the fallback blend and bias, the frame's items
+// handed out with the decode), decoding into memory shaped like the
+// reader's frame buffer.
 class DirectDecode
 {
   public:
@@ -118,9 +119,12 @@ class DirectDecode
     const ZanFB::FrameBuffer& shape() const { return m_shape.front(); }
     R3DSDK::Clip& clip() { return m_clip; }
     const unsigned char* pixels() const { return m_memory->data(); }
+    // The items the last decode handed out.
+    const R3DSDK::Metadata& frameItems() const { return m_frameItems; }
 
   private:
     R3DSDK::Clip m_clip;
+    R3DSDK::Metadata m_frameItems;
     R3DSDK::ImageProcessingSettings m_imageSettings;
     R3DSDK::HdrProcessingSettings m_hdr;
     std::uint32_t m_decodeMode;
@@ -147,7 +151,9 @@ class CopyingReader
 };
 
 // The labelling of one frame alone, as imagesAtFrame does it after a
-// decode: colour description and decode attributes, then the metadata.
-void labelFrame(ZanMovie::DozudI3Z& reader, R3DSDK::Clip& clip, ZanFB::FrameBuffer& fb, int frame);
+// decode: colour description and decode attributes, then the metadata,
+// the frame's items as the decode handed them out.
+void labelFrame(ZanMovie::DozudI3Z& reader, const R3DSDK::Clip& clip, ZanFB::FrameBuffer& fb,
+                const R3DSDK::Metadata& frameItems);
 
 } // namespace rozbench

@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 #include <stdexcept>
 
@@ -69,6 +70,52 @@ PairTimes Interleaver::pair(const std::string& a, const std::string& b) const
     }
     std::cerr << '\n';
     return {median(as), median(bs)};
+}
+
+PairTimes Interleaver::settledPair(const std::string& a, const std::string& b,
+                                   const Agreement& agreement) const
+{
+    std::cerr << "  " << a << " against " << b << ", in rounds" << std::flush;
+    std::vector<double> as, bs, ratios, differences;
+    double lastRatio = 0, lastDifference = 0;
+    PairTimes times;
+    for (int round = 1; round <= agreement.maxRounds; ++round) {
+        std::vector<double> roundRatios, roundDifferences;
+        for (int i = 0; i < m_repetitions; ++i) {
+            // A then B, then B then A: whatever favours the second of two
+            // runs falls on both sides alike.
+            double ta, tb;
+            if (i % 2 == 0) {
+                ta = runOnce(a);
+                tb = runOnce(b);
+            } else {
+                tb = runOnce(b);
+                ta = runOnce(a);
+            }
+            as.push_back(ta);
+            bs.push_back(tb);
+            roundRatios.push_back(ta / tb);
+            roundDifferences.push_back(ta - tb);
+        }
+        ratios.insert(ratios.end(), roundRatios.begin(), roundRatios.end());
+        differences.insert(differences.end(), roundDifferences.begin(), roundDifferences.end());
+        const double ratio = median(roundRatios), difference = median(roundDifferences);
+        std::cerr << ' ' << ratio << std::flush;
+        times.rounds = round;
+        if (round > 1 && std::abs(ratio - lastRatio) <= agreement.ratio * lastRatio &&
+            std::abs(difference - lastDifference) <= agreement.difference) {
+            times.settled = true;
+            break;
+        }
+        lastRatio = ratio;
+        lastDifference = difference;
+    }
+    std::cerr << (times.settled ? ", settled\n" : ", did not settle\n");
+    times.a = median(as);
+    times.b = median(bs);
+    times.pairedRatio = median(ratios);
+    times.pairedDifference = median(differences);
+    return times;
 }
 
 double Interleaver::single(const std::string& name) const

@@ -12,7 +12,26 @@ struct PairTimes
 {
     double a = 0; // median seconds per iteration
     double b = 0;
-    double ratio() const { return b > 0 ? a / b : 0; }
+    // Set by settledPair: the medians of each turn's a / b and a - b.
+    double pairedRatio = 0;
+    double pairedDifference = 0;
+    int rounds = 0;
+    bool settled = false;
+    double ratio() const
+    {
+        if (pairedRatio > 0) {
+            return pairedRatio;
+        }
+        return b > 0 ? a / b : 0;
+    }
+};
+
+// When two rounds of a pair count as the same figure.
+struct Agreement
+{
+    double ratio = 0.01;      // relative, on a / b
+    double difference = 5e-6; // seconds, on a - b
+    int maxRounds = 8;
 };
 
 class Interleaver
@@ -26,6 +45,11 @@ class Interleaver
     double runOnce(const std::string& name) const;
 
     PairTimes pair(const std::string& a, const std::string& b) const;
+    // Rounds of turns until the figures of two rounds in a row agree (or
+    // the rounds run out): a and b are then the medians over every turn,
+    // the paired figures the medians of each turn's ratio and difference.
+    PairTimes settledPair(const std::string& a, const std::string& b,
+                          const Agreement& agreement = Agreement()) const;
     double single(const std::string& name) const;
 
   private:

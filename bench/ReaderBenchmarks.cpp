@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace rozbench {
 
@@ -77,9 +78,16 @@ struct LabelState
 {
     LabelState(const std::string& clip, int frames)
         : decoded(clip, quarterDefaults(), frames), sdkClip(clip.c_str()), cycle(frames)
-    {}
+    {
+        // Each frame's items, as its decode hands them out.
+        for (int frame = 0; frame < frames; ++frame) {
+            frameItems.push_back(std::make_unique<R3DSDK::Metadata>());
+            sdkClip.GetFrameMetadata(*frameItems.back(), static_cast<std::size_t>(frame));
+        }
+    }
     ReaderState decoded; // a reader and a frame buffer it has labelled before
     R3DSDK::Clip sdkClip;
+    std::vector<std::unique_ptr<R3DSDK::Metadata>> frameItems;
     FrameCycle cycle;
 };
 
@@ -155,7 +163,8 @@ void registerBenchmarks(const FixtureClips& clips, double minTime)
     registerDecodes("quarter_hdrx", clips.hdrx, quarterDefaults(), frames, minTime);
 
     registerLoop("label", minTime, lazyState<LabelState>(clip, frames), [](LabelState& s) {
-        labelFrame(*s.decoded.reader, s.sdkClip, s.decoded.fbs.front(), s.cycle.next());
+        labelFrame(*s.decoded.reader, s.sdkClip, s.decoded.fbs.front(),
+                   *s.frameItems[static_cast<std::size_t>(s.cycle.next() - 1)]);
     });
 
     registerLoop("identifier", minTime, lazyState<IdentifierState>(clip), [](IdentifierState& s) {

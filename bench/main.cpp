@@ -17,6 +17,9 @@
 #endif
 #include "ExportScaling.h"
 #include "Fixtures.h"
+#ifdef ROZ_BENCH_BAND_CODEC
+#include "FrameReads.h"
+#endif
 #include "Interleave.h"
 #include "MetaTable.h"
 #include "ReaderBenchmarks.h"
@@ -142,18 +145,37 @@ std::vector<Figure> measure(const Options& options, const BuildTree& tree,
     const Interleaver run(options.repetitions);
     std::vector<Figure> figures;
     auto pair = [&](const std::string& a, const std::string& b) { return run.pair(a, b); };
+    // The reader against the bare SDK: a difference of a few per cent, so
+    // measured in rounds until two rounds agree.
+    auto settled = [&](const std::string& a, const std::string& b) {
+        return run.settledPair(a, b);
+    };
+    auto roundsNote = [](const PairTimes& times) {
+        return "medians of each turn's ratio, " + std::to_string(times.rounds) + " rounds" +
+               (times.settled ? "" : ", did not settle");
+    };
 
+    const PairTimes quarter = settled("reader/quarter", "sdk/quarter");
     figures.push_back(ratio("plugin_over_sdk_quarter", Goal::AtMost, 1.02, "reader/quarter",
-                            "sdk/quarter", pair("reader/quarter", "sdk/quarter")));
+                            "sdk/quarter", quarter, roundsNote(quarter)));
+    {
+        Figure overhead =
+            single("quarter_overhead_us", 1e6, 30, "reader/quarter - sdk/quarter",
+                   quarter.pairedDifference, "median of each turn's difference, the same turns");
+        figures.push_back(overhead);
+    }
+    const PairTimes full = settled("reader/full_planar16", "sdk/full_planar16");
     figures.push_back(ratio("plugin_over_sdk_full", Goal::AtMost, 1.01, "reader/full_planar16",
-                            "sdk/full_planar16",
-                            pair("reader/full_planar16", "sdk/full_planar16")));
+                            "sdk/full_planar16", full, roundsNote(full)));
     figures.push_back(ratio(
         "plugin_over_copy_reader", Goal::AtMost, 0.99, "reader/full_planar16", "copy/full_planar16",
         pair("reader/full_planar16", "copy/full_planar16"), "full resolution, 16-bit planar"));
     figures.push_back(ratio("plugin_over_copy_reader_quarter", Goal::AtMost, 1.0, "reader/quarter",
                             "copy/quarter", pair("reader/quarter", "copy/quarter"),
                             "quarter resolution, default pixel type"));
+#ifdef ROZ_BENCH_BAND_CODEC
+    figures.push_back(measureFrameReads(clips.oneTrack, clips.exportFrames));
+#endif
     figures.push_back(single("label_us", 1e6, 30, "label", run.single("label"),
                              "setAttributes and readAttrs, 200 clip and 20 frame items"));
     figures.push_back(single("identifier_ns", 1e9, 500, "identifier", run.single("identifier")));
@@ -181,9 +203,10 @@ std::vector<Figure> measure(const Options& options, const BuildTree& tree,
     }
 
     // The same comparison on an HDRx clip, and the decode times by mode.
+    const PairTimes hdrx = settled("reader/quarter_hdrx", "sdk/quarter_hdrx");
     figures.push_back(ratio("plugin_over_sdk_quarter_hdrx", Goal::AtMost, 1.02,
-                            "reader/quarter_hdrx", "sdk/quarter_hdrx",
-                            pair("reader/quarter_hdrx", "sdk/quarter_hdrx"), "HDRx, blended"));
+                            "reader/quarter_hdrx", "sdk/quarter_hdrx", hdrx,
+                            "HDRx, blended; " + roundsNote(hdrx)));
     for (const ModeBenchmark& mode : modeBenchmarks()) {
         const PairTimes times = pair(mode.oneTrack, mode.hdrx);
         Figure f;

@@ -65,6 +65,7 @@ constexpr FrameStatusMapping kFrameStatuses[] = {
     {r3dformat::FrameStatus::OutOfRange, R3DSDK::DSRequestOutOfRange},
     {r3dformat::FrameStatus::Damaged, R3DSDK::DSDecodeFailed},
     {r3dformat::FrameStatus::Unreadable, R3DSDK::DSCannotReadFromFile},
+    {r3dformat::FrameStatus::Dropped, R3DSDK::DSIsDroppedFrame},
 };
 
 int handOver(const std::vector<r3dformat::Item>& items, void* context, R3DDecoderItemSink sink)

@@ -18,7 +18,8 @@ const char kUsage[] =
     "usage: r3dclip make OUT.r3d [--width W] [--height H] [--frames N] [--fps F] [--hdrx]\n"
     "                            [--hdr-stops S] [--sensor NAME] [--meta KEY=VALUE]...\n"
     "                            [--frame-meta KEY=VALUE]... [--pattern chart|ramp|noise]\n"
-    "                            [--corrupt-frame I]... [--lossless | --quality Q]\n"
+    "                            [--corrupt-frame I]... [--dropped-frame I]...\n"
+    "                            [--lossless | --quality Q]\n"
     "       r3dclip dump CLIP.r3d [--json]\n";
 
 struct UsageError
@@ -97,6 +98,10 @@ r3dclip::ClipSpec parseMake(int argc, char** argv)
         {"--corrupt-frame",
          [](ClipSpec& s, const std::string& v) {
              s.corruptFrames.push_back(toInt("--corrupt-frame", v));
+         }},
+        {"--dropped-frame",
+         [](ClipSpec& s, const std::string& v) {
+             s.droppedFrames.push_back(toInt("--dropped-frame", v));
          }},
         {"--quality", [](ClipSpec& s, const std::string& v) { s.quality = toInt("--quality", v); }},
     };

@@ -78,8 +78,9 @@ enum class FrameStatus
 {
     Ok,
     OutOfRange,
-    Damaged,   // the stored data is not what the index or the CRC says
-    Unreadable // the file cannot be read where the index points
+    Damaged,    // the stored data is not what the index or the CRC says
+    Unreadable, // the file cannot be read where the index points
+    Dropped     // a frame the camera dropped: stored without bands
 };
 
 const char* toString(OpenStatus status);

@@ -30,6 +30,8 @@ struct ClipSpec
     Pattern pattern = Pattern::Chart;
     // Frame indices whose coded data is damaged (the CRC no longer matches).
     std::vector<int> corruptFrames;
+    // Frame indices the camera dropped: stored without picture data.
+    std::vector<int> droppedFrames;
     bool lossless = false;
     int quality = 90; // 1..100 for lossy
 };
