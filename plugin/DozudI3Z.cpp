@@ -13,6 +13,7 @@
 #include <boost/program_options.hpp>
 
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
@@ -287,6 +288,15 @@ void setPrimaries(ZanFB::FrameBuffer& fb, const Primaries& p)
     fb.setPrimaries(p.whiteX, p.whiteY, p.redX, p.redY, p.greenX, p.greenY, p.blueX, p.blueY);
 }
 
+// The clip's desqueeze factor: anamorphic clips record how much wider than
+// high each pixel is shown. A value that is missing, not a number or not
+// positive gives square pixels.
+float pixelAspectOf(const R3DSDK::Clip& clip)
+{
+    const float aspect = clip.MetadataItemAsFloat("pixel_aspect_ratio");
+    return std::isfinite(aspect) && aspect > 0.0f ? aspect : 1.0f;
+}
+
 // The settings a reader takes over from its descriptor, in this order.
 const DecodeSetting inheritedSettings[] = {
     DecodeSetting::VideoPixelType,    DecodeSetting::VideoDecodeMode,
@@ -440,7 +450,7 @@ void DozudI3Z::open(const std::string& filename, const MovieInfo& info, const Re
     m_info.width = m_info.fullWidth = width;
     m_info.height = m_info.fullHeight = height;
     m_info.offsetX = m_info.offsetY = 0;
-    m_info.pixelAspect = 1.0f;
+    m_info.pixelAspect = pixelAspectOf(m_clip);
     m_info.numChannels = 3;
     m_info.dataType = ZanFB::FrameBuffer::HALF;
     m_info.orientation = ZanFB::FrameBuffer::TOPLEFT;

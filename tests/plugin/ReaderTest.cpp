@@ -347,6 +347,48 @@ TEST(Open, AChangeOfModeResizesFramesButNotTheDescription)
     EXPECT_EQ(reader->movieInfo().height, 136);
 }
 
+// The clip's "pixel_aspect_ratio" when it is a finite number above 0;
+// square pixels otherwise. A probe says the same.
+TEST(Open, PixelAspectIsTheClipsDesqueezeFactor)
+{
+    struct Case
+    {
+        const char* name;
+        float written;    // the writer's pixel aspect
+        const char* item; // a value written over the item, or null
+        float expected;
+    };
+    const Case cases[] = {
+        {"2x", 2.0f, nullptr, 2.0f},
+        {"1.25x", 1.25f, nullptr, 1.25f},
+        {"square", 1.0f, nullptr, 1.0f},
+        {"as an int item", 1.0f, "2", 2.0f},
+        {"zero", 1.0f, "0", 1.0f},
+        {"negative", 1.0f, "-1.5", 1.0f},
+        {"too large for a float", 1.0f, "1e40", 1.0f},
+        {"not a number", 1.0f, "nan", 1.0f},
+        {"text", 1.0f, "wide", 1.0f},
+    };
+    Descriptor d;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        r3dclip::ClipSpec spec;
+        spec.width = 64;
+        spec.height = 34;
+        spec.frames = 1;
+        spec.pixelAspect = c.written;
+        if (c.item) {
+            spec.meta.push_back({"pixel_aspect_ratio", c.item});
+        }
+        const std::string path = (clips().dir / "aspect.r3d").string();
+        r3dclip::writeClip(path, spec);
+        EXPECT_EQ(d.opened(path)->movieInfo().pixelAspect, c.expected);
+        MovieInfo probed;
+        d.io.getMovieInfo(path, probed);
+        EXPECT_EQ(probed.pixelAspect, c.expected);
+    }
+}
+
 TEST(Open, KeepsWhatTheHostPassedOnTheProxy)
 {
     Descriptor d;

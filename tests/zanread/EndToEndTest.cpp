@@ -169,6 +169,72 @@ TEST_F(ZanreadProgram, FailuresSayWhyInOneLineAndExitWithTheirStatus)
     EXPECT_NE(noPlugin.err.find("/nonexistent/roz_e3r.so"), std::string::npos) << noPlugin.err;
 }
 
+#ifdef R3DCLIP_PROGRAM
+// A 2x anamorphic clip as r3dclip makes it: the description's pixel aspect
+// is 2, and the contact sheet shows the picture desqueezed, half as high
+// for its width as the stored frame.
+TEST_F(ZanreadProgram, AnAnamorphicClipIsDescribedAndShownDesqueezed)
+{
+    const std::string anamorphic = directory() + "/anamorphic.r3d";
+    const ProgramResult made = runProgram(
+        R3DCLIP_PROGRAM, {"make", anamorphic, "--width", std::to_string(kClipWidth), "--height",
+                          std::to_string(kClipHeight), "--frames", "1", "--pixel-aspect", "2"});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    const Json info = jsonOf(zanread({"info", anamorphic, "--json"}));
+    EXPECT_EQ(info["pixelAspect"], 2.0);
+    EXPECT_EQ(info["attributes"]["RED/pixel_aspect_ratio"], "2");
+    EXPECT_EQ(info["attributes"]["RED/anamorphic_mode"], "1"); // RED's code for 2x
+    EXPECT_EQ(jsonOf(zanread({"info", clip(), "--json"}))["pixelAspect"], 1.0);
+
+    // Half resolution, 128x68, shown 128 wide: 34 high, under a label of 13.
+    const std::string out = freshDirectory("anamorphic");
+    const ProgramResult sheet = zanread({"sheet", anamorphic, out + "/sheet.png", "--tile-width",
+                                         "128", "--set", "VideoDecodeMode=DECODE_HALF_RES_GOOD"});
+    ASSERT_EQ(sheet.exitCode, 0) << sheet.err;
+    const ReadImage image = readPng(out + "/sheet.png");
+    EXPECT_EQ(image.width, 128 + 2 * 8);
+    EXPECT_EQ(image.height, 34 + 13 + 2 * 8);
+    // The chart's grey patches where the desqueezed picture has them.
+    int checked = 0;
+    for (const r3dclip::Patch& patch : r3dclip::chartPatches(kClipWidth, kClipHeight)) {
+        if (patch.linear.r != patch.linear.g || patch.linear.g != patch.linear.b) {
+            continue;
+        }
+        const int x = 8 + (patch.x0 + patch.x1) / 4;
+        const int y = 8 + (patch.y0 + patch.y1) / 8;
+        const double srgb = 1.055 * std::pow(patch.linear.g, 1 / 2.4) - 0.055;
+        EXPECT_NEAR(image.samples[(y * image.width + x) * 3 + 1], 255 * srgb, 4) << patch.name;
+        ++checked;
+    }
+    EXPECT_GE(checked, 3);
+}
+
+// A frame the camera dropped, made by r3dclip, refused by the SDK with
+// DSIsDroppedFrame, reported by the plug-in as any refused decode, and
+// named for what it is by zanread; the frames around it decode.
+TEST_F(ZanreadProgram, NamesAFrameTheCameraDropped)
+{
+    const std::string dropped = directory() + "/dropped.r3d";
+    const ProgramResult made =
+        runProgram(R3DCLIP_PROGRAM, {"make", dropped, "--width", "64", "--height", "34", "--frames",
+                                     "4", "--dropped-frame", "1", "--dropped-frame=3"});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    for (const char* frame : {"2", "4"}) {
+        const ProgramResult result = zanread({"frame", dropped, frame, "--json"});
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.err, std::string("RED: decode failed at frame ") + frame +
+                                  ", error code: 5 (a frame the camera dropped: the clip holds "
+                                  "no picture for it)\n");
+    }
+    for (const char* frame : {"1", "3"}) {
+        EXPECT_EQ(zanread({"frame", dropped, frame, "--json"}).exitCode, 0) << frame;
+    }
+    // Other refusals keep their message as the plug-in gave it.
+    EXPECT_EQ(zanread({"frame", damagedClip(), "3", "--json"}).err,
+              "RED: decode failed at frame 3, error code: 6\n");
+}
+#endif
+
 TEST_F(ZanreadProgram, FindsThePluginFromTheEnvironmentOrBesideTheProgram)
 {
     const std::map<std::string, std::optional<std::string>> clean = {

@@ -1,9 +1,22 @@
 #include "FrameDecoder.h"
 
+#include <ZanFB/IOException.h>
+
+#include <string>
 #include <vector>
 
 namespace zanread {
 namespace {
+
+// The plug-in reports a refused decode as "RED: decode failed at frame F,
+// error code: S"; status 5 is the SDK's DSIsDroppedFrame.
+bool isDroppedFrame(const std::string& message)
+{
+    static const std::string prefix = "RED: decode failed at frame ";
+    static const std::string suffix = ", error code: 5";
+    return message.size() > prefix.size() + suffix.size() && message.rfind(prefix, 0) == 0 &&
+           message.compare(message.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
 
 // The host owns what a reader appends to its list; here that is us.
 struct FrameList
@@ -32,7 +45,14 @@ const ZanFB::FrameBuffer& FrameDecoder::decode(int frame)
     // The reader adds and replaces attributes but removes none: an item of
     // the frame before that this frame lacks must not stay on it.
     m_frame->clearAttributes();
-    m_reader->imagesAtFrame(request, list.frames);
+    try {
+        m_reader->imagesAtFrame(request, list.frames);
+    } catch (ZanFB::IOException& error) {
+        if (isDroppedFrame(error.message())) {
+            error.append(" (a frame the camera dropped: the clip holds no picture for it)");
+        }
+        throw;
+    }
     return *m_frame;
 }
 

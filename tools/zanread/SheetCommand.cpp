@@ -54,11 +54,11 @@ int runSheet(const Invocation& invocation, const PluginSession& plugin, std::ost
 
     // Refuse a sheet too large to hold before decoding anything for it.
     const ZanMovie::MovieInfo& info = first->info();
+    // Anamorphic pictures are desqueezed by the clip's pixel aspect.
+    const double pixelAspect = info.pixelAspect;
     if (info.width > 0 && info.height > 0) {
-        const double aspect = static_cast<double>(info.height) / info.width;
-        SheetLayout::make(
-            static_cast<int>(frames.size()), invocation.columns, invocation.tileWidth,
-            std::max(1, static_cast<int>(std::lround(invocation.tileWidth * aspect))));
+        SheetLayout::make(static_cast<int>(frames.size()), invocation.columns, invocation.tileWidth,
+                          tileHeight(invocation.tileWidth, info.width, info.height, pixelAspect));
     }
 
     std::vector<Tile> tiles(frames.size());
@@ -66,7 +66,7 @@ int runSheet(const Invocation& invocation, const PluginSession& plugin, std::ost
         frames, invocation.jobs > 0 ? invocation.jobs : defaultJobs(), std::move(first),
         [&] { return plugin.openReader(clip, settings); },
         [&](std::size_t index, int, const ZanFB::FrameBuffer& decoded) {
-            tiles[index] = makeTile(decoded, invocation.tileWidth);
+            tiles[index] = makeTile(decoded, invocation.tileWidth, pixelAspect);
         });
 
     const Sheet sheet = composeSheet(tiles, frames, invocation.columns, invocation.tileWidth);

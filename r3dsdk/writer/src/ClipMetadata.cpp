@@ -17,6 +17,28 @@ double exposureSeconds(float fps)
 {
     return kShutterAngle / 360.0 / fps;
 }
+
+// RED's anamorphic_mode codes by desqueeze factor.
+struct AnamorphicMode
+{
+    float pixelAspect;
+    int mode;
+};
+constexpr AnamorphicMode kAnamorphicModes[] = {
+    {1.0f, 0}, {2.0f, 1}, {1.3f, 2}, {1.25f, 3}, {1.6f, 4}, {1.8f, 5}, {1.5f, 6},
+};
+
+// "pixel_aspect_ratio", and "anamorphic_mode" where RED has a code for the
+// factor.
+void addAnamorphicItems(const ClipSpec& spec, std::vector<Item>& items)
+{
+    items.push_back(Item::makeFloat("pixel_aspect_ratio", spec.pixelAspect));
+    for (const AnamorphicMode& m : kAnamorphicModes) {
+        if (m.pixelAspect == spec.pixelAspect) {
+            items.push_back(Item::makeInt("anamorphic_mode", m.mode));
+        }
+    }
+}
 } // namespace
 
 Item typedItem(const std::string& key, const std::string& value)
@@ -85,6 +107,7 @@ std::vector<Item> clipItems(const ClipSpec& spec, const r3dformat::Header& h,
         Item::makeString("media_serial", "RZM-2TB-0091"),
         Item::makeString("test_pattern", kPatternNames[int(spec.pattern)]),
     };
+    addAnamorphicItems(spec, items);
     for (const auto& [key, value] : spec.meta) {
         Item item = typedItem(key, value);
         auto same = std::find_if(items.begin(), items.end(),

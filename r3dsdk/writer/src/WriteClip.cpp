@@ -41,6 +41,9 @@ std::string checkSpec(const ClipSpec& s)
     if (!s.lossless && (s.quality < 1 || s.quality > 100)) {
         return "quality must be 1 to 100";
     }
+    if (!std::isfinite(s.pixelAspect) || s.pixelAspect <= 0 || s.pixelAspect > 8) {
+        return "pixel aspect must be above 0 and at most 8";
+    }
     if (s.sensor.empty()) {
         return "sensor name is empty";
     }

@@ -16,7 +16,8 @@ namespace {
 
 const char kUsage[] =
     "usage: r3dclip make OUT.r3d [--width W] [--height H] [--frames N] [--fps F] [--hdrx]\n"
-    "                            [--hdr-stops S] [--sensor NAME] [--meta KEY=VALUE]...\n"
+    "                            [--hdr-stops S] [--sensor NAME] [--pixel-aspect A]\n"
+    "                            [--meta KEY=VALUE]...\n"
     "                            [--frame-meta KEY=VALUE]... [--pattern chart|ramp|noise]\n"
     "                            [--corrupt-frame I]... [--dropped-frame I]...\n"
     "                            [--lossless | --quality Q]\n"
@@ -79,6 +80,8 @@ r3dclip::ClipSpec parseMake(int argc, char** argv)
         {"--height", [](ClipSpec& s, const std::string& v) { s.height = toInt("--height", v); }},
         {"--frames", [](ClipSpec& s, const std::string& v) { s.frames = toInt("--frames", v); }},
         {"--fps", [](ClipSpec& s, const std::string& v) { s.fps = toFloat("--fps", v); }},
+        {"--pixel-aspect",
+         [](ClipSpec& s, const std::string& v) { s.pixelAspect = toFloat("--pixel-aspect", v); }},
         {"--hdr-stops",
          [](ClipSpec& s, const std::string& v) { s.hdrStops = toFloat("--hdr-stops", v); }},
         {"--sensor",

@@ -22,6 +22,9 @@ struct ClipSpec
     bool hdrx = false;
     float hdrStops = 3; // hdrx: two tracks, "hdr_mode" 2
     std::string sensor = "MONSTRO 8K VV";
+    // Width over height of one pixel as shown: 2 for a 2x anamorphic lens,
+    // whose pictures are desqueezed to twice their width.
+    float pixelAspect = 1;
     // Add or override clip items; a value is an int if it parses as one,
     // a float if it parses as one, a string otherwise.
     std::vector<std::pair<std::string, std::string>> meta;
