@@ -75,12 +75,10 @@ PairTimes Interleaver::pair(const std::string& a, const std::string& b) const
 PairTimes Interleaver::settledPair(const std::string& a, const std::string& b,
                                    const Agreement& agreement) const
 {
-    std::cerr << "  " << a << " against " << b << ", in rounds" << std::flush;
+    std::cerr << "  " << a << " against " << b << ", in rounds:" << std::flush;
     std::vector<double> as, bs, ratios, differences;
-    double lastRatio = 0, lastDifference = 0;
     PairTimes times;
     for (int round = 1; round <= agreement.maxRounds; ++round) {
-        std::vector<double> roundRatios, roundDifferences;
         for (int i = 0; i < m_repetitions; ++i) {
             // A then B, then B then A: whatever favours the second of two
             // runs falls on both sides alike.
@@ -94,27 +92,25 @@ PairTimes Interleaver::settledPair(const std::string& a, const std::string& b,
             }
             as.push_back(ta);
             bs.push_back(tb);
-            roundRatios.push_back(ta / tb);
-            roundDifferences.push_back(ta - tb);
+            ratios.push_back(ta / tb);
+            differences.push_back(ta - tb);
         }
-        ratios.insert(ratios.end(), roundRatios.begin(), roundRatios.end());
-        differences.insert(differences.end(), roundDifferences.begin(), roundDifferences.end());
-        const double ratio = median(roundRatios), difference = median(roundDifferences);
+        const double ratio = median(ratios), difference = median(differences);
         std::cerr << ' ' << ratio << std::flush;
+        const bool still = round > 1 &&
+                           std::abs(ratio - times.pairedRatio) <= agreement.ratio * ratio &&
+                           std::abs(difference - times.pairedDifference) <= agreement.difference;
+        times.pairedRatio = ratio;
+        times.pairedDifference = difference;
         times.rounds = round;
-        if (round > 1 && std::abs(ratio - lastRatio) <= agreement.ratio * lastRatio &&
-            std::abs(difference - lastDifference) <= agreement.difference) {
+        if (still && round >= agreement.minRounds) {
             times.settled = true;
             break;
         }
-        lastRatio = ratio;
-        lastDifference = difference;
     }
     std::cerr << (times.settled ? ", settled\n" : ", did not settle\n");
     times.a = median(as);
     times.b = median(bs);
-    times.pairedRatio = median(ratios);
-    times.pairedDifference = median(differences);
     return times;
 }
 

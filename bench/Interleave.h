@@ -26,12 +26,15 @@ struct PairTimes
     }
 };
 
-// When two rounds of a pair count as the same figure.
+// When a pair's figures have stopped moving: a round more changes the
+// estimate over all turns by no more than this. Half of what two runs of
+// the bench may differ by (1 % and 5 us), so that two settled runs agree.
 struct Agreement
 {
-    double ratio = 0.01;      // relative, on a / b
-    double difference = 5e-6; // seconds, on a - b
-    int maxRounds = 8;
+    double ratio = 0.005;       // relative, on a / b
+    double difference = 2.5e-6; // seconds, on a - b
+    int minRounds = 3;
+    int maxRounds = 10;
 };
 
 class Interleaver
@@ -45,9 +48,10 @@ class Interleaver
     double runOnce(const std::string& name) const;
 
     PairTimes pair(const std::string& a, const std::string& b) const;
-    // Rounds of turns until the figures of two rounds in a row agree (or
-    // the rounds run out): a and b are then the medians over every turn,
-    // the paired figures the medians of each turn's ratio and difference.
+    // Rounds of turns until the estimate over all turns so far stops moving
+    // (or the rounds run out): a and b are then the medians over every
+    // turn, the paired figures the medians of each turn's ratio and
+    // difference, which a slow patch of the machine moves least.
     PairTimes settledPair(const std::string& a, const std::string& b,
                           const Agreement& agreement = Agreement()) const;
     double single(const std::string& name) const;

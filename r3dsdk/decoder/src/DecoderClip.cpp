@@ -136,19 +136,13 @@ int DecoderClip::clipItems(void* context, R3DDecoderItemSink sink) const
 // asks for them costs what it costs with RED's SDK.
 int DecoderClip::loadFrame(std::size_t frame) const
 {
-    const r3dformat::Header& h = m_file->header();
-    if (frame >= h.frameCount)
-        return R3DSDK::DSRequestOutOfRange;
     std::vector<std::uint8_t> bytes;
-    for (std::size_t track = 0; track < h.trackCount; ++track) {
-        for (std::size_t band = 0; band < h.bandCount; ++band) {
-            // Only a file that can no longer be read stops the load: the
-            // bands are not decoded here, so a damaged one does not matter.
-            if (m_file->readBand(track, frame, band, bytes) == r3dformat::FrameStatus::Unreadable)
-                return R3DSDK::DSCannotReadFromFile;
-        }
-    }
-    return R3DSDK::DSDecodeOK;
+    const r3dformat::FrameStatus status = m_file->loadFrame(frame, bytes);
+    // The bands are not decoded here: a damaged one does not matter, nor
+    // a frame dropped, whose items are still there.
+    if (status == r3dformat::FrameStatus::Damaged || status == r3dformat::FrameStatus::Dropped)
+        return R3DSDK::DSDecodeOK;
+    return toDecodeStatus(status);
 }
 
 int DecoderClip::frameItems(std::size_t frame, void* context, R3DDecoderItemSink sink) const

@@ -434,6 +434,30 @@ FrameStatus ClipFile::decodeBand(std::size_t track, std::size_t frame, std::size
     return FrameStatus::Ok;
 }
 
+FrameStatus ClipFile::loadFrame(std::size_t frame, std::vector<std::uint8_t>& out) const
+{
+    const Header& h = impl_->header;
+    if (frame >= h.frameCount) {
+        return FrameStatus::OutOfRange;
+    }
+    out.clear();
+    for (std::size_t track = 0; track < h.trackCount; ++track) {
+        for (std::size_t band = 0; band < h.bandCount; ++band) {
+            BandEntry e;
+            if (const FrameStatus status = impl_->bandEntry(track, frame, band, e);
+                status != FrameStatus::Ok) {
+                return status;
+            }
+            const std::size_t at = out.size();
+            out.resize(at + e.size);
+            if (!impl_->readAt(out.data() + at, e.size, e.offset)) {
+                return FrameStatus::Unreadable;
+            }
+        }
+    }
+    return FrameStatus::Ok;
+}
+
 std::uint64_t ClipFile::storedFrameBytes(std::size_t frame) const
 {
     const Header& h = impl_->header;
