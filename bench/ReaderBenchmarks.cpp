@@ -195,6 +195,18 @@ void registerBenchmarks(const FixtureClips& clips, double minTime)
                      benchmark::DoNotOptimize(loaded.Status());
                      loaded.Close();
                  });
+    // The same and the first frame's items, which a description carries:
+    // the SDK's share of a probe (RED's SDK reads the frame for them).
+    registerLoop("load_frame_items", minTime, std::make_shared<Lazy<NoState>>([] {
+                     descriptor();
+                     return std::make_unique<NoState>();
+                 }),
+                 [clip](NoState&) {
+                     R3DSDK::Clip loaded(clip.c_str());
+                     R3DSDK::Metadata items;
+                     benchmark::DoNotOptimize(loaded.GetFrameMetadata(items, 0));
+                     loaded.Close();
+                 });
 
     for (const ModeBenchmark& mode : modeBenchmarks()) {
         const Settings settings = {{"VideoDecodeMode", mode.mode}};

@@ -179,8 +179,13 @@ std::vector<Figure> measure(const Options& options, const BuildTree& tree,
     figures.push_back(single("label_us", 1e6, 30, "label", run.single("label"),
                              "setAttributes and readAttrs, 200 clip and 20 frame items"));
     figures.push_back(single("identifier_ns", 1e9, 500, "identifier", run.single("identifier")));
-    figures.push_back(ratio("probe_over_load", Goal::AtMost, 1.5, "probe", "load",
-                            pair("probe", "load"), "getMovieInfo against Clip load and close"));
+    const PairTimes probe = settled("probe", "load");
+    figures.push_back(ratio("probe_over_load", Goal::AtMost, 1.5, "probe", "load", probe,
+                            "getMovieInfo against Clip load and close; " + roundsNote(probe)));
+    const PairTimes probeItems = settled("probe", "load_frame_items");
+    figures.push_back(
+        ratio("probe_over_sdk_probe", Goal::AtMost, 1.5, "probe", "load_frame_items", probeItems,
+              "against load, the first frame's items and close; " + roundsNote(probeItems)));
     {
         const std::string full = "sdk/mode/DECODE_FULL_RES_PREMIUM";
         const std::string quarter = "sdk/mode/DECODE_QUARTER_RES_GOOD";

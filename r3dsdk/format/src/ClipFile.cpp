@@ -434,13 +434,12 @@ FrameStatus ClipFile::decodeBand(std::size_t track, std::size_t frame, std::size
     return FrameStatus::Ok;
 }
 
-FrameStatus ClipFile::loadFrame(std::size_t frame, std::vector<std::uint8_t>& out) const
+FrameStatus ClipFile::loadFrame(std::size_t frame, std::vector<std::uint8_t>& scratch) const
 {
     const Header& h = impl_->header;
     if (frame >= h.frameCount) {
         return FrameStatus::OutOfRange;
     }
-    out.clear();
     for (std::size_t track = 0; track < h.trackCount; ++track) {
         for (std::size_t band = 0; band < h.bandCount; ++band) {
             BandEntry e;
@@ -448,9 +447,10 @@ FrameStatus ClipFile::loadFrame(std::size_t frame, std::vector<std::uint8_t>& ou
                 status != FrameStatus::Ok) {
                 return status;
             }
-            const std::size_t at = out.size();
-            out.resize(at + e.size);
-            if (!impl_->readAt(out.data() + at, e.size, e.offset)) {
+            if (scratch.size() < e.size) {
+                scratch.resize(e.size);
+            }
+            if (!impl_->readAt(scratch.data(), e.size, e.offset)) {
                 return FrameStatus::Unreadable;
             }
         }

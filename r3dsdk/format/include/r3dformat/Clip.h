@@ -125,11 +125,12 @@ class ClipFile
     FrameStatus readBand(std::size_t track, std::size_t frame, std::size_t band,
                          std::vector<std::uint8_t>& out) const;
 
-    // Reads every stored band of the frame, on every track, one after
-    // another into `out`, unchecked: what a reader that loads the whole
-    // frame reads. Dropped for a frame the camera dropped (nothing read),
-    // Unreadable when the file can no longer be read there.
-    FrameStatus loadFrame(std::size_t frame, std::vector<std::uint8_t>& out) const;
+    // Reads every stored band of the frame, on every track, unchecked and
+    // each in turn into `scratch` (which ends holding the last): the reads
+    // of a reader that loads the whole frame. Dropped for a frame the camera
+    // dropped (nothing read), Unreadable when the file can no longer be
+    // read there.
+    FrameStatus loadFrame(std::size_t frame, std::vector<std::uint8_t>& scratch) const;
 
     // Where a band is stored and its recorded CRC, without reading it.
     struct BandInfo
