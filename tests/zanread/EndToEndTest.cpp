@@ -33,6 +33,27 @@ using namespace zanread_test;
 const std::string& kProgram = ZanreadProgram::program();
 const std::string& kPluginDir = ZanreadProgram::pluginDirectory();
 
+// A sheet of one tile, 128 pixels across, of the shared clip's chart at
+// half resolution: its grey patches must come out as the sRGB encoding of
+// their scene values (all below the tone map's knee). rowsPerTileRow: full
+// picture rows a tile row covers (2, or 4 for a 2x anamorphic clip, which
+// the sheet desqueezes).
+void expectGreyPatchesAt(const ReadImage& sheet, int rowsPerTileRow)
+{
+    int checked = 0;
+    for (const r3dclip::Patch& patch : r3dclip::chartPatches(kClipWidth, kClipHeight)) {
+        if (patch.linear.r != patch.linear.g || patch.linear.g != patch.linear.b) {
+            continue;
+        }
+        const int x = 8 + (patch.x0 + patch.x1) / 4;
+        const int y = 8 + (patch.y0 + patch.y1) / (2 * rowsPerTileRow);
+        const double srgb = 1.055 * std::pow(patch.linear.g, 1 / 2.4) - 0.055;
+        EXPECT_NEAR(sheet.samples[(y * sheet.width + x) * 3 + 1], 255 * srgb, 3) << patch.name;
+        ++checked;
+    }
+    EXPECT_GE(checked, 3);
+}
+
 TEST_F(ZanreadProgram, FormatsDescribesTheDescriptor)
 {
     const Json formats = jsonOf(zanread({"formats", "--json"}));
@@ -195,18 +216,7 @@ TEST_F(ZanreadProgram, AnAnamorphicClipIsDescribedAndShownDesqueezed)
     EXPECT_EQ(image.width, 128 + 2 * 8);
     EXPECT_EQ(image.height, 34 + 13 + 2 * 8);
     // The chart's grey patches where the desqueezed picture has them.
-    int checked = 0;
-    for (const r3dclip::Patch& patch : r3dclip::chartPatches(kClipWidth, kClipHeight)) {
-        if (patch.linear.r != patch.linear.g || patch.linear.g != patch.linear.b) {
-            continue;
-        }
-        const int x = 8 + (patch.x0 + patch.x1) / 4;
-        const int y = 8 + (patch.y0 + patch.y1) / 8;
-        const double srgb = 1.055 * std::pow(patch.linear.g, 1 / 2.4) - 0.055;
-        EXPECT_NEAR(image.samples[(y * image.width + x) * 3 + 1], 255 * srgb, 4) << patch.name;
-        ++checked;
-    }
-    EXPECT_GE(checked, 3);
+    expectGreyPatchesAt(image, 4);
 }
 
 // A frame the camera dropped, made by r3dclip, refused by the SDK with
@@ -436,18 +446,7 @@ TEST_F(ZanreadProgram, SheetIsAPngOfTheDocumentedSize)
                  "--set", "VideoDecodeMode=DECODE_HALF_RES_GOOD"});
     ASSERT_EQ(exact.exitCode, 0) << exact.err;
     const ReadImage one = readPng(out + "/exact.png");
-    int checked = 0;
-    for (const r3dclip::Patch& patch : r3dclip::chartPatches(kClipWidth, kClipHeight)) {
-        if (patch.linear.r != patch.linear.g || patch.linear.g != patch.linear.b) {
-            continue;
-        }
-        const int x = 8 + (patch.x0 + patch.x1) / 4;
-        const int y = 8 + (patch.y0 + patch.y1) / 4;
-        const double srgb = 1.055 * std::pow(patch.linear.g, 1 / 2.4) - 0.055;
-        EXPECT_NEAR(one.samples[(y * one.width + x) * 3 + 1], 255 * srgb, 3) << patch.name;
-        ++checked;
-    }
-    EXPECT_GE(checked, 3);
+    expectGreyPatchesAt(one, 2);
 
     const ProgramResult three =
         zanread({"sheet", clip(), out + "/three.png", "--frames", "2-4", "--count", "2", "--set",
