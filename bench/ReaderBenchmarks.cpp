@@ -3,7 +3,9 @@
 #include <benchmark/benchmark.h>
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 namespace rozbench {
@@ -122,13 +124,25 @@ template <class State, class... Args> std::shared_ptr<Lazy<State>> lazyState(Arg
     return std::make_shared<Lazy<State>>([=] { return std::make_unique<State>(args...); });
 }
 
+std::map<std::string, FrameStep>& frameSteps()
+{
+    static std::map<std::string, FrameStep> steps;
+    return steps;
+}
+
+// Registered, and kept as a step on the same state.
+template <class State>
+void registerDecode(const std::string& name, double minTime, std::shared_ptr<Lazy<State>> lazy)
+{
+    registerLoop(name, minTime, lazy, [](State& s) { s.decode(); });
+    frameSteps()[name] = [lazy] { lazy->get().decode(); };
+}
+
 void registerDecodes(const std::string& suffix, const std::string& clip, const Settings& settings,
                      int frames, double minTime)
 {
-    registerLoop("reader/" + suffix, minTime, lazyState<ReaderState>(clip, settings, frames),
-                 [](ReaderState& s) { s.decode(); });
-    registerLoop("sdk/" + suffix, minTime, lazyState<DirectState>(clip, settings, frames),
-                 [](DirectState& s) { s.decode(); });
+    registerDecode("reader/" + suffix, minTime, lazyState<ReaderState>(clip, settings, frames));
+    registerDecode("sdk/" + suffix, minTime, lazyState<DirectState>(clip, settings, frames));
     registerLoop("copy/" + suffix, minTime, lazyState<CopyState>(clip, settings, frames),
                  [](CopyState& s) { s.decode(); });
 }
@@ -139,6 +153,15 @@ const char* const decodeModes[] = {
 };
 
 } // namespace
+
+FrameStep frameStep(const std::string& name)
+{
+    const auto found = frameSteps().find(name);
+    if (found == frameSteps().end()) {
+        throw std::invalid_argument("no decode benchmark named " + name);
+    }
+    return found->second;
+}
 
 const std::vector<ModeBenchmark>& modeBenchmarks()
 {

@@ -17,6 +17,7 @@
 #endif
 #include "ExportScaling.h"
 #include "Fixtures.h"
+#include "FramePairs.h"
 #ifdef ROZ_BENCH_BAND_CODEC
 #include "FrameReads.h"
 #endif
@@ -28,6 +29,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -145,26 +147,31 @@ std::vector<Figure> measure(const Options& options, const BuildTree& tree,
     const Interleaver run(options.repetitions);
     std::vector<Figure> figures;
     auto pair = [&](const std::string& a, const std::string& b) { return run.pair(a, b); };
-    // The reader against the bare SDK: a difference of a few per cent, so
-    // measured in rounds until two rounds agree.
+    // Pairs whose sides differ by a few per cent, in rounds until the
+    // estimate stops moving.
     auto settled = [&](const std::string& a, const std::string& b) {
         return run.settledPair(a, b);
     };
     auto roundsNote = [](const PairTimes& times) {
-        return "medians of each turn's ratio, " + std::to_string(times.rounds) + " rounds" +
-               (times.settled ? "" : ", did not settle");
+        return std::to_string(times.rounds) + " rounds" + (times.settled ? "" : ", did not settle");
+    };
+    // The reader against the bare SDK, frame by frame in blocks that take
+    // turns.
+    auto frames = [&](const std::string& a, const std::string& b) {
+        std::cerr << "  " << a << " against " << b << ", frame by frame, in rounds:" << std::flush;
+        const PairTimes times =
+            framePair(frameStep(a), frameStep(b), std::max(1.0, 5 * options.minTime));
+        std::cerr << (times.settled ? ", settled\n" : ", did not settle\n");
+        return times;
     };
 
-    const PairTimes quarter = settled("reader/quarter", "sdk/quarter");
+    const PairTimes quarter = frames("reader/quarter", "sdk/quarter");
     figures.push_back(ratio("plugin_over_sdk_quarter", Goal::AtMost, 1.02, "reader/quarter",
                             "sdk/quarter", quarter, roundsNote(quarter)));
-    {
-        Figure overhead =
-            single("quarter_overhead_us", 1e6, 30, "reader/quarter - sdk/quarter",
-                   quarter.pairedDifference, "median of each turn's difference, the same turns");
-        figures.push_back(overhead);
-    }
-    const PairTimes full = settled("reader/full_planar16", "sdk/full_planar16");
+    figures.push_back(single("quarter_overhead_us", 1e6, 30, "reader/quarter - sdk/quarter",
+                             quarter.pairedDifference,
+                             "difference of the medians of the same frames"));
+    const PairTimes full = frames("reader/full_planar16", "sdk/full_planar16");
     figures.push_back(ratio("plugin_over_sdk_full", Goal::AtMost, 1.01, "reader/full_planar16",
                             "sdk/full_planar16", full, roundsNote(full)));
     figures.push_back(ratio(
@@ -208,7 +215,7 @@ std::vector<Figure> measure(const Options& options, const BuildTree& tree,
     }
 
     // The same comparison on an HDRx clip, and the decode times by mode.
-    const PairTimes hdrx = settled("reader/quarter_hdrx", "sdk/quarter_hdrx");
+    const PairTimes hdrx = frames("reader/quarter_hdrx", "sdk/quarter_hdrx");
     figures.push_back(ratio("plugin_over_sdk_quarter_hdrx", Goal::AtMost, 1.02,
                             "reader/quarter_hdrx", "sdk/quarter_hdrx", hdrx,
                             "HDRx, blended; " + roundsNote(hdrx)));
