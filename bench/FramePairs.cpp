@@ -35,7 +35,9 @@ PairTimes framePair(const FrameStep& a, const FrameStep& b, double roundSeconds,
     std::vector<double> as, bs;
     PairTimes times;
     bool aFirst = true;
-    for (int round = 1; round <= agreement.maxRounds; ++round) {
+    // A round of warming first, not counted: the first frames of either
+    // side came out slower by up to a quarter, whichever side they were.
+    for (int round = 0; round <= agreement.maxRounds; ++round) {
         const Clock::time_point roundStart = Clock::now();
         for (int pairs = 0;
              pairs < kMinBlockPairs ||
@@ -44,6 +46,11 @@ PairTimes framePair(const FrameStep& a, const FrameStep& b, double roundSeconds,
             runBlock(aFirst ? a : b, aFirst ? as : bs);
             runBlock(aFirst ? b : a, aFirst ? bs : as);
             aFirst = !aFirst;
+        }
+        if (round == 0) {
+            as.clear();
+            bs.clear();
+            continue;
         }
         const double ma = median(as), mb = median(bs);
         const double ratio = ma / mb, difference = ma - mb;

@@ -34,7 +34,7 @@ struct Agreement
     double ratio = 0.005;       // relative, on a / b
     double difference = 2.5e-6; // seconds, on a - b
     int minRounds = 3;
-    int maxRounds = 10;
+    int maxRounds = 16;
 };
 
 class Interleaver

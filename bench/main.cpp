@@ -4,11 +4,13 @@
 //
 //   roz_bench [--work-dir DIR] [--summary FILE.json] [--repetitions N]
 //             [--min-time SECONDS] [--export-repetitions N] [--no-export]
-//             [--reuse-clips]
+//             [--reuse-clips] [--pairs-only]
 //   roz_bench [--work-dir DIR] [--min-time SECONDS] [--reuse-clips]
 //             --benchmark_filter=REGEX [benchmark flags]
 //
-// The second form runs the named benchmarks the usual Google Benchmark way,
+// --pairs-only measures only the reader-against-SDK and probing pairs, the
+// figures made to repeat between runs. The second form runs the named
+// benchmarks the usual Google Benchmark way,
 // for profiling one of them. --reuse-clips keeps fixture clips an earlier
 // run wrote in the work directory.
 #include "AllocationCounter.h"
@@ -52,6 +54,7 @@ struct Options
     int exportRepetitions = 3;
     bool exportScaling = true;
     bool reuseClips = false;
+    bool pairsOnly = false;
     bool benchmarkFlags = false;
 };
 
@@ -60,7 +63,7 @@ struct Options
     std::cerr << "roz_bench: " << why << "\n"
               << "usage: roz_bench [--work-dir DIR] [--summary FILE.json] [--repetitions N]\n"
                  "                 [--min-time SECONDS] [--export-repetitions N] [--no-export]\n"
-                 "                 [--reuse-clips]\n"
+                 "                 [--reuse-clips] [--pairs-only]\n"
                  "       roz_bench [--work-dir DIR] [--min-time SECONDS] [--reuse-clips]\n"
                  "                 --benchmark_filter=REGEX [benchmark flags]\n";
     std::exit(2);
@@ -102,6 +105,8 @@ Options parse(int& argc, char** argv, const BuildTree& tree)
             options.exportScaling = false;
         } else if (word == "--reuse-clips") {
             options.reuseClips = true;
+        } else if (word == "--pairs-only") {
+            options.pairsOnly = true;
         } else if (word.rfind("--benchmark_", 0) == 0) {
             options.benchmarkFlags = true;
             rest.push_back(argv[i]);
@@ -174,6 +179,21 @@ std::vector<Figure> measure(const Options& options, const BuildTree& tree,
     const PairTimes full = frames("reader/full_planar16", "sdk/full_planar16");
     figures.push_back(ratio("plugin_over_sdk_full", Goal::AtMost, 1.01, "reader/full_planar16",
                             "sdk/full_planar16", full, roundsNote(full)));
+    const PairTimes hdrx = frames("reader/quarter_hdrx", "sdk/quarter_hdrx");
+    figures.push_back(ratio("plugin_over_sdk_quarter_hdrx", Goal::AtMost, 1.02,
+                            "reader/quarter_hdrx", "sdk/quarter_hdrx", hdrx,
+                            "the same on an HDRx clip, blended; " + roundsNote(hdrx)));
+    const PairTimes probe = settled("probe", "load");
+    figures.push_back(ratio("probe_over_load", Goal::AtMost, 1.5, "probe", "load", probe,
+                            "getMovieInfo against Clip load and close; " + roundsNote(probe)));
+    const PairTimes probeItems = settled("probe", "load_frame_items");
+    figures.push_back(
+        ratio("probe_over_sdk_probe", Goal::AtMost, 1.5, "probe", "load_frame_items", probeItems,
+              "against load, the first frame's items and close; " + roundsNote(probeItems)));
+    // --pairs-only: the figures measured to repeat, and no more.
+    if (options.pairsOnly) {
+        return figures;
+    }
     figures.push_back(ratio(
         "plugin_over_copy_reader", Goal::AtMost, 0.99, "reader/full_planar16", "copy/full_planar16",
         pair("reader/full_planar16", "copy/full_planar16"), "full resolution, 16-bit planar"));
@@ -186,13 +206,6 @@ std::vector<Figure> measure(const Options& options, const BuildTree& tree,
     figures.push_back(single("label_us", 1e6, 30, "label", run.single("label"),
                              "setAttributes and readAttrs, 200 clip and 20 frame items"));
     figures.push_back(single("identifier_ns", 1e9, 500, "identifier", run.single("identifier")));
-    const PairTimes probe = settled("probe", "load");
-    figures.push_back(ratio("probe_over_load", Goal::AtMost, 1.5, "probe", "load", probe,
-                            "getMovieInfo against Clip load and close; " + roundsNote(probe)));
-    const PairTimes probeItems = settled("probe", "load_frame_items");
-    figures.push_back(
-        ratio("probe_over_sdk_probe", Goal::AtMost, 1.5, "probe", "load_frame_items", probeItems,
-              "against load, the first frame's items and close; " + roundsNote(probeItems)));
     {
         const std::string full = "sdk/mode/DECODE_FULL_RES_PREMIUM";
         const std::string quarter = "sdk/mode/DECODE_QUARTER_RES_GOOD";
@@ -214,11 +227,7 @@ std::vector<Figure> measure(const Options& options, const BuildTree& tree,
         figures.push_back(std::move(f));
     }
 
-    // The same comparison on an HDRx clip, and the decode times by mode.
-    const PairTimes hdrx = frames("reader/quarter_hdrx", "sdk/quarter_hdrx");
-    figures.push_back(ratio("plugin_over_sdk_quarter_hdrx", Goal::AtMost, 1.02,
-                            "reader/quarter_hdrx", "sdk/quarter_hdrx", hdrx,
-                            "HDRx, blended; " + roundsNote(hdrx)));
+    // The decode times by mode.
     for (const ModeBenchmark& mode : modeBenchmarks()) {
         const PairTimes times = pair(mode.oneTrack, mode.hdrx);
         Figure f;
