@@ -496,6 +496,7 @@ TEST(Decode, ReadsEachFrameFromTheFileOnce)
             const std::int64_t before = roztest::bytesReadSoFar();
             decode(*reader, frame, fbs);
             const std::int64_t read = roztest::bytesReadSoFar() - before;
+            EXPECT_TRUE(R3DSDKTest::lastJob().wantsFrameMetadata);
             EXPECT_GE(read, stored) << path << " frame " << frame;
             // The frame's index entries and the read of /proc/self/io.
             EXPECT_LE(read, stored + 2048) << path << " frame " << frame << ", stored " << stored;

@@ -95,10 +95,10 @@ R3DSDK::InitializeStatus DecoderModule::load(const std::string& file,
     if (!isFile(file) || !loadableWhole(file))
         return R3DSDK::ISR3DSDKLibraryNotFound;
     // RTLD_LOCAL keeps the module's codec and thread libraries out of the
-    // caller's symbol space.
-    // A file that the loader refuses (a text file, a truncated library, one
-    // built for a newer C library) counts as no decoder at all, as in RED's
-    // SDK; only a library that loads but is not a decoder is invalid.
+    // caller's symbol space. A file that the loader refuses (a text file, a
+    // library built for a newer C library) counts as no decoder at all, as
+    // in RED's SDK; only a library that loads but is not a decoder is
+    // invalid.
     ModuleHandle handle(dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL));
     if (!handle)
         return R3DSDK::ISR3DSDKLibraryNotFound;
