@@ -42,7 +42,7 @@ test: build
 # printed and written to build/bench/summary.json (docs/performance.md).
 BENCH_BUILD ?= build-bench
 bench: deps
-	./scripts/bench $(BENCH_BUILD) build/bench/summary.json
+	JOBS=$(JOBS) ./scripts/bench $(BENCH_BUILD) build/bench/summary.json
 
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-asan: deps

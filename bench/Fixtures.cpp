@@ -189,22 +189,6 @@ std::unique_ptr<ZanMovie::DozudI3Z> openReader(const std::string& clip, const Se
 }
 
 // ---------------------------------------------------------------------------
-// Pixel memory
-
-PixelMemory::PixelMemory(const ZanFB::FrameBuffer& shape)
-    : m_bytes(static_cast<unsigned char*>(::operator new(
-          shape.pixelBytes(), std::align_val_t(ZanFB::FrameBuffer::memoryAlignment)))),
-      m_size(shape.pixelBytes())
-{
-    std::memset(m_bytes.get(), 0, m_size);
-}
-
-void PixelMemory::Free::operator()(unsigned char* p) const
-{
-    ::operator delete(p, std::align_val_t(ZanFB::FrameBuffer::memoryAlignment));
-}
-
-// ---------------------------------------------------------------------------
 // Direct decode
 
 namespace {
@@ -255,7 +239,6 @@ DirectDecode::DirectDecode(const std::string& clip, const Settings& settings)
     ZanMovie::Movie::ReadRequest first;
     first.frame = 1;
     reader->imagesAtFrame(first, m_shape.list());
-    m_memory = std::make_unique<PixelMemory>(shape());
 }
 
 void DirectDecode::decode(std::size_t index)
@@ -263,10 +246,12 @@ void DirectDecode::decode(std::size_t index)
     R3DSDK::VideoDecodeJob job;
     job.Mode = static_cast<R3DSDK::VideoDecodeMode>(m_decodeMode);
     job.PixelType = static_cast<R3DSDK::VideoPixelType>(m_pixelType);
-    job.OutputBuffer = m_memory->data();
-    job.OutputBufferSize = m_memory->size();
+    ZanFB::FrameBuffer& memory = m_shape.front();
+    job.OutputBuffer = memory.pixels();
+    job.OutputBufferSize = memory.pixelBytes();
     job.ImageProcessing = &m_imageSettings;
     job.HdrProcessing = m_isHdrx ? &m_hdr : nullptr;
+    job.OutputFrameMetadata = &m_frameItems;
     const R3DSDK::DecodeStatus status = m_clip.DecodeVideoFrame(index, job);
     if (status != R3DSDK::DSDecodeOK) {
         throw std::runtime_error("direct decode failed with status " +
@@ -312,15 +297,16 @@ void CopyingReader::imagesAtFrame(int frame, std::vector<ZanFB::FrameBuffer*>& f
                        shape.orientation(), true, 0, 0, nullptr, true);
     }
     std::memcpy(fb.pixels(), m_decode.pixels(), fb.pixelBytes());
-    labelFrame(*m_labeller, m_decode.clip(), fb, frame);
+    labelFrame(*m_labeller, m_decode.clip(), fb, m_decode.frameItems());
     fb.setIdentifier("");
     m_labeller->identifier(frame, fb.idstream());
 }
 
-void labelFrame(ZanMovie::DozudI3Z& reader, R3DSDK::Clip& clip, ZanFB::FrameBuffer& fb, int frame)
+void labelFrame(ZanMovie::DozudI3Z& reader, const R3DSDK::Clip& clip, ZanFB::FrameBuffer& fb,
+                const R3DSDK::Metadata& frameItems)
 {
     reader.setAttributes(&fb);
-    ZanMovie::readAttrs(clip, &fb, static_cast<std::size_t>(frame - 1));
+    ZanMovie::readAttrs(clip, &fb, frameItems);
 }
 
 } // namespace rozbench

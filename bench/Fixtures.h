@@ -88,27 +88,11 @@ class FrameCycle
     int m_next = 0;
 };
 
-// Memory of the same size and alignment as a frame buffer's, whose rows are
-// packed as the SDK writes them.
-class PixelMemory
-{
-  public:
-    explicit PixelMemory(const ZanFB::FrameBuffer& shape);
-    unsigned char* data() const { return m_bytes.get(); }
-    std::size_t size() const { return m_size; }
-
-  private:
-    struct Free
-    {
-        void operator()(unsigned char* p) const;
-    };
-    std::unique_ptr<unsigned char, Free> m_bytes;
-    std::size_t m_size;
-};
-
 // The SDK alone: the same job the reader makes for the same settings
-// (HDRx clips blended with the fallback blend and bias), decoding into
-// memory shaped like the reader's frame buffer.
+// (HDRx clips blended with the fallback blend and bias, the frame's items
+// handed out with the decode), decoding into memory shaped like the
+// reader's frame buffer: a host frame buffer of its own, shaped by the
+// reader, so that both write the same kind of memory.
 class DirectDecode
 {
   public:
@@ -117,17 +101,19 @@ class DirectDecode
     void decode(std::size_t index);
     const ZanFB::FrameBuffer& shape() const { return m_shape.front(); }
     R3DSDK::Clip& clip() { return m_clip; }
-    const unsigned char* pixels() const { return m_memory->data(); }
+    const unsigned char* pixels() const { return shape().pixels(); }
+    // The items the last decode handed out.
+    const R3DSDK::Metadata& frameItems() const { return m_frameItems; }
 
   private:
     R3DSDK::Clip m_clip;
+    R3DSDK::Metadata m_frameItems;
     R3DSDK::ImageProcessingSettings m_imageSettings;
     R3DSDK::HdrProcessingSettings m_hdr;
     std::uint32_t m_decodeMode;
     std::uint32_t m_pixelType;
     bool m_isHdrx;
     HostFrameBuffers m_shape;
-    std::unique_ptr<PixelMemory> m_memory;
 };
 
 // The way simpler readers work: decode into memory the reader owns (the
@@ -147,7 +133,9 @@ class CopyingReader
 };
 
 // The labelling of one frame alone, as imagesAtFrame does it after a
-// decode: colour description and decode attributes, then the metadata.
-void labelFrame(ZanMovie::DozudI3Z& reader, R3DSDK::Clip& clip, ZanFB::FrameBuffer& fb, int frame);
+// decode: colour description and decode attributes, then the metadata,
+// the frame's items as the decode handed them out.
+void labelFrame(ZanMovie::DozudI3Z& reader, const R3DSDK::Clip& clip, ZanFB::FrameBuffer& fb,
+                const R3DSDK::Metadata& frameItems);
 
 } // namespace rozbench

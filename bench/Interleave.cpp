@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 #include <stdexcept>
 
@@ -69,6 +70,48 @@ PairTimes Interleaver::pair(const std::string& a, const std::string& b) const
     }
     std::cerr << '\n';
     return {median(as), median(bs)};
+}
+
+PairTimes Interleaver::settledPair(const std::string& a, const std::string& b,
+                                   const Agreement& agreement) const
+{
+    std::cerr << "  " << a << " against " << b << ", in rounds:" << std::flush;
+    std::vector<double> as, bs, ratios, differences;
+    PairTimes times;
+    for (int round = 1; round <= agreement.maxRounds; ++round) {
+        for (int i = 0; i < m_repetitions; ++i) {
+            // A then B, then B then A: whatever favours the second of two
+            // runs falls on both sides alike.
+            double ta, tb;
+            if (i % 2 == 0) {
+                ta = runOnce(a);
+                tb = runOnce(b);
+            } else {
+                tb = runOnce(b);
+                ta = runOnce(a);
+            }
+            as.push_back(ta);
+            bs.push_back(tb);
+            ratios.push_back(ta / tb);
+            differences.push_back(ta - tb);
+        }
+        const double ratio = median(ratios), difference = median(differences);
+        std::cerr << ' ' << ratio << std::flush;
+        const bool still = round > 1 &&
+                           std::abs(ratio - times.pairedRatio) <= agreement.ratio * ratio &&
+                           std::abs(difference - times.pairedDifference) <= agreement.difference;
+        times.pairedRatio = ratio;
+        times.pairedDifference = difference;
+        times.rounds = round;
+        if (still && round >= agreement.minRounds) {
+            times.settled = true;
+            break;
+        }
+    }
+    std::cerr << (times.settled ? ", settled\n" : ", did not settle\n");
+    times.a = median(as);
+    times.b = median(bs);
+    return times;
 }
 
 double Interleaver::single(const std::string& name) const

@@ -3,7 +3,10 @@
 #include <benchmark/benchmark.h>
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <stdexcept>
+#include <vector>
 
 namespace rozbench {
 
@@ -77,9 +80,16 @@ struct LabelState
 {
     LabelState(const std::string& clip, int frames)
         : decoded(clip, quarterDefaults(), frames), sdkClip(clip.c_str()), cycle(frames)
-    {}
+    {
+        // Each frame's items, as its decode hands them out.
+        for (int frame = 0; frame < frames; ++frame) {
+            frameItems.push_back(std::make_unique<R3DSDK::Metadata>());
+            sdkClip.GetFrameMetadata(*frameItems.back(), static_cast<std::size_t>(frame));
+        }
+    }
     ReaderState decoded; // a reader and a frame buffer it has labelled before
     R3DSDK::Clip sdkClip;
+    std::vector<std::unique_ptr<R3DSDK::Metadata>> frameItems;
     FrameCycle cycle;
 };
 
@@ -114,13 +124,25 @@ template <class State, class... Args> std::shared_ptr<Lazy<State>> lazyState(Arg
     return std::make_shared<Lazy<State>>([=] { return std::make_unique<State>(args...); });
 }
 
+std::map<std::string, FrameStep>& frameSteps()
+{
+    static std::map<std::string, FrameStep> steps;
+    return steps;
+}
+
+// Registered, and kept as a step on the same state.
+template <class State>
+void registerDecode(const std::string& name, double minTime, std::shared_ptr<Lazy<State>> lazy)
+{
+    registerLoop(name, minTime, lazy, [](State& s) { s.decode(); });
+    frameSteps()[name] = [lazy] { lazy->get().decode(); };
+}
+
 void registerDecodes(const std::string& suffix, const std::string& clip, const Settings& settings,
                      int frames, double minTime)
 {
-    registerLoop("reader/" + suffix, minTime, lazyState<ReaderState>(clip, settings, frames),
-                 [](ReaderState& s) { s.decode(); });
-    registerLoop("sdk/" + suffix, minTime, lazyState<DirectState>(clip, settings, frames),
-                 [](DirectState& s) { s.decode(); });
+    registerDecode("reader/" + suffix, minTime, lazyState<ReaderState>(clip, settings, frames));
+    registerDecode("sdk/" + suffix, minTime, lazyState<DirectState>(clip, settings, frames));
     registerLoop("copy/" + suffix, minTime, lazyState<CopyState>(clip, settings, frames),
                  [](CopyState& s) { s.decode(); });
 }
@@ -131,6 +153,15 @@ const char* const decodeModes[] = {
 };
 
 } // namespace
+
+FrameStep frameStep(const std::string& name)
+{
+    const auto found = frameSteps().find(name);
+    if (found == frameSteps().end()) {
+        throw std::invalid_argument("no decode benchmark named " + name);
+    }
+    return found->second;
+}
 
 const std::vector<ModeBenchmark>& modeBenchmarks()
 {
@@ -155,7 +186,8 @@ void registerBenchmarks(const FixtureClips& clips, double minTime)
     registerDecodes("quarter_hdrx", clips.hdrx, quarterDefaults(), frames, minTime);
 
     registerLoop("label", minTime, lazyState<LabelState>(clip, frames), [](LabelState& s) {
-        labelFrame(*s.decoded.reader, s.sdkClip, s.decoded.fbs.front(), s.cycle.next());
+        labelFrame(*s.decoded.reader, s.sdkClip, s.decoded.fbs.front(),
+                   *s.frameItems[static_cast<std::size_t>(s.cycle.next() - 1)]);
     });
 
     registerLoop("identifier", minTime, lazyState<IdentifierState>(clip), [](IdentifierState& s) {
@@ -184,6 +216,18 @@ void registerBenchmarks(const FixtureClips& clips, double minTime)
                  [clip](NoState&) {
                      R3DSDK::Clip loaded(clip.c_str());
                      benchmark::DoNotOptimize(loaded.Status());
+                     loaded.Close();
+                 });
+    // The same and the first frame's items, which a description carries:
+    // the SDK's share of a probe (RED's SDK reads the frame for them).
+    registerLoop("load_frame_items", minTime, std::make_shared<Lazy<NoState>>([] {
+                     descriptor();
+                     return std::make_unique<NoState>();
+                 }),
+                 [clip](NoState&) {
+                     R3DSDK::Clip loaded(clip.c_str());
+                     R3DSDK::Metadata items;
+                     benchmark::DoNotOptimize(loaded.GetFrameMetadata(items, 0));
                      loaded.Close();
                  });
 

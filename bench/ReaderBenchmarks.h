@@ -5,6 +5,7 @@
 
 #include "Fixtures.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,5 +24,12 @@ struct ModeBenchmark
 void registerBenchmarks(const FixtureClips& clips, double minTime);
 
 const std::vector<ModeBenchmark>& modeBenchmarks();
+
+// One frame of a registered decode benchmark ("reader/quarter",
+// "sdk/quarter", ...) on the benchmark's own state, for measurements that
+// interleave two of them frame by frame. Throws std::invalid_argument for a
+// name that is not one.
+using FrameStep = std::function<void()>;
+FrameStep frameStep(const std::string& name);
 
 } // namespace rozbench

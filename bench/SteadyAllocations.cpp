@@ -67,10 +67,9 @@ std::vector<Figure> measureSteadyAllocations(const FixtureClips& clips, int fram
     ZanMovie::Movie::ReadRequest request;
     request.frame = 1;
     reader->imagesAtFrame(request, fbs.list());
-    R3DSDK::Clip clip(clips.oneTrack.c_str());
-    const double label = perCall(frames, [&](int n) {
-        labelFrame(*reader, clip, fbs.front(), (n - 1) % clips.benchFrames + 1);
-    });
+    // The labelling from the items the direct decode handed out last.
+    const double label = perCall(
+        frames, [&](int) { labelFrame(*reader, direct.clip(), fbs.front(), direct.frameItems()); });
     const double identifier = perCall(frames, [&](int n) {
         fbs.front().setIdentifier("");
         reader->identifier(n, fbs.front().idstream());

@@ -4,11 +4,13 @@
 //
 //   roz_bench [--work-dir DIR] [--summary FILE.json] [--repetitions N]
 //             [--min-time SECONDS] [--export-repetitions N] [--no-export]
-//             [--reuse-clips]
+//             [--reuse-clips] [--pairs-only]
 //   roz_bench [--work-dir DIR] [--min-time SECONDS] [--reuse-clips]
 //             --benchmark_filter=REGEX [benchmark flags]
 //
-// The second form runs the named benchmarks the usual Google Benchmark way,
+// --pairs-only measures only the reader-against-SDK and probing pairs, the
+// figures made to repeat between runs. The second form runs the named
+// benchmarks the usual Google Benchmark way,
 // for profiling one of them. --reuse-clips keeps fixture clips an earlier
 // run wrote in the work directory.
 #include "AllocationCounter.h"
@@ -17,6 +19,10 @@
 #endif
 #include "ExportScaling.h"
 #include "Fixtures.h"
+#include "FramePairs.h"
+#ifdef ROZ_BENCH_BAND_CODEC
+#include "FrameReads.h"
+#endif
 #include "Interleave.h"
 #include "MetaTable.h"
 #include "ReaderBenchmarks.h"
@@ -25,6 +31,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -47,6 +54,7 @@ struct Options
     int exportRepetitions = 3;
     bool exportScaling = true;
     bool reuseClips = false;
+    bool pairsOnly = false;
     bool benchmarkFlags = false;
 };
 
@@ -55,7 +63,7 @@ struct Options
     std::cerr << "roz_bench: " << why << "\n"
               << "usage: roz_bench [--work-dir DIR] [--summary FILE.json] [--repetitions N]\n"
                  "                 [--min-time SECONDS] [--export-repetitions N] [--no-export]\n"
-                 "                 [--reuse-clips]\n"
+                 "                 [--reuse-clips] [--pairs-only]\n"
                  "       roz_bench [--work-dir DIR] [--min-time SECONDS] [--reuse-clips]\n"
                  "                 --benchmark_filter=REGEX [benchmark flags]\n";
     std::exit(2);
@@ -97,6 +105,8 @@ Options parse(int& argc, char** argv, const BuildTree& tree)
             options.exportScaling = false;
         } else if (word == "--reuse-clips") {
             options.reuseClips = true;
+        } else if (word == "--pairs-only") {
+            options.pairsOnly = true;
         } else if (word.rfind("--benchmark_", 0) == 0) {
             options.benchmarkFlags = true;
             rest.push_back(argv[i]);
@@ -142,23 +152,60 @@ std::vector<Figure> measure(const Options& options, const BuildTree& tree,
     const Interleaver run(options.repetitions);
     std::vector<Figure> figures;
     auto pair = [&](const std::string& a, const std::string& b) { return run.pair(a, b); };
+    // Pairs whose sides differ by a few per cent, in rounds until the
+    // estimate stops moving.
+    auto settled = [&](const std::string& a, const std::string& b) {
+        return run.settledPair(a, b);
+    };
+    auto roundsNote = [](const PairTimes& times) {
+        return std::to_string(times.rounds) + " rounds" + (times.settled ? "" : ", did not settle");
+    };
+    // The reader against the bare SDK, frame by frame in blocks that take
+    // turns.
+    auto frames = [&](const std::string& a, const std::string& b) {
+        std::cerr << "  " << a << " against " << b << ", frame by frame, in rounds:" << std::flush;
+        const PairTimes times =
+            framePair(frameStep(a), frameStep(b), std::max(1.0, 5 * options.minTime));
+        std::cerr << (times.settled ? ", settled\n" : ", did not settle\n");
+        return times;
+    };
 
+    const PairTimes quarter = frames("reader/quarter", "sdk/quarter");
     figures.push_back(ratio("plugin_over_sdk_quarter", Goal::AtMost, 1.02, "reader/quarter",
-                            "sdk/quarter", pair("reader/quarter", "sdk/quarter")));
+                            "sdk/quarter", quarter, roundsNote(quarter)));
+    figures.push_back(single("quarter_overhead_us", 1e6, 30, "reader/quarter - sdk/quarter",
+                             quarter.pairedDifference,
+                             "difference of the medians of the same frames"));
+    const PairTimes full = frames("reader/full_planar16", "sdk/full_planar16");
     figures.push_back(ratio("plugin_over_sdk_full", Goal::AtMost, 1.01, "reader/full_planar16",
-                            "sdk/full_planar16",
-                            pair("reader/full_planar16", "sdk/full_planar16")));
+                            "sdk/full_planar16", full, roundsNote(full)));
+    const PairTimes hdrx = frames("reader/quarter_hdrx", "sdk/quarter_hdrx");
+    figures.push_back(ratio("plugin_over_sdk_quarter_hdrx", Goal::AtMost, 1.02,
+                            "reader/quarter_hdrx", "sdk/quarter_hdrx", hdrx,
+                            "the same on an HDRx clip, blended; " + roundsNote(hdrx)));
+    const PairTimes probe = settled("probe", "load");
+    figures.push_back(ratio("probe_over_load", Goal::AtMost, 1.5, "probe", "load", probe,
+                            "getMovieInfo against Clip load and close; " + roundsNote(probe)));
+    const PairTimes probeItems = settled("probe", "load_frame_items");
+    figures.push_back(
+        ratio("probe_over_sdk_probe", Goal::AtMost, 1.5, "probe", "load_frame_items", probeItems,
+              "against load, the first frame's items and close; " + roundsNote(probeItems)));
+    // --pairs-only: the figures measured to repeat, and no more.
+    if (options.pairsOnly) {
+        return figures;
+    }
     figures.push_back(ratio(
         "plugin_over_copy_reader", Goal::AtMost, 0.99, "reader/full_planar16", "copy/full_planar16",
         pair("reader/full_planar16", "copy/full_planar16"), "full resolution, 16-bit planar"));
     figures.push_back(ratio("plugin_over_copy_reader_quarter", Goal::AtMost, 1.0, "reader/quarter",
                             "copy/quarter", pair("reader/quarter", "copy/quarter"),
                             "quarter resolution, default pixel type"));
+#ifdef ROZ_BENCH_BAND_CODEC
+    figures.push_back(measureFrameReads(clips.oneTrack, clips.exportFrames));
+#endif
     figures.push_back(single("label_us", 1e6, 30, "label", run.single("label"),
                              "setAttributes and readAttrs, 200 clip and 20 frame items"));
     figures.push_back(single("identifier_ns", 1e9, 500, "identifier", run.single("identifier")));
-    figures.push_back(ratio("probe_over_load", Goal::AtMost, 1.5, "probe", "load",
-                            pair("probe", "load"), "getMovieInfo against Clip load and close"));
     {
         const std::string full = "sdk/mode/DECODE_FULL_RES_PREMIUM";
         const std::string quarter = "sdk/mode/DECODE_QUARTER_RES_GOOD";
@@ -180,10 +227,7 @@ std::vector<Figure> measure(const Options& options, const BuildTree& tree,
         figures.push_back(std::move(f));
     }
 
-    // The same comparison on an HDRx clip, and the decode times by mode.
-    figures.push_back(ratio("plugin_over_sdk_quarter_hdrx", Goal::AtMost, 1.02,
-                            "reader/quarter_hdrx", "sdk/quarter_hdrx",
-                            pair("reader/quarter_hdrx", "sdk/quarter_hdrx"), "HDRx, blended"));
+    // The decode times by mode.
     for (const ModeBenchmark& mode : modeBenchmarks()) {
         const PairTimes times = pair(mode.oneTrack, mode.hdrx);
         Figure f;

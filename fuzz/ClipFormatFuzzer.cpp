@@ -23,7 +23,7 @@ const std::size_t kMaxBandSamples = std::size_t(1) << 22;
 bool known(FrameStatus s)
 {
     return s == FrameStatus::Ok || s == FrameStatus::OutOfRange || s == FrameStatus::Damaged ||
-           s == FrameStatus::Unreadable;
+           s == FrameStatus::Unreadable || s == FrameStatus::Dropped;
 }
 
 void decodeBands(const ClipFile& clip, std::size_t track, std::size_t frame)

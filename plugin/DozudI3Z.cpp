@@ -14,9 +14,12 @@
 #include <boost/program_options.hpp>
 
 #include <array>
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <limits>
 #include <locale>
 #include <memory>
 #include <sstream>
@@ -301,6 +304,21 @@ void setPrimaries(ZanFB::FrameBuffer& fb, const Primaries& p)
     fb.setPrimaries(p.whiteX, p.whiteY, p.redX, p.redY, p.greenX, p.greenY, p.blueX, p.blueY);
 }
 
+// The clip's desqueeze factor: anamorphic clips record how much wider than
+// high each pixel is shown. A value that is missing, not a number or not
+// positive gives square pixels. It is read as text: the SDK writes a number
+// item as its number, while a text item asked for as a number gives the
+// text's length, which would make any text a factor.
+float pixelAspectOf(const R3DSDK::Clip& clip)
+{
+    const std::string text = clip.MetadataItemAsString("pixel_aspect_ratio");
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    const bool whole = error == std::errc() && end == text.data() + text.size();
+    const bool usable = whole && value > 0 && value <= std::numeric_limits<float>::max();
+    return usable ? static_cast<float>(value) : 1.0f;
+}
+
 // The settings a reader takes over from its descriptor, in this order.
 const DecodeSetting inheritedSettings[] = {
     DecodeSetting::VideoPixelType,    DecodeSetting::VideoDecodeMode,
@@ -463,7 +481,7 @@ void DozudI3Z::open(const std::string& filename, const MovieInfo& info, const Re
     m_info.width = m_info.fullWidth = width;
     m_info.height = m_info.fullHeight = height;
     m_info.offsetX = m_info.offsetY = 0;
-    m_info.pixelAspect = 1.0f;
+    m_info.pixelAspect = pixelAspectOf(m_clip);
     m_info.numChannels = 3;
     m_info.dataType = ZanFB::FrameBuffer::HALF;
     m_info.orientation = ZanFB::FrameBuffer::TOPLEFT;
@@ -521,6 +539,9 @@ void DozudI3Z::imagesAtFrame(const ReadRequest& request, std::vector<ZanFB::Fram
     job.OutputBufferSize = fb->pixelBytes();
     setBytesPerRow(job, fb->rowBytes());
     job.ImageProcessing = &m_imageSettings;
+    // The frame's items come with the decode, from its one read of the
+    // frame; asking for them after it would read the frame again.
+    job.OutputFrameMetadata = &m_frameItems;
 
     // With the simple blend a bias of exactly +1 or -1 asks for one track
     // alone, which the SDK decodes without blending.
@@ -545,7 +566,7 @@ void DozudI3Z::imagesAtFrame(const ReadRequest& request, std::vector<ZanFB::Fram
     }
 
     labelColor(*fb, color);
-    readAttrs(m_clip, fb, index);
+    readAttrs(m_clip, fb, m_frameItems);
     fb->setIdentifier("");
     identifier(frame, fb->idstream());
 
@@ -723,7 +744,11 @@ void DozudI3Z::labelColor(ZanFB::FrameBuffer& fb, const AppliedColor& color)
 // ===========================================================================
 // Metadata
 
-void readAttrs(R3DSDK::Clip& clip, ZanFB::FrameBuffer* fb, std::size_t frame)
+namespace {
+
+// Clip items, then the frame's items when there are any, then the version.
+void writeItems(const R3DSDK::Clip& clip, ZanFB::FrameBuffer* fb,
+                const R3DSDK::Metadata* frameItems)
 {
     static const std::string clipPrefix = "RED/";
     static const std::string framePrefix = "RED/frame/";
@@ -734,16 +759,27 @@ void readAttrs(R3DSDK::Clip& clip, ZanFB::FrameBuffer* fb, std::size_t frame)
         name.assign(clipPrefix).append(clip.MetadataItemKey(i));
         fb->attribute<std::string>(name) = clip.MetadataItemAsString(i);
     }
-
-    R3DSDK::Metadata frameItems;
-    if (static_cast<int>(clip.GetFrameMetadata(frameItems, frame)) == 0) {
-        for (std::size_t j = 0; j < frameItems.MetadataCount(); ++j) {
-            name.assign(framePrefix).append(frameItems.MetadataItemKey(j));
-            fb->attribute<std::string>(name) = frameItems.MetadataItemAsString(j);
+    if (frameItems) {
+        for (std::size_t j = 0; j < frameItems->MetadataCount(); ++j) {
+            name.assign(framePrefix).append(frameItems->MetadataItemKey(j));
+            fb->attribute<std::string>(name) = frameItems->MetadataItemAsString(j);
         }
     }
-
     fb->attribute<std::string>("R3DSDK/Version") = version;
+}
+
+} // namespace
+
+void readAttrs(R3DSDK::Clip& clip, ZanFB::FrameBuffer* fb, std::size_t frame)
+{
+    R3DSDK::Metadata frameItems;
+    const bool read = static_cast<int>(clip.GetFrameMetadata(frameItems, frame)) == 0;
+    writeItems(clip, fb, read ? &frameItems : nullptr);
+}
+
+void readAttrs(const R3DSDK::Clip& clip, ZanFB::FrameBuffer* fb, const R3DSDK::Metadata& frameItems)
+{
+    writeItems(clip, fb, &frameItems);
 }
 
 } // namespace ZanMovie

@@ -75,6 +75,9 @@ class DozudI3Z : public MovieReader
     void labelColor(ZanFB::FrameBuffer& fb, const AppliedColor& color);
 
     R3DSDK::Clip m_clip;
+    // The decoded frame's items, delivered by the decode itself; kept
+    // between frames so that refilling it allocates nothing.
+    R3DSDK::Metadata m_frameItems;
     R3DSDK::ImageProcessingSettings m_imageSettings;
     std::uint32_t m_decodeMode;
     std::uint32_t m_pixelType;
@@ -90,7 +93,11 @@ class DozudI3Z : public MovieReader
 };
 
 // Copies the clip's metadata, then the metadata of the given SDK frame, then
-// the SDK version, onto fb as string attributes.
+// the SDK version, onto fb as string attributes. The SDK reads the frame
+// from the file for its metadata.
 void readAttrs(R3DSDK::Clip& clip, ZanFB::FrameBuffer* fb, std::size_t frame);
+// The same with the frame's items as a decode delivered them.
+void readAttrs(const R3DSDK::Clip& clip, ZanFB::FrameBuffer* fb,
+               const R3DSDK::Metadata& frameItems);
 
 } // namespace ZanMovie

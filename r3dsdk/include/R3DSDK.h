@@ -117,12 +117,12 @@ enum InitializeStatus : int
 {
     ISInitializeOK = 0,
     ISLibraryNotLoaded = 1,
-    ISR3DSDKLibraryNotFound = 2, // no REDR3D-x64.so in any directory searched
+    ISR3DSDKLibraryNotFound = 2, // no REDR3D-x64.so that loads in any directory searched
     ISRedCudaLibraryNotFound = 3,
     ISRedOpenCLLibraryNotFound = 4,
     ISR3DDecoderLibraryNotFound = 5,
     ISLibraryVersionMismatch = 6, // a decoder was found but speaks another version
-    ISInvalidR3DSDKLibrary = 7,   // a file of that name is not a usable decoder
+    ISInvalidR3DSDKLibrary = 7,   // a library of that name loads but is not a decoder
     ISInvalidRedCudaLibrary = 8,
     ISInvalidRedOpenCLLibrary = 9,
     ISInvalidR3DDecoderLibrary = 10,
@@ -293,6 +293,8 @@ class HdrProcessingSettings
     float Bias;                       // 0 when constructed
 };
 
+class Metadata;
+
 class VideoDecodeJob
 {
   public:
@@ -307,6 +309,10 @@ class VideoDecodeJob
     std::size_t BytesPerRow;                  // 0 or the packed row length [removed in 8.6]
     ImageProcessingSettings* ImageProcessing; // null: the clip's own settings
     HdrProcessingSettings* HdrProcessing;     // null: the SDK's default blend
+    // Filled with the frame's own items by a decode that succeeds, from the
+    // same read of the frame (GetFrameMetadata reads the frame again);
+    // emptied by one that fails. Null: not wanted.
+    Metadata* OutputFrameMetadata;
 };
 
 // ---------------------------------------------------------------------------
@@ -383,7 +389,9 @@ class Clip
     unsigned int MetadataItemAsInt(const std::string& key) const;
     float MetadataItemAsFloat(const std::string& key) const;
 
-    // The items of one frame (zero-based index).
+    // The items of one frame (zero-based index). Like RED's SDK, this
+    // loads the frame from the file on every call; a decode hands out the
+    // same items through VideoDecodeJob::OutputFrameMetadata.
     DecodeStatus GetFrameMetadata(Metadata& metadata, std::size_t frame) const;
 
     // Decodes frame (zero-based) into job.OutputBuffer. On an HDRx clip the

@@ -47,6 +47,7 @@ struct LastJob
     bool hasHdrProcessing = false;
     R3DSDK::HdrBlendAlgorithm blendAlgorithm = R3DSDK::HDRx_MAGIC_MOTION; // when given
     float bias = 0;                                                       // when given
+    bool wantsFrameMetadata = false; // the job's OutputFrameMetadata was set
     R3DSDK::DecodeStatus status = R3DSDK::DSDecodeOK;                     // what the call returned
 };
 

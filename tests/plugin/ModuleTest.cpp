@@ -339,23 +339,55 @@ TEST(StartUpSdk, AFailedStartHandsOutNoReader)
 {
     ScopedEnv args("DOZUDI3Z_ARGS", std::nullopt);
     ScopedEnv sdkPath("R3DSDKPATH", std::nullopt);
-    const fs::path empty = fs::temp_directory_path() / ("roz_empty_" + std::to_string(getpid()));
-    const fs::path junk = fs::temp_directory_path() / ("roz_junk_" + std::to_string(getpid()));
-    fs::create_directories(empty);
-    fs::create_directories(junk);
-    std::ofstream(junk / "REDR3D-x64.so") << "not a shared object\n";
+    const fs::path root = fs::temp_directory_path() / ("roz_startup_" + std::to_string(getpid()));
+    // What a user may find as REDR3D-x64.so beside the plug-in.
+    const auto folderWith = [&](const std::string& name,
+                                const std::function<void(const fs::path&)>& make) {
+        const fs::path folder = root / name;
+        fs::create_directories(folder);
+        if (make) {
+            make(folder / "REDR3D-x64.so");
+        }
+        return folder;
+    };
+    // Cut short inside its headers, as a broken download may be: the loader
+    // refuses it cleanly with any SDK.
+    const auto truncatedDecoder = [](const fs::path& file) {
+        std::ifstream in(decoderPath, std::ios::binary);
+        std::string bytes(256, '\0');
+        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(file, std::ios::binary)
+            << bytes.substr(0, static_cast<std::size_t>(in.gcount()));
+    };
+    // A library every machine has that loads and is no decoder.
+    const fs::path foreign = "/lib/x86_64-linux-gnu/libz.so.1";
 
-    // RED's statuses, as its own API library answers them.
+    // RED's statuses, as its own API library answers them: 2 for a decoder
+    // file that is missing or cannot be loaded, 7 only for a library that
+    // loads but is not the decoder.
     struct Case
     {
         fs::path pluginPath;
         int status;
     };
-    const Case cases[] = {
-        {empty / "roz_e3r.so", R3DSDK::ISR3DSDKLibraryNotFound}, // 2
-        {junk / "roz_e3r.so", R3DSDK::ISInvalidR3DSDKLibrary},   // 7
+    std::vector<Case> cases = {
+        {folderWith("empty", nullptr) / "roz_e3r.so", R3DSDK::ISR3DSDKLibraryNotFound},
+        {folderWith("text",
+                    [](const fs::path& f) { std::ofstream(f) << "not a shared object\n"; }) /
+             "roz_e3r.so",
+         R3DSDK::ISR3DSDKLibraryNotFound},
         {"roz_e3r.so", R3DSDK::ISInvalidPath}, // 15: no directory part, so an empty path
     };
+    if (fs::exists(decoderPath)) {
+        cases.push_back({folderWith("truncated", truncatedDecoder) / "roz_e3r.so",
+                         R3DSDK::ISR3DSDKLibraryNotFound});
+    }
+    if (fs::exists(foreign)) {
+        cases.push_back(
+            {folderWith("foreign", [&](const fs::path& f) { fs::copy_file(foreign, f); }) /
+                 "roz_e3r.so",
+             R3DSDK::ISInvalidR3DSDKLibrary});
+    }
     RawModule module;
     for (const Case& c : cases) {
         MovieIO* io = module.create();
@@ -368,8 +400,7 @@ TEST(StartUpSdk, AFailedStartHandsOutNoReader)
         EXPECT_EQ(io->movieReader(), nullptr);
         module.destroy(io);
     }
-    fs::remove_all(empty);
-    fs::remove_all(junk);
+    fs::remove_all(root);
 }
 
 TEST(StartUpSdk, NoPluginPathStartsNothingSilently)

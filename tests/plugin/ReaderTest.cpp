@@ -8,6 +8,7 @@
 #include "DecodeSettings.h"
 #include "DozudI3Z.h"
 #include "FrameBuffers.h"
+#include "ProcessReads.h"
 #include "StdoutCapture.h"
 
 #include <R3DSDK.h>
@@ -15,6 +16,7 @@
 #include <ZanFB/ColorSpace.h>
 #include <ZanFB/IOException.h>
 #include <r3dclip/ClipSpec.h>
+#include <r3dformat/Clip.h>
 
 #include <gtest/gtest.h>
 
@@ -354,6 +356,48 @@ TEST(Open, AChangeOfModeResizesFramesButNotTheDescription)
     EXPECT_EQ(reader->movieInfo().height, 136);
 }
 
+// The clip's "pixel_aspect_ratio" when it is a finite number above 0;
+// square pixels otherwise. A probe says the same.
+TEST(Open, PixelAspectIsTheClipsDesqueezeFactor)
+{
+    struct Case
+    {
+        const char* name;
+        float written;    // the writer's pixel aspect
+        const char* item; // a value written over the item, or null
+        float expected;
+    };
+    const Case cases[] = {
+        {"2x", 2.0f, nullptr, 2.0f},
+        {"1.25x", 1.25f, nullptr, 1.25f},
+        {"square", 1.0f, nullptr, 1.0f},
+        {"as an int item", 1.0f, "2", 2.0f},
+        {"zero", 1.0f, "0", 1.0f},
+        {"negative", 1.0f, "-1.5", 1.0f},
+        {"too large for a float", 1.0f, "1e40", 1.0f},
+        {"not a number", 1.0f, "nan", 1.0f},
+        {"text", 1.0f, "wide", 1.0f},
+    };
+    Descriptor d;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        r3dclip::ClipSpec spec;
+        spec.width = 64;
+        spec.height = 34;
+        spec.frames = 1;
+        spec.pixelAspect = c.written;
+        if (c.item) {
+            spec.meta.push_back({"pixel_aspect_ratio", c.item});
+        }
+        const std::string path = (clips().dir / "aspect.r3d").string();
+        r3dclip::writeClip(path, spec);
+        EXPECT_EQ(d.opened(path)->movieInfo().pixelAspect, c.expected);
+        MovieInfo probed;
+        d.io.getMovieInfo(path, probed);
+        EXPECT_EQ(probed.pixelAspect, c.expected);
+    }
+}
+
 TEST(Open, KeepsWhatTheHostPassedOnTheProxy)
 {
     Descriptor d;
@@ -452,6 +496,31 @@ TEST(Decode, FrameNumbersAreClampedIntoTheMovie)
             EXPECT_EQ(attribute(fbs.front(), "RED/frame/" + items.MetadataItemKey(i)),
                       items.MetadataItemAsString(i))
                 << "frame metadata of the decoded frame " << c.frame;
+        }
+    }
+}
+
+// A decoded and labelled frame costs one read of it from the file: the
+// frame's items come with the decode, not from a second read of the frame.
+TEST(Decode, ReadsEachFrameFromTheFileOnce)
+{
+    for (const std::string& path : {clips().plain, clips().hdrx}) {
+        // At full resolution every level of every band is read; a reduced
+        // decode reads only the levels it needs.
+        Descriptor d({{"VideoDecodeMode", "DECODE_FULL_RES_PREMIUM"}});
+        auto reader = d.opened(path);
+        std::unique_ptr<r3dformat::ClipFile> file;
+        ASSERT_EQ(r3dformat::ClipFile::open(path, file), r3dformat::OpenStatus::Ok);
+        FrameBuffers fbs;
+        for (int frame = 1; frame <= reader->movieInfo().end; ++frame) {
+            const auto stored = static_cast<std::int64_t>(file->storedFrameBytes(frame - 1));
+            const std::int64_t before = roztest::bytesReadSoFar();
+            decode(*reader, frame, fbs);
+            const std::int64_t read = roztest::bytesReadSoFar() - before;
+            EXPECT_TRUE(R3DSDKTest::lastJob().wantsFrameMetadata);
+            EXPECT_GE(read, stored) << path << " frame " << frame;
+            // The frame's index entries and the read of /proc/self/io.
+            EXPECT_LE(read, stored + 2048) << path << " frame " << frame << ", stored " << stored;
         }
     }
 }

@@ -211,6 +211,12 @@ std::vector<HostileCase> hostileCases(const Bytes& good)
         [](Bytes& b) { storeField<std::uint32_t>(b, bandEntryAt(b, 0, 1, 0) + 8, 100000); });
     add("band inside the header",
         [](Bytes& b) { storeField<std::uint64_t>(b, bandEntryAt(b, 0, 0, 0), 0); });
+    // A dropped frame has no band on any track; one band without data
+    // among stored ones is damage.
+    add("one band of a frame stored as dropped", [](Bytes& b) {
+        storeField<std::uint64_t>(b, bandEntryAt(b, 1, 1, 0), 0);
+        storeField<std::uint32_t>(b, bandEntryAt(b, 1, 1, 0) + 8, 0);
+    });
     add("frame item entry past the end", [](Bytes& b) {
         storeField<std::uint64_t>(b, sectionsOf(b).frameItems + kEntryBytes, b.size());
     });
@@ -254,6 +260,17 @@ std::vector<HostileCase> hostileCases(const Bytes& good)
             }
         },
         Outcome::Decodes);
+    add(
+        "frame 2 dropped by the camera",
+        [](Bytes& b) {
+            for (std::size_t track = 0; track < 2; ++track) {
+                for (std::size_t band = 0; band < loadField<std::uint32_t>(b, kBandCountAt);
+                     ++band) {
+                    std::memset(b.data() + bandEntryAt(b, track, 1, band), 0, kEntryBytes);
+                }
+            }
+        },
+        Outcome::DecodeFails, 2, 5);
     add(
         "frame items looping onto their own table",
         [](Bytes& b) {

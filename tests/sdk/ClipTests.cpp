@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ProcessReads.h>
 #include <r3dclip/ClipSpec.h>
+#include <r3dformat/Clip.h>
 
 #include <filesystem>
 #include <fstream>
@@ -183,6 +185,79 @@ TEST(ClipMetadata, FrameItemsBelongToTheirFrame)
     EXPECT_EQ(clip.GetFrameMetadata(set, last + 1), DSRequestOutOfRange);
     EXPECT_EQ(set.MetadataCount(), 0u);
     EXPECT_EQ(set.MetadataItemKey(0), "");
+}
+
+// Every item with its type and each of its three readings.
+std::vector<std::string> describe(const Metadata& set)
+{
+    std::vector<std::string> items;
+    for (std::size_t i = 0; i < set.MetadataCount(); ++i)
+        items.push_back(set.MetadataItemKey(i) + " " + std::to_string(set.MetadataItemType(i)) +
+                        " " + set.MetadataItemAsString(i) + " " +
+                        std::to_string(set.MetadataItemAsInt(i)) + " " +
+                        std::to_string(set.MetadataItemAsFloat(i)));
+    return items;
+}
+
+// The decode hands out the frame's items from its own read of the frame,
+// the items GetFrameMetadata gives, which reads the whole frame again as
+// RED's SDK does.
+TEST(ClipMetadata, ADecodeDeliversTheFramesItemsFromItsOneRead)
+{
+    for (Fixture fixture : {Fixture::FrameItems, Fixture::Chart, Fixture::Hdrx}) {
+        const Clip& clip = fixtureClip(fixture);
+        std::unique_ptr<r3dformat::ClipFile> file;
+        ASSERT_EQ(r3dformat::ClipFile::open(fixturePath(fixture), file), r3dformat::OpenStatus::Ok);
+        for (std::size_t frame = 0; frame < clip.VideoFrameCount(); ++frame) {
+            for (int track : {-1, 0}) {
+                SCOPED_TRACE(fixturePath(fixture) + " frame " + std::to_string(frame) + " track " +
+                             std::to_string(track));
+                const std::uint64_t stored = file->storedFrameBytes(frame);
+                Metadata fromDecode, fromRead;
+                DecodeRequest request;
+                // Full resolution reads every level of every band.
+                request.mode = DECODE_FULL_RES_PREMIUM;
+                request.frame = frame;
+                request.track = track;
+                request.frameMetadata = &fromDecode;
+
+                const std::int64_t before = roztest::bytesReadSoFar();
+                ASSERT_EQ(decode(clip, request).status, DSDecodeOK);
+                const std::int64_t decodeRead = roztest::bytesReadSoFar() - before;
+                ASSERT_EQ(clip.GetFrameMetadata(fromRead, frame), DSDecodeOK);
+                const std::int64_t metadataRead = roztest::bytesReadSoFar() - before - decodeRead;
+
+                EXPECT_GT(fromDecode.MetadataCount(), 2u);
+                EXPECT_EQ(describe(fromDecode), describe(fromRead));
+                // Beyond the frame itself: its index entries, and reading
+                // /proc/self/io.
+                const auto slack = std::int64_t(4096);
+                // A one-track decode on an HDRx clip reads one track.
+                if (fixture != Fixture::Hdrx || track < 0) {
+                    EXPECT_GE(decodeRead, std::int64_t(stored));
+                }
+                EXPECT_LE(decodeRead, std::int64_t(stored) + slack);
+                EXPECT_GE(metadataRead, std::int64_t(stored));
+                EXPECT_LE(metadataRead, std::int64_t(stored) + slack);
+            }
+        }
+    }
+}
+
+TEST(ClipMetadata, AFailedDecodeDeliversNoItems)
+{
+    const Clip& clip = fixtureClip(Fixture::Damaged);
+    Metadata set;
+    DecodeRequest request;
+    request.frameMetadata = &set;
+    ASSERT_EQ(decode(clip, request).status, DSDecodeOK);
+    ASSERT_GT(set.MetadataCount(), 0u);
+    for (std::size_t frame : {std::size_t(1), clip.VideoFrameCount()}) {
+        request.frame = frame;
+        EXPECT_NE(decode(clip, request).status, DSDecodeOK);
+        EXPECT_EQ(set.MetadataCount(), 0u) << frame;
+        EXPECT_EQ(set.MetadataItemKey(0), "");
+    }
 }
 
 TEST(ClipFrames, FramesOutOfRangeDamagedAndUnreadableFramesAreRefused)

@@ -14,6 +14,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 using namespace R3DSDK;
 using sdktest::decoderDirectory;
@@ -85,6 +86,16 @@ TEST_F(InitializeTest, ReportsMissingAndForeignDecoders)
 {
     sdktest::ScratchDirectory notAModule;
     sdktest::writeText(notAModule.file("REDR3D-x64.so"), "not a shared object\n");
+    // Cut after its first 4 KiB: the headers are there, the code they map
+    // is not. The loader would map it, and the process die of SIGBUS the
+    // first time it touched the missing pages.
+    sdktest::ScratchDirectory truncated;
+    {
+        std::ifstream in(decoderDirectory() + "/REDR3D-x64.so", std::ios::binary);
+        std::string bytes(4096, '\0');
+        ASSERT_TRUE(in.read(bytes.data(), static_cast<std::streamsize>(bytes.size())));
+        sdktest::writeText(truncated.file("REDR3D-x64.so"), bytes);
+    }
     sdktest::ScratchDirectory directoryInTheWay;
     std::filesystem::create_directory(directoryInTheWay.file("REDR3D-x64.so"));
     setenv("R3DSDKPATH", decoderDirectory().c_str(), 1); // never looked at without a path
@@ -99,7 +110,10 @@ TEST_F(InitializeTest, ReportsMissingAndForeignDecoders)
         {"", ISInvalidPath, 15},
         {"/nonexistent/r3dsdk", ISR3DSDKLibraryNotFound, 2},
         {directoryInTheWay.path().c_str(), ISR3DSDKLibraryNotFound, 2},
-        {notAModule.path().c_str(), ISInvalidR3DSDKLibrary, 7},
+        // A file the loader refuses is no decoder found, as in RED's SDK.
+        {notAModule.path().c_str(), ISR3DSDKLibraryNotFound, 2},
+        {truncated.path().c_str(), ISR3DSDKLibraryNotFound, 2},
+        // A library that loads but is not a decoder.
         {R3D_NO_ENTRY_DIR, ISInvalidR3DSDKLibrary, 7},
         {R3D_OTHER_VERSION_DIR, ISLibraryVersionMismatch, 6},
     };

@@ -241,6 +241,7 @@ Decoded decode(const R3DSDK::Clip& clip, const DecodeRequest& request)
     job.OutputBufferSize = d.buffer->size();
     job.ImageProcessing = const_cast<R3DSDK::ImageProcessingSettings*>(request.imageProcessing);
     job.HdrProcessing = const_cast<R3DSDK::HdrProcessingSettings*>(request.hdrProcessing);
+    job.OutputFrameMetadata = request.frameMetadata;
     d.status = request.track < 0
                    ? clip.DecodeVideoFrame(request.frame, job)
                    : clip.VideoTrackDecodeFrame(std::size_t(request.track), request.frame, job);

@@ -125,6 +125,7 @@ struct DecodeRequest
     std::size_t frame = 0;
     std::size_t extraBytes = 0; // buffer beyond the packed picture, offered to the decode
     std::uint8_t fill = 0xA5;
+    R3DSDK::Metadata* frameMetadata = nullptr; // the job's OutputFrameMetadata
 };
 
 // Rows are packed: a row is width x bytesPerPixel, planes follow each other.

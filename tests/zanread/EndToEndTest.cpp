@@ -35,6 +35,27 @@ using namespace zanread_test;
 const std::string& kProgram = ZanreadProgram::program();
 const std::string& kPluginDir = ZanreadProgram::pluginDirectory();
 
+// A sheet of one tile, 128 pixels across, of the shared clip's chart at
+// half resolution: its grey patches must come out as the sRGB encoding of
+// their scene values (all below the tone map's knee). rowsPerTileRow: full
+// picture rows a tile row covers (2, or 4 for a 2x anamorphic clip, which
+// the sheet desqueezes).
+void expectGreyPatchesAt(const ReadImage& sheet, int rowsPerTileRow)
+{
+    int checked = 0;
+    for (const r3dclip::Patch& patch : r3dclip::chartPatches(kClipWidth, kClipHeight)) {
+        if (patch.linear.r != patch.linear.g || patch.linear.g != patch.linear.b) {
+            continue;
+        }
+        const int x = 8 + (patch.x0 + patch.x1) / 4;
+        const int y = 8 + 13 + (patch.y0 + patch.y1) / (2 * rowsPerTileRow); // under the title
+        const double srgb = 1.055 * std::pow(patch.linear.g, 1 / 2.4) - 0.055;
+        EXPECT_NEAR(sheet.samples[(y * sheet.width + x) * 3 + 1], 255 * srgb, 3) << patch.name;
+        ++checked;
+    }
+    EXPECT_GE(checked, 3);
+}
+
 TEST_F(ZanreadProgram, FormatsDescribesTheDescriptor)
 {
     const Json formats = jsonOf(zanread({"formats", "--json"}));
@@ -280,6 +301,63 @@ TEST_F(ZanreadProgram, HelpAndVersionSayWhatTheyAreAskedFor)
                   "\nR3D SDK: " ROZ_R3DSDK_VERSION "\n");
 }
 
+#ifdef R3DCLIP_PROGRAM
+// A 2x anamorphic clip as r3dclip makes it: the description's pixel aspect
+// is 2, and the contact sheet shows the picture desqueezed, half as high
+// for its width as the stored frame.
+TEST_F(ZanreadProgram, AnAnamorphicClipIsDescribedAndShownDesqueezed)
+{
+    const std::string anamorphic = directory() + "/anamorphic.r3d";
+    const ProgramResult made = runProgram(
+        R3DCLIP_PROGRAM, {"make", anamorphic, "--width", std::to_string(kClipWidth), "--height",
+                          std::to_string(kClipHeight), "--frames", "1", "--pixel-aspect", "2"});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    const Json info = jsonOf(zanread({"info", anamorphic, "--json"}));
+    EXPECT_EQ(info["pixelAspect"], 2.0);
+    EXPECT_EQ(info["attributes"]["RED/pixel_aspect_ratio"], "2");
+    EXPECT_EQ(info["attributes"]["RED/anamorphic_mode"], "1"); // RED's code for 2x
+    EXPECT_EQ(jsonOf(zanread({"info", clip(), "--json"}))["pixelAspect"], 1.0);
+
+    // Half resolution, 128x68, shown 128 wide: 34 high, under a label of 13.
+    const std::string out = freshDirectory("anamorphic");
+    const ProgramResult sheet = zanread({"sheet", anamorphic, out + "/sheet.png", "--tile-width",
+                                         "128", "--set", "VideoDecodeMode=DECODE_HALF_RES_GOOD"});
+    ASSERT_EQ(sheet.exitCode, 0) << sheet.err;
+    const ReadImage image = readPng(out + "/sheet.png");
+    EXPECT_EQ(image.width, 128 + 2 * 8);
+    EXPECT_EQ(image.height, 13 + 34 + 13 + 2 * 8); // under a title strip
+    // The chart's grey patches where the desqueezed picture has them.
+    expectGreyPatchesAt(image, 4);
+}
+
+// A frame the camera dropped, made by r3dclip, refused by the SDK with
+// DSIsDroppedFrame, reported by the plug-in as any refused decode, and
+// named for what it is by zanread on a line of its own; the frames around
+// it decode.
+TEST_F(ZanreadProgram, NamesAFrameTheCameraDropped)
+{
+    const std::string dropped = directory() + "/dropped.r3d";
+    const ProgramResult made =
+        runProgram(R3DCLIP_PROGRAM, {"make", dropped, "--width", "64", "--height", "34", "--frames",
+                                     "4", "--dropped-frame", "1", "--dropped-frame=3"});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    for (const char* frame : {"2", "4"}) {
+        const ProgramResult result = zanread({"frame", dropped, frame, "--json"});
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.err, std::string("RED: decode failed at frame ") + frame +
+                                  ", error code: 5\nzanread: error code: 5 (DSIsDroppedFrame: "
+                                  "the camera dropped this frame)\n");
+    }
+    for (const char* frame : {"1", "3"}) {
+        EXPECT_EQ(zanread({"frame", dropped, frame, "--json"}).exitCode, 0) << frame;
+    }
+    // A damaged frame is named for what it is.
+    EXPECT_EQ(zanread({"frame", damagedClip(), "3", "--json"}).err,
+              "RED: decode failed at frame 3, error code: 6\nzanread: error code: 6 "
+              "(DSDecodeFailed: the frame is damaged)\n");
+}
+#endif
+
 TEST_F(ZanreadProgram, FindsThePluginFromTheEnvironmentOrBesideTheProgram)
 {
     const std::map<std::string, std::optional<std::string>> clean = {
@@ -309,8 +387,9 @@ TEST_F(ZanreadProgram, FormatsDescribesAPluginWhoseSdkDidNotStart)
     const Case cases[] = {
         {"no-decoder", nullptr, R3DSDK::ISR3DSDKLibraryNotFound,
          "ISR3DSDKLibraryNotFound: no loadable REDR3D-x64.so beside the plug-in"},
-        {"not-a-decoder", "not a shared object\n", R3DSDK::ISInvalidR3DSDKLibrary,
-         "ISInvalidR3DSDKLibrary: REDR3D-x64.so beside the plug-in is not RED's decoder"},
+        // A file the loader refuses is no decoder found, as RED's SDK answers.
+        {"not-a-decoder", "not a shared object\n", R3DSDK::ISR3DSDKLibraryNotFound,
+         "ISR3DSDKLibraryNotFound: no loadable REDR3D-x64.so beside the plug-in"},
     };
     for (const Case& c : cases) {
         // The plug-in alone, away from the stand-in's decoder; lib/ beside
@@ -546,18 +625,7 @@ TEST_F(ZanreadProgram, SheetIsAPngOfTheDocumentedSize)
     ASSERT_EQ(exact.exitCode, 0) << exact.err;
     EXPECT_EQ(exact.out.rfind("contact sheet of 1 frame (", 0), 0u) << exact.out;
     const ReadImage one = readPng(out + "/exact.png");
-    int checked = 0;
-    for (const r3dclip::Patch& patch : r3dclip::chartPatches(kClipWidth, kClipHeight)) {
-        if (patch.linear.r != patch.linear.g || patch.linear.g != patch.linear.b) {
-            continue;
-        }
-        const int x = 8 + (patch.x0 + patch.x1) / 4;
-        const int y = 8 + 13 + (patch.y0 + patch.y1) / 4;
-        const double srgb = 1.055 * std::pow(patch.linear.g, 1 / 2.4) - 0.055;
-        EXPECT_NEAR(one.samples[(y * one.width + x) * 3 + 1], 255 * srgb, 3) << patch.name;
-        ++checked;
-    }
-    EXPECT_GE(checked, 3);
+    expectGreyPatchesAt(one, 2);
 
     const ProgramResult three =
         zanread({"sheet", clip(), out + "/three.png", "--frames", "2-4", "--count", "2", "--set",

@@ -39,15 +39,23 @@ std::vector<Span> spans(int source, int output)
 
 } // namespace
 
-Tile makeTile(const ZanFB::FrameBuffer& frame, int width)
+int tileHeight(int width, int pictureWidth, int pictureHeight, double pixelAspect)
+{
+    if (!(pixelAspect > 0) || !std::isfinite(pixelAspect)) {
+        pixelAspect = 1.0;
+    }
+    return std::max(1, static_cast<int>(std::lround(static_cast<double>(width) * pictureHeight /
+                                                    (pictureWidth * pixelAspect))));
+}
+
+Tile makeTile(const ZanFB::FrameBuffer& frame, int width, double pixelAspect)
 {
     if (width <= 0) {
         throw std::invalid_argument("tile width must be positive");
     }
     const FramePixels pixels(frame);
     const DisplayTransform display = DisplayTransform::forFrame(frame);
-    const int height = std::max(1, static_cast<int>(std::lround(static_cast<double>(width) *
-                                                                pixels.height() / pixels.width())));
+    const int height = tileHeight(width, pixels.width(), pixels.height(), pixelAspect);
 
     Tile tile;
     tile.width = width;

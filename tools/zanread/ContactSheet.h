@@ -27,10 +27,15 @@ struct Tile
 };
 
 // The frame averaged down (or sampled up) to width pixels across, its
-// height keeping the frame's aspect, and converted for display by the
-// frame's own colour description (DisplayTransform). Averaging is done in
-// linear light.
-Tile makeTile(const ZanFB::FrameBuffer& frame, int width);
+// height keeping the frame's aspect as shown (pixelAspect: the width of
+// one pixel over its height, 2 for a 2x anamorphic clip, which the tile
+// desqueezes), and converted for display by the frame's own colour
+// description (DisplayTransform). Averaging is done in linear light.
+Tile makeTile(const ZanFB::FrameBuffer& frame, int width, double pixelAspect = 1.0);
+
+// The height of a tile width pixels across for pictures of that size and
+// pixel aspect.
+int tileHeight(int width, int pictureWidth, int pictureHeight, double pixelAspect);
 
 // The tile of a frame that could not be decoded: dark red, crossed.
 Tile failedTile(int width, int height);

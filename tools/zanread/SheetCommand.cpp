@@ -47,12 +47,13 @@ int runSheet(const Invocation& invocation, const PluginSession& plugin, std::ost
         pickEvenlySpaced(framesToRead(invocation, info, clip), invocation.count);
 
     // Refuse a sheet too large to hold before decoding anything for it.
-    int tileHeight = 1;
+    // Anamorphic pictures are desqueezed by the clip's pixel aspect.
+    const double pixelAspect = info.pixelAspect;
+    int tileRows = 1;
     if (info.width > 0 && info.height > 0) {
-        const double aspect = static_cast<double>(info.height) / info.width;
-        tileHeight = std::max(1, static_cast<int>(std::lround(invocation.tileWidth * aspect)));
+        tileRows = tileHeight(invocation.tileWidth, info.width, info.height, pixelAspect);
         SheetLayout::make(static_cast<int>(frames.size()), invocation.columns, invocation.tileWidth,
-                          tileHeight);
+                          tileRows);
     }
 
     std::vector<Tile> tiles(frames.size());
@@ -63,14 +64,14 @@ int runSheet(const Invocation& invocation, const PluginSession& plugin, std::ost
         frames, invocation.jobs > 0 ? invocation.jobs : defaultJobs(), std::move(first),
         [&] { return plugin.openReader(clip, settings); },
         [&](std::size_t index, int frame, const ZanFB::FrameBuffer& decoded) {
-            tiles[index] = makeTile(decoded, invocation.tileWidth);
+            tiles[index] = makeTile(decoded, invocation.tileWidth, pixelAspect);
             const auto timecode = timecodeOf(decoded, floatAsDouble(info.fps), frame - info.start);
             labels[index] = tileLabel(frame, timecode ? timecode->text() : std::string(),
                                       invocation.tileWidth, labelScale);
         },
         [&](std::size_t index, int frame, const std::string& message) {
             failures.add(index, message);
-            tiles[index] = failedTile(invocation.tileWidth, tileHeight);
+            tiles[index] = failedTile(invocation.tileWidth, tileRows);
             labels[index] = std::to_string(frame);
         });
 

@@ -68,6 +68,10 @@ R3DDecoderJob flatten(const VideoDecodeJob& job)
         flat.blendAlgorithm = hdr->BlendAlgorithm;
         flat.bias = hdr->Bias;
     }
+    if (Metadata* items = job.OutputFrameMetadata) {
+        flat.frameItems = &r3dsdk_detail::ItemList::append;
+        flat.frameItemsContext = &items->items();
+    }
     return flat;
 }
 
@@ -93,6 +97,7 @@ R3DSDKTest::LastJob describe(R3DSDKTest::DecodeCall call, std::size_t track, std
         seen.blendAlgorithm = job.HdrProcessing->BlendAlgorithm;
         seen.bias = job.HdrProcessing->Bias;
     }
+    seen.wantsFrameMetadata = job.OutputFrameMetadata != nullptr;
     return seen;
 }
 
@@ -303,10 +308,16 @@ namespace {
 DecodeStatus forward(const Clip::Impl* impl, std::int64_t track, std::size_t frame,
                      const VideoDecodeJob& job)
 {
+    if (job.OutputFrameMetadata)
+        job.OutputFrameMetadata->items().clear();
     if (!impl)
         return DSNoClipOpen;
     R3DDecoderJob flat = flatten(job);
-    return static_cast<DecodeStatus>(impl->api().decodeFrame(impl->handle(), track, frame, &flat));
+    const auto status =
+        static_cast<DecodeStatus>(impl->api().decodeFrame(impl->handle(), track, frame, &flat));
+    if (status != DSDecodeOK && job.OutputFrameMetadata)
+        job.OutputFrameMetadata->items().clear();
+    return status;
 }
 
 } // namespace

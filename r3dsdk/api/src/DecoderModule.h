@@ -15,7 +15,9 @@ class DecoderModule
 {
   public:
     // Opens the module at the absolute file name and checks its interface.
-    // ISR3DSDKLibraryNotFound when there is no such file.
+    // ISR3DSDKLibraryNotFound when there is no such file or it cannot be
+    // loaded as a shared library; ISInvalidR3DSDKLibrary when it loads but
+    // is not a decoder.
     static R3DSDK::InitializeStatus load(const std::string& file,
                                          std::shared_ptr<const DecoderModule>& out);
 

@@ -12,7 +12,7 @@ const std::string& emptyText()
 
 const ItemRecord* ItemList::at(std::size_t index) const
 {
-    return index < m_items.size() ? &m_items[index] : nullptr;
+    return index < m_size ? &m_items[index] : nullptr;
 }
 
 const ItemRecord* ItemList::find(const std::string& key) const
@@ -23,9 +23,9 @@ const ItemRecord* ItemList::find(const std::string& key) const
                std::equal(other.begin(), other.end(), key.begin(),
                           [&](char a, char b) { return lower(a) == lower(b); });
     };
-    for (const ItemRecord& item : m_items)
-        if (sameKey(item.key))
-            return &item;
+    for (std::size_t i = 0; i < m_size; ++i)
+        if (sameKey(m_items[i].key))
+            return &m_items[i];
     return nullptr;
 }
 
@@ -33,13 +33,16 @@ int ItemList::append(void* context, const R3DDecoderItem* item)
 {
     // Called from the decoder module: nothing may be thrown back into it.
     try {
-        ItemRecord record;
-        record.key = item->key ? item->key : "";
+        ItemList& list = *static_cast<ItemList*>(context);
+        if (list.m_size == list.m_items.size())
+            list.m_items.emplace_back();
+        ItemRecord& record = list.m_items[list.m_size];
+        record.key.assign(item->key ? item->key : "");
         record.type = static_cast<R3DSDK::MetadataType>(item->type);
-        record.text = item->text ? item->text : "";
+        record.text.assign(item->text ? item->text : "");
         record.intValue = item->intValue;
         record.floatValue = item->floatValue;
-        static_cast<ItemList*>(context)->m_items.push_back(std::move(record));
+        ++list.m_size;
         return 0;
     } catch (...) {
         return 1;

@@ -25,8 +25,10 @@ const std::string& emptyText();
 class ItemList
 {
   public:
-    std::size_t size() const { return m_items.size(); }
-    void clear() { m_items.clear(); }
+    std::size_t size() const { return m_size; }
+    // Keeps the records' memory: a set filled frame after frame with items
+    // of the same keys allocates nothing once warm.
+    void clear() { m_size = 0; }
     // The item at index, or null past the end.
     const ItemRecord* at(std::size_t index) const;
     // The first item whose key is key in any case of its letters, as
@@ -37,7 +39,8 @@ class ItemList
     static int append(void* context, const R3DDecoderItem* item);
 
   private:
-    std::vector<ItemRecord> m_items;
+    std::vector<ItemRecord> m_items; // the first m_size are the list's
+    std::size_t m_size = 0;
 };
 
 } // namespace r3dsdk_detail

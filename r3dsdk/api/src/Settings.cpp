@@ -19,7 +19,7 @@ VideoDecodeJob::VideoDecodeJob()
 #if ROZ_STANDIN_SDK_API_84
       BytesPerRow(0),
 #endif
-      ImageProcessing(nullptr), HdrProcessing(nullptr)
+      ImageProcessing(nullptr), HdrProcessing(nullptr), OutputFrameMetadata(nullptr)
 {}
 
 } // namespace R3DSDK

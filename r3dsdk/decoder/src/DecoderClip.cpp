@@ -65,6 +65,7 @@ constexpr FrameStatusMapping kFrameStatuses[] = {
     {r3dformat::FrameStatus::OutOfRange, R3DSDK::DSRequestOutOfRange},
     {r3dformat::FrameStatus::Damaged, R3DSDK::DSDecodeFailed},
     {r3dformat::FrameStatus::Unreadable, R3DSDK::DSCannotReadFromFile},
+    {r3dformat::FrameStatus::Dropped, R3DSDK::DSIsDroppedFrame},
 };
 
 int handOver(const std::vector<r3dformat::Item>& items, void* context, R3DDecoderItemSink sink)
@@ -134,7 +135,29 @@ int DecoderClip::clipItems(void* context, R3DDecoderItemSink sink) const
     return handOver(m_file->clipItems(), context, sink);
 }
 
+// RED's clips keep a frame's items inside the frame, so that its SDK reads
+// the whole frame to answer GetFrameMetadata. The stand-in keeps them apart
+// and reads the frame's coded bands all the same, so that a reader which
+// asks for them costs what it costs with RED's SDK.
+int DecoderClip::loadFrame(std::size_t frame) const
+{
+    std::vector<std::uint8_t> bytes;
+    const r3dformat::FrameStatus status = m_file->loadFrame(frame, bytes);
+    // The bands are not decoded here: a damaged one does not matter, nor
+    // a frame dropped, whose items are still there.
+    if (status == r3dformat::FrameStatus::Damaged || status == r3dformat::FrameStatus::Dropped)
+        return R3DSDK::DSDecodeOK;
+    return toDecodeStatus(status);
+}
+
 int DecoderClip::frameItems(std::size_t frame, void* context, R3DDecoderItemSink sink) const
+{
+    if (const int status = loadFrame(frame))
+        return status;
+    return handOverFrameItems(frame, context, sink);
+}
+
+int DecoderClip::handOverFrameItems(std::size_t frame, void* context, R3DDecoderItemSink sink) const
 {
     std::vector<r3dformat::Item> items;
     if (const r3dformat::FrameStatus status = m_file->frameItems(frame, items);
@@ -146,7 +169,14 @@ int DecoderClip::frameItems(std::size_t frame, void* context, R3DDecoderItemSink
 
 int DecoderClip::decodeFrame(std::int64_t track, std::size_t frame, const R3DDecoderJob& job) const
 {
-    return r3dsdk_detail::decodeFrame(*m_file, m_scratch, track, frame, job);
+    const int status = r3dsdk_detail::decodeFrame(*m_file, m_scratch, track, frame, job);
+    if (status != R3DSDK::DSDecodeOK || !job.frameItems)
+        return status;
+    // The items come with the frame's own read. Items that cannot be read
+    // leave the set empty, as GetFrameMetadata's failure did; the picture
+    // is decoded all the same.
+    const int items = handOverFrameItems(frame, job.frameItemsContext, job.frameItems);
+    return items == R3DSDK::DSOutOfMemory ? items : R3DSDK::DSDecodeOK;
 }
 
 } // namespace r3dsdk_detail

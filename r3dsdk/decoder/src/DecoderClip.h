@@ -30,6 +30,9 @@ class DecoderClip
     int decodeFrame(std::int64_t track, std::size_t frame, const R3DDecoderJob& job) const;
 
   private:
+    int loadFrame(std::size_t frame) const;
+    int handOverFrameItems(std::size_t frame, void* context, R3DDecoderItemSink sink) const;
+
     std::unique_ptr<r3dformat::ClipFile> m_file;
     mutable ScratchPool m_scratch;
 };

@@ -37,6 +37,9 @@ struct BandEntry
 {
     std::uint64_t offset;
     std::uint32_t size, crc;
+    // A frame the camera dropped has an entry of offset 0 and size 0 for
+    // every band of every track.
+    bool dropped() const { return offset == 0 && size == 0; }
 };
 
 struct FrameItemEntry
@@ -155,6 +158,10 @@ struct ClipFile::Impl
                        e.crc)) {
             return FrameStatus::Unreadable;
         }
+        // The open checked that a dropped entry's whole frame is dropped.
+        if (e.dropped()) {
+            return FrameStatus::Dropped;
+        }
         const bool fits =
             e.size > 0 && e.offset >= kHeaderBytes && inside(e.offset, e.size, fileSize);
         return fits ? FrameStatus::Ok : FrameStatus::Damaged;
@@ -212,8 +219,9 @@ struct ClipFile::Impl
     }
 
     // Every entry of both tables is checked once here, so that a clip that
-    // opens has all of its frames where the index says. Entries are read
-    // one at a time: nothing is sized from the counts.
+    // opens has all of its frames where the index says, or a frame dropped
+    // on every band of every track. Entries are read one at a time: nothing
+    // is sized from the counts.
     OpenStatus checkTables()
     {
         const Sections& s = sections;
@@ -233,12 +241,22 @@ struct ClipFile::Impl
                 return OpenStatus::Corrupt;
             }
         }
-        for (std::uint64_t i = 0; i < bands; ++i) {
-            BandEntry e;
-            const std::uint64_t band = i % header.bandCount;
-            const std::uint64_t frame = (i / header.bandCount) % frames;
-            const std::uint64_t track = i / header.bandCount / frames;
-            if (bandEntry(track, frame, band, e) != FrameStatus::Ok) {
+        for (std::uint64_t frame = 0; frame < frames; ++frame) {
+            std::uint64_t dropped = 0, stored = 0;
+            for (std::uint64_t track = 0; track < header.trackCount; ++track) {
+                for (std::uint64_t band = 0; band < header.bandCount; ++band) {
+                    BandEntry e;
+                    const FrameStatus status = bandEntry(track, frame, band, e);
+                    if (status == FrameStatus::Dropped) {
+                        ++dropped;
+                    } else if (status == FrameStatus::Ok) {
+                        ++stored;
+                    } else {
+                        return OpenStatus::Corrupt;
+                    }
+                }
+            }
+            if (dropped > 0 && stored > 0) {
                 return OpenStatus::Corrupt;
             }
         }
@@ -434,6 +452,52 @@ FrameStatus ClipFile::decodeBand(std::size_t track, std::size_t frame, std::size
         return FrameStatus::Damaged;
     }
     return FrameStatus::Ok;
+}
+
+FrameStatus ClipFile::loadFrame(std::size_t frame, std::vector<std::uint8_t>& scratch) const
+{
+    const Header& h = impl_->header;
+    if (frame >= h.frameCount) {
+        return FrameStatus::OutOfRange;
+    }
+    for (std::size_t track = 0; track < h.trackCount; ++track) {
+        for (std::size_t band = 0; band < h.bandCount; ++band) {
+            BandEntry e;
+            if (const FrameStatus status = impl_->bandEntry(track, frame, band, e);
+                status != FrameStatus::Ok) {
+                return status;
+            }
+            if (scratch.size() < e.size) {
+                scratch.resize(e.size);
+            }
+            if (!impl_->readAt(scratch.data(), e.size, e.offset)) {
+                return FrameStatus::Unreadable;
+            }
+        }
+    }
+    return FrameStatus::Ok;
+}
+
+std::uint64_t ClipFile::storedFrameBytes(std::size_t frame) const
+{
+    const Header& h = impl_->header;
+    if (frame >= h.frameCount) {
+        return 0;
+    }
+    std::uint64_t total = 0;
+    FrameItemEntry items;
+    if (impl_->frameItemEntry(frame, items) == FrameStatus::Ok) {
+        total += items.size;
+    }
+    for (std::size_t track = 0; track < h.trackCount; ++track) {
+        for (std::size_t band = 0; band < h.bandCount; ++band) {
+            BandEntry e;
+            if (impl_->bandEntry(track, frame, band, e) == FrameStatus::Ok) {
+                total += e.size;
+            }
+        }
+    }
+    return total;
 }
 
 std::size_t ClipFile::reducedSize(std::size_t size, int reduce)

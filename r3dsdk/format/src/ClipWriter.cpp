@@ -47,6 +47,7 @@ ClipWriter::ClipWriter(const std::string& path, const Header& header, std::vecto
     bands_.resize(std::size_t(header_.trackCount) * header_.frameCount * header_.bandCount);
     frameItems_.resize(header_.frameCount);
     frameItemCounts_.resize(header_.frameCount, 0);
+    dropped_.resize(header_.frameCount, false);
     // The header is written last, once the sections' places are known.
     const unsigned char zeros[kHeaderBytes] = {};
     writeAll(zeros, sizeof zeros);
@@ -83,11 +84,29 @@ void ClipWriter::writeBand(std::size_t track, std::size_t frame, std::size_t ban
     if (size == 0 || size > 0xFFFFFFFFu) {
         fail("band size out of range");
     }
+    if (dropped_[frame]) {
+        fail("a band of a dropped frame");
+    }
     Band& b = bands_[(track * header_.frameCount + frame) * header_.bandCount + band];
     b.offset = end_;
     b.size = std::uint32_t(size);
     b.crc = crc;
     writeAll(data, size);
+}
+
+void ClipWriter::dropFrame(std::size_t frame)
+{
+    if (frame >= header_.frameCount) {
+        fail("frame index out of range");
+    }
+    for (std::size_t track = 0; track < header_.trackCount; ++track) {
+        for (std::size_t band = 0; band < header_.bandCount; ++band) {
+            if (bands_[(track * header_.frameCount + frame) * header_.bandCount + band].size != 0) {
+                fail("a dropped frame with bands");
+            }
+        }
+    }
+    dropped_[frame] = true;
 }
 
 void ClipWriter::setFrameItems(std::size_t frame, const std::vector<Item>& items)
@@ -123,8 +142,9 @@ void ClipWriter::setClipItems(std::vector<Item> items)
 
 void ClipWriter::finish()
 {
-    for (const Band& b : bands_) {
-        if (b.size == 0) {
+    for (std::size_t i = 0; i < bands_.size(); ++i) {
+        const std::size_t frame = (i / header_.bandCount) % header_.frameCount;
+        if (bands_[i].size == 0 && !dropped_[frame]) {
             fail("a band was never written");
         }
     }

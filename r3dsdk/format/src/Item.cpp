@@ -95,7 +95,8 @@ namespace {
 constexpr const char* kOpenStatusText[] = {"ok",         "file not found", "cannot open the file",
                                            "not a clip", "corrupt clip",   "unsupported clip"};
 constexpr const char* kFrameStatusText[] = {"ok", "out of range", "damaged frame data",
-                                            "frame data cannot be read"};
+                                            "frame data cannot be read",
+                                            "a frame the camera dropped"};
 } // namespace
 
 const char* toString(OpenStatus status)

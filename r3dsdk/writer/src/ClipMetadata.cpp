@@ -52,6 +52,27 @@ Fraction rateOf(float fps)
     return {thousandths / divisor, 1000 / divisor};
 }
 
+// RED's anamorphic_mode codes by desqueeze factor.
+struct AnamorphicMode
+{
+    float pixelAspect;
+    int mode;
+};
+constexpr AnamorphicMode kAnamorphicModes[] = {
+    {1.0f, 0}, {2.0f, 1}, {1.3f, 2}, {1.25f, 3}, {1.6f, 4}, {1.8f, 5}, {1.5f, 6},
+};
+
+// RED's code for the factor, none for a factor RED has no code for.
+std::optional<int> anamorphicModeOf(float pixelAspect)
+{
+    for (const AnamorphicMode& m : kAnamorphicModes) {
+        if (m.pixelAspect == pixelAspect) {
+            return m.mode;
+        }
+    }
+    return std::nullopt;
+}
+
 // What an item's value is made from: the clip, and the frame (0 for the
 // clip's store, which holds the first frame's values).
 struct Context
@@ -145,11 +166,16 @@ const Entry kItems[] = {
      [](const Context& c) {
          return numberText(c.header.trackCount == 2 ? c.spec.hdrStops : 0.0f);
      }},
-    {"anamorphic_mode", T::Int, P::Clip, "0"},
-    {"pixel_aspect_ratio", T::Float, P::Clip, "1"},
+    {"anamorphic_mode", T::Int, P::Clip, nullptr,
+     [](const Context& c) {
+         return std::to_string(anamorphicModeOf(c.spec.pixelAspect).value_or(0));
+     }},
+    {"pixel_aspect_ratio", T::Float, P::Clip, nullptr,
+     [](const Context& c) { return numberText(c.spec.pixelAspect); }},
     {"flip_horizontal", T::Int, P::Clip, "0"},
     {"flip_vertical", T::Int, P::Clip, "0"},
-    {"dropped_frame_count", T::Int, P::Clip, "0"},
+    {"dropped_frame_count", T::Int, P::Clip, nullptr,
+     [](const Context& c) { return std::to_string(c.spec.droppedFrames.size()); }},
     {"clip_default_color_version", T::Int, P::Clip, nullptr,
      [](const Context& c) { return std::to_string(c.header.colorVersion); }},
     {kCodingItem, T::String, P::Clip, kCodingPending}, // "N:1" once the frames are coded
@@ -302,6 +328,11 @@ std::vector<Item> clipItems(const ClipSpec& spec, const r3dformat::Header& h,
         }
     }
     omit(items, spec.omitMeta);
+    // A squeeze RED has no anamorphic_mode code for is told by
+    // pixel_aspect_ratio alone.
+    if (!anamorphicModeOf(spec.pixelAspect)) {
+        omit(items, {"anamorphic_mode"});
+    }
     if (h.kind == r3dformat::FileKind::NikonNRaw) {
         nikonItems(items);
     }

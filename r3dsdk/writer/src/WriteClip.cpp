@@ -51,6 +51,9 @@ std::string checkSpec(const ClipSpec& s, bool nikon)
     if (!s.lossless && (s.quality < 1 || s.quality > 100)) {
         return "quality must be 1 to 100";
     }
+    if (!std::isfinite(s.pixelAspect) || s.pixelAspect <= 0 || s.pixelAspect > 8) {
+        return "pixel aspect must be above 0 and at most 8";
+    }
     if (s.sensor.empty()) {
         return "sensor name is empty";
     }
@@ -60,6 +63,11 @@ std::string checkSpec(const ClipSpec& s, bool nikon)
     for (int f : s.corruptFrames) {
         if (f < 0 || f >= s.frames) {
             return "frame to damage " + std::to_string(f) + " is not in the clip";
+        }
+    }
+    for (int f : s.droppedFrames) {
+        if (f < 0 || f >= s.frames) {
+            return "frame to drop " + std::to_string(f) + " is not in the clip";
         }
     }
     return {};
@@ -193,8 +201,16 @@ void writeClip(const std::string& path, const ClipSpec& spec)
     const std::size_t bands = header.bandCount;
     std::vector<std::vector<std::uint8_t>> coded(tracks.size() * bands);
     std::uint64_t codedBytes = 0;
+    int storedFrames = 0;
 
     for (int f = 0; f < spec.frames; ++f) {
+        writer.setFrameItems(std::size_t(f), frameItems(spec, header, f));
+        if (std::find(spec.droppedFrames.begin(), spec.droppedFrames.end(), f) !=
+            spec.droppedFrames.end()) {
+            writer.dropFrame(std::size_t(f));
+            continue;
+        }
+        ++storedFrames;
         mosaic(scene, spec, f, tracks, planes);
         tbb::parallel_for(std::size_t(0), coded.size(), [&](std::size_t k) {
             const std::size_t t = k / bands, b = k % bands;
@@ -219,11 +235,10 @@ void writeClip(const std::string& path, const ClipSpec& spec)
             writer.writeBand(k / bands, std::size_t(f), k % bands, bytes.data(), bytes.size(), crc);
             codedBytes += bytes.size();
         }
-        writer.setFrameItems(std::size_t(f), frameItems(spec, header, f));
     }
 
     if (codedBytes > 0) {
-        const double rawBytes = double(spec.frames) * double(tracks.size()) * 4.0 *
+        const double rawBytes = double(storedFrames) * double(tracks.size()) * 4.0 *
                                 double(header.planeWidth) * header.planeHeight * 2.0;
         char ratio[32];
         std::snprintf(ratio, sizeof ratio, "%.0f:1", rawBytes / double(codedBytes));

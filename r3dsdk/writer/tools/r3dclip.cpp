@@ -16,11 +16,12 @@ namespace {
 
 const char kUsage[] =
     "usage: r3dclip make OUT.r3d [--width W] [--height H] [--frames N] [--fps F] [--hdrx]\n"
-    "                            [--hdr-stops S] [--sensor NAME]\n"
+    "                            [--hdr-stops S] [--sensor NAME] [--pixel-aspect A]\n"
     "                            [--edge-timecode HH:MM:SS:FF] [--absolute-timecode HH:MM:SS:FF]\n"
     "                            [--meta KEY=VALUE]... [--frame-meta KEY=VALUE]...\n"
     "                            [--omit-meta KEY]... [--pattern chart|ramp|noise]\n"
-    "                            [--corrupt-frame I]... [--lossless | --quality Q]\n"
+    "                            [--corrupt-frame I]... [--dropped-frame I]...\n"
+    "                            [--lossless | --quality Q]\n"
     "                            [--color-version 2|3|4] [--min-color-version V]\n"
     "       (OUT.nev writes a Nikon N-RAW clip)\n"
     "       r3dclip dump CLIP.r3d [--json]\n";
@@ -82,6 +83,8 @@ r3dclip::ClipSpec parseMake(int argc, char** argv)
         {"--height", [](ClipSpec& s, const std::string& v) { s.height = toInt("--height", v); }},
         {"--frames", [](ClipSpec& s, const std::string& v) { s.frames = toInt("--frames", v); }},
         {"--fps", [](ClipSpec& s, const std::string& v) { s.fps = toFloat("--fps", v); }},
+        {"--pixel-aspect",
+         [](ClipSpec& s, const std::string& v) { s.pixelAspect = toFloat("--pixel-aspect", v); }},
         {"--hdr-stops",
          [](ClipSpec& s, const std::string& v) { s.hdrStops = toFloat("--hdr-stops", v); }},
         {"--sensor",
@@ -110,6 +113,10 @@ r3dclip::ClipSpec parseMake(int argc, char** argv)
         {"--corrupt-frame",
          [](ClipSpec& s, const std::string& v) {
              s.corruptFrames.push_back(toInt("--corrupt-frame", v));
+         }},
+        {"--dropped-frame",
+         [](ClipSpec& s, const std::string& v) {
+             s.droppedFrames.push_back(toInt("--dropped-frame", v));
          }},
         {"--quality", [](ClipSpec& s, const std::string& v) { s.quality = toInt("--quality", v); }},
         {"--color-version",

@@ -81,6 +81,12 @@ typedef struct R3DDecoderJob
     int hasHdrProcessing;
     uint32_t blendAlgorithm;
     float bias;
+
+    // When frameItems is set, a decode that succeeds hands the frame's items
+    // to it, read with the frame; a frame whose items cannot be read hands
+    // over none and still decodes.
+    R3DDecoderItemSink frameItems;
+    void* frameItemsContext;
 } R3DDecoderJob;
 
 // Decodes the blend of all tracks (or the only track) instead of one.
@@ -97,7 +103,8 @@ typedef struct R3DDecoderInterface
     void (*clipInfo)(const R3DDecoderClip* clip, R3DDecoderClipInfo* info);
     // Hands every clip item to sink; returns 0, or non-zero when sink stopped.
     int (*clipItems)(const R3DDecoderClip* clip, void* context, R3DDecoderItemSink sink);
-    // Hands every item of frame to sink. Returns an R3DSDK::DecodeStatus:
+    // Hands every item of frame to sink, loading the frame from the file
+    // first as RED's GetFrameMetadata does. Returns an R3DSDK::DecodeStatus:
     // out of range for a frame the clip lacks, failed when the items cannot
     // be read or sink stopped.
     int (*frameItems)(const R3DDecoderClip* clip, size_t frame, void* context,

@@ -96,8 +96,9 @@ enum class FrameStatus
 {
     Ok,
     OutOfRange,
-    Damaged,   // the stored data is not what the index or the CRC says
-    Unreadable // the file cannot be read where the index points
+    Damaged,    // the stored data is not what the index or the CRC says
+    Unreadable, // the file cannot be read where the index points
+    Dropped     // a frame the camera dropped: stored without bands
 };
 
 // Null when the header's colour versions are known and consistent (an
@@ -149,6 +150,13 @@ class ClipFile
     FrameStatus readBand(std::size_t track, std::size_t frame, std::size_t band,
                          std::vector<std::uint8_t>& out) const;
 
+    // Reads every stored band of the frame, on every track, unchecked and
+    // each in turn into `scratch` (which ends holding the last): the reads
+    // of a reader that loads the whole frame. Dropped for a frame the camera
+    // dropped (nothing read), Unreadable when the file can no longer be
+    // read there.
+    FrameStatus loadFrame(std::size_t frame, std::vector<std::uint8_t>& scratch) const;
+
     // Where a band is stored and its recorded CRC (of its head), without
     // reading it.
     struct BandInfo
@@ -158,6 +166,10 @@ class ClipFile
     };
     FrameStatus bandInfo(std::size_t track, std::size_t frame, std::size_t band,
                          BandInfo& out) const;
+
+    // The bytes frame `frame` takes in the file: its bands on every track and
+    // its items. 0 for a frame the clip lacks.
+    std::uint64_t storedFrameBytes(std::size_t frame) const;
 
     static std::size_t reducedSize(std::size_t size, int reduce); // ceil(size / 2^reduce)
 

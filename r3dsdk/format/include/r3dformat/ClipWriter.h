@@ -32,6 +32,9 @@ class ClipWriter
     // make a damaged band on purpose).
     void writeBand(std::size_t track, std::size_t frame, std::size_t band, const std::uint8_t* data,
                    std::size_t size, std::uint32_t crc);
+    // Marks a frame as one the camera dropped: it is stored without bands
+    // (none may be written for it); its items are kept.
+    void dropFrame(std::size_t frame);
     void setFrameItems(std::size_t frame, const std::vector<Item>& items);
     // Replaces the clip items given to the constructor (for values known
     // only once the frames are coded).
@@ -60,6 +63,7 @@ class ClipWriter
     std::vector<Band> bands_;
     std::vector<std::vector<unsigned char>> frameItems_;
     std::vector<std::uint32_t> frameItemCounts_;
+    std::vector<bool> dropped_;
     std::uint64_t end_ = 0;
     bool finished_ = false;
 };

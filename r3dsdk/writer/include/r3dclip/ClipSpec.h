@@ -26,6 +26,9 @@ struct ClipSpec
     // frames allowed at the drop-frame rates).
     std::string edgeTimecode = "01:00:00:00";
     std::string absoluteTimecode = "01:00:00:00";
+    // Width over height of one pixel as shown: 2 for a 2x anamorphic lens,
+    // whose pictures are desqueezed to twice their width.
+    float pixelAspect = 1;
     // Set items: a key of the item list keeps its type when the value reads
     // as one, and is set where the list keeps it (clip, frames or both);
     // any other value, and a new key, is an int if it parses as one, a
@@ -39,6 +42,8 @@ struct ClipSpec
     Pattern pattern = Pattern::Chart;
     // Frame indices whose coded data is damaged (the CRC no longer matches).
     std::vector<int> corruptFrames;
+    // Frame indices the camera dropped: stored without picture data.
+    std::vector<int> droppedFrames;
     bool lossless = false;
     int quality = 90; // 1..100 for lossy
     // The colour version the clip is recorded for (2 Legacy, 3 IPP2 as
