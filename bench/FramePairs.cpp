@@ -55,16 +55,9 @@ PairTimes framePair(const FrameStep& a, const FrameStep& b, double roundSeconds,
         const double ma = median(as), mb = median(bs);
         const double ratio = ma / mb, difference = ma - mb;
         std::cerr << ' ' << ratio << std::flush;
-        const bool still = round > 1 &&
-                           std::abs(ratio - times.pairedRatio) <= agreement.ratio * ratio &&
-                           std::abs(difference - times.pairedDifference) <= agreement.difference;
         times.a = ma;
         times.b = mb;
-        times.pairedRatio = ratio;
-        times.pairedDifference = difference;
-        times.rounds = round;
-        if (still && round >= agreement.minRounds) {
-            times.settled = true;
+        if (settleRound(times, ratio, difference, round, agreement)) {
             break;
         }
     }

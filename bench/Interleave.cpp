@@ -35,6 +35,19 @@ class CaptureReporter : public benchmark::BenchmarkReporter
 
 } // namespace
 
+bool settleRound(PairTimes& times, double ratio, double difference, int round,
+                 const Agreement& agreement)
+{
+    const bool still = round > 1 &&
+                       std::abs(ratio - times.pairedRatio) <= agreement.ratio * ratio &&
+                       std::abs(difference - times.pairedDifference) <= agreement.difference;
+    times.pairedRatio = ratio;
+    times.pairedDifference = difference;
+    times.rounds = round;
+    times.settled = still && round >= agreement.minRounds;
+    return times.settled;
+}
+
 double median(std::vector<double> values)
 {
     if (values.empty()) {
@@ -97,14 +110,7 @@ PairTimes Interleaver::settledPair(const std::string& a, const std::string& b,
         }
         const double ratio = median(ratios), difference = median(differences);
         std::cerr << ' ' << ratio << std::flush;
-        const bool still = round > 1 &&
-                           std::abs(ratio - times.pairedRatio) <= agreement.ratio * ratio &&
-                           std::abs(difference - times.pairedDifference) <= agreement.difference;
-        times.pairedRatio = ratio;
-        times.pairedDifference = difference;
-        times.rounds = round;
-        if (still && round >= agreement.minRounds) {
-            times.settled = true;
+        if (settleRound(times, ratio, difference, round, agreement)) {
             break;
         }
     }

@@ -37,6 +37,12 @@ struct Agreement
     int maxRounds = 16;
 };
 
+// Takes a round's estimate into times, and whether the round has settled
+// the pair: the estimate moved by no more than the agreement since the
+// round before, and enough rounds have run.
+bool settleRound(PairTimes& times, double ratio, double difference, int round,
+                 const Agreement& agreement);
+
 class Interleaver
 {
   public:
