@@ -9,6 +9,8 @@
 // more than 256 Mpixels is refused.
 #pragma once
 
+#include "DisplayTransform.h"
+
 #include <ZanFB/FrameBuffer.h>
 
 #include <cstdint>
@@ -28,8 +30,9 @@ struct Tile
 // The frame averaged down (or sampled up) to width pixels across, its
 // height keeping the frame's aspect, and converted for display by the
 // frame's own colour description (DisplayTransform). Averaging is done in
-// linear light.
+// scene-linear light.
 Tile makeTile(const ZanFB::FrameBuffer& frame, int width);
+Tile makeTile(const ZanFB::FrameBuffer& frame, int width, const DisplayTransform& display);
 
 struct SheetLayout
 {
