@@ -141,6 +141,70 @@ const OptionEntry kOptions[] = {
              throw UsageError("--count must be at most 10000, not " + v);
          }
      }},
+    {"--ocio-config",
+     nullptr,
+     true,
+     false,
+     {Command::Frame, Command::Export, Command::Sheet},
+     [](Invocation& in, const std::string& v) { in.colour.config = v; }},
+    {"--colorspace",
+     nullptr,
+     true,
+     false,
+     {Command::Frame, Command::Export, Command::Sheet},
+     [](Invocation& in, const std::string& v) { in.colour.colorspace = v; }},
+    {"--display",
+     nullptr,
+     true,
+     false,
+     {Command::Frame, Command::Export, Command::Sheet},
+     [](Invocation& in, const std::string& v) { in.colour.display = v; }},
+    {"--view",
+     nullptr,
+     true,
+     false,
+     {Command::Frame, Command::Export, Command::Sheet},
+     [](Invocation& in, const std::string& v) { in.colour.view = v; }},
+    {"--codec",
+     nullptr,
+     true,
+     false,
+     {Command::Export},
+     [](Invocation& in, const std::string& v) { in.movie.codec = parseMovieCodec(v); }},
+    {"--profile",
+     nullptr,
+     true,
+     false,
+     {Command::Export},
+     [](Invocation& in, const std::string& v) { in.movie.profile = v; }},
+    {"--crf",
+     nullptr,
+     true,
+     false,
+     {Command::Export},
+     [](Invocation& in, const std::string& v) {
+         in.movie.crf = parseInteger(v, "--crf");
+         if (*in.movie.crf < 0 || *in.movie.crf > 51) {
+             throw UsageError("--crf must be from 0 to 51, not " + v);
+         }
+     }},
+    {"--width",
+     nullptr,
+     true,
+     false,
+     {Command::Export},
+     [](Invocation& in, const std::string& v) {
+         in.movie.width = positiveValue(v, "--width");
+         if (in.movie.width > 8192) {
+             throw UsageError("--width must be at most 8192, not " + v);
+         }
+     }},
+    {"--burn-in",
+     nullptr,
+     false,
+     false,
+     {Command::Export},
+     [](Invocation& in, const std::string&) { in.movie.burnIn = true; }},
 };
 
 const OptionEntry* findOption(const std::string& name)
@@ -276,6 +340,12 @@ const char* usageText()
            "its extension picks the format: .exr, .dpx, .png, .tif or .tiff.\n"
            "--exr-compression: none, rle, zips, zip (the default), piz, pxr24, b44, b44a,\n"
            "dwaa or dwab. --shard I/N exports slice I (from 0) of N equal slices.\n"
+           "Colour: --ocio-config FILE (else $OCIO) with --colorspace, --display, --view;\n"
+           "--display/--view make frame and export write display-referred pictures.\n"
+           "An OUT_PATTERN ending .mov or .mp4 is one movie: --codec prores (--profile\n"
+           "proxy, lt, 422, hq (the default) or 4444), dnxhr (--profile lb, sq, hq (the\n"
+           "default), hqx or 444) or h264 (.mp4, --crf N); --width W scales, --burn-in\n"
+           "draws the clip name and timecode.\n"
            "The plug-in roz_e3r.so is looked for in --plugin-dir, else $ZAN_PLUGIN_PATH,\n"
            "else ../plugins beside the program.\n";
 }

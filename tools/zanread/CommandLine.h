@@ -13,12 +13,19 @@
 //                                          [--set KEY=VALUE]... [-j N]
 //   zanread [--plugin-dir DIR] meta CLIP [--frames A-B] [--csv | --json] [-j N]
 //
+// frame, export and sheet also take the colour options [--ocio-config FILE]
+// [--colorspace NAME] [--display NAME] [--view NAME]; export of a movie
+// (OUT.mov, OUT.mp4) takes [--codec prores|dnxhr|h264] [--profile NAME]
+// [--crf N] [--width W] [--burn-in].
+//
 // Options may stand anywhere after the program name, as "--name value" or
 // "--name=value"; "--" ends them.
 #pragma once
 
+#include "DisplayTransform.h"
 #include "ExrCompression.h"
 #include "FrameRange.h"
+#include "MovieOptions.h"
 #include "PluginHost.h"
 
 #include <optional>
@@ -55,6 +62,8 @@ struct Invocation
     int columns = 4;
     int tileWidth = 320;
     int count = 12;
+    ColourChoice colour; // --ocio-config, --colorspace, --display, --view
+    MovieOptions movie;  // --codec, --profile, --crf, --width, --burn-in
 };
 
 // Throws UsageError for anything that is not a command line above.

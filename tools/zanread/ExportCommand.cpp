@@ -1,9 +1,11 @@
 #include "Commands.h"
+#include "DisplayPicture.h"
 #include "ImageFile.h"
 #include "Interrupt.h"
 #include "OutputPattern.h"
 #include "ParallelFrames.h"
 #include "Progress.h"
+#include "ProxyExport.h"
 
 #include <filesystem>
 #include <iostream>
@@ -14,6 +16,13 @@ namespace zanread {
 
 int runExport(const Invocation& invocation, const PluginSession& plugin, std::ostream& out)
 {
+    if (isMoviePath(invocation.arguments[1])) {
+        return runMovieExport(invocation, plugin, out);
+    }
+    if (invocation.movie.anyGiven()) {
+        chooseMovie(invocation.movie, invocation.arguments[1]); // refuses them for images
+    }
+    checkStillColour(invocation.colour);
     catchInterrupts();
     const std::string& clip = invocation.arguments[0];
     const OutputPattern pattern(invocation.arguments[1]);
@@ -41,7 +50,7 @@ int runExport(const Invocation& invocation, const PluginSession& plugin, std::os
             if (!directory.empty()) {
                 std::filesystem::create_directories(directory);
             }
-            writeImage(decoded, path, settings);
+            writeImageAs(decoded, path, settings, invocation.colour);
             progress.frameDone();
         });
     progress.finish();

@@ -1,6 +1,7 @@
 #include "AtomicFile.h"
 #include "Commands.h"
 #include "Description.h"
+#include "DisplayPicture.h"
 #include "FrameDecoder.h"
 #include "ImageFile.h"
 #include "Interrupt.h"
@@ -46,6 +47,7 @@ int runFrame(const Invocation& invocation, const PluginSession& plugin, std::ost
     if (!invocation.imagePath.empty()) {
         imageFormatOf(invocation.imagePath); // refuse an unknown extension before decoding
     }
+    checkStillColour(invocation.colour);
 
     catchInterrupts();
     FrameDecoder decoder(plugin.openReader(clip, invocation.settings));
@@ -57,7 +59,7 @@ int runFrame(const Invocation& invocation, const PluginSession& plugin, std::ost
         writeRaw(decoded, invocation.rawPath);
     }
     if (!invocation.imagePath.empty()) {
-        writeImage(decoded, invocation.imagePath, settings);
+        writeImageAs(decoded, invocation.imagePath, settings, invocation.colour);
     }
     checkInterrupt(); // the files written are whole; the report is not given
     report(out, invocation, describeFrame(frame, decoded));

@@ -66,7 +66,9 @@ int runSheet(const Invocation& invocation, const PluginSession& plugin, std::ost
         frames, invocation.jobs > 0 ? invocation.jobs : defaultJobs(), std::move(first),
         [&] { return plugin.openReader(clip, settings); },
         [&](std::size_t index, int, const ZanFB::FrameBuffer& decoded) {
-            tiles[index] = makeTile(decoded, invocation.tileWidth);
+            tiles[index] =
+                makeTile(decoded, invocation.tileWidth,
+                         DisplayTransform(decoded, invocation.colour, DisplayUse::Picture));
         });
 
     const Sheet sheet = composeSheet(tiles, frames, invocation.columns, invocation.tileWidth);
