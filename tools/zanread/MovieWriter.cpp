@@ -5,6 +5,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/dict.h>
 #include <libavutil/frame.h>
+#include <libavutil/log.h>
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
@@ -138,6 +139,7 @@ MovieWriter::MovieWriter(const std::string& path, const MovieSpec& spec) : m_pat
     }
 
     AVDictionary* raw = nullptr;
+    av_log_set_level(AV_LOG_ERROR); // the encoders' statistics are not for our users
     av_dict_set(&raw, "profile", choice.profile->encoderName, 0);
     if (choice.codec->codec == MovieCodec::H264) {
         av_dict_set_int(&raw, "crf", choice.crf, 0);
