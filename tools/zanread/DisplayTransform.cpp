@@ -49,13 +49,14 @@ std::string joined(const std::vector<std::string>& names)
     return text.empty() ? "none" : text;
 }
 
-// name, which must be one of names; what says what it names, for the message.
+// name, which must be one of names; what says what it names and where
+// where it was looked for, for the message.
 void checkName(const std::string& name, const std::vector<std::string>& names,
-               const std::string& what)
+               const std::string& what, const std::string& where = "")
 {
     if (std::find(names.begin(), names.end(), name) == names.end()) {
-        throw UsageError("unknown " + what + " '" + name + "'; the " + what + "s are " +
-                         joined(names));
+        throw UsageError("unknown " + what + " '" + name + "'" + where + "; the " + what +
+                         "s are " + joined(names));
     }
 }
 
@@ -179,7 +180,7 @@ DisplayTransform::DisplayTransform(const ZanFB::FrameBuffer& frame, const Colour
         checkName(m_output.view,
                   listed(config->getNumViews(display),
                          [&](int i) { return config->getView(display, i); }),
-                  "view of display '" + m_output.display + "'");
+                  "view", " of display '" + m_output.display + "'");
 
         std::string linear = spaceForRole(config, OCIO::ROLE_SCENE_LINEAR);
         auto toLinear = OCIO::GroupTransform::Create();
