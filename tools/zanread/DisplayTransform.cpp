@@ -99,6 +99,51 @@ void apply(const OCIO::ConstCPUProcessorRcPtr& processor, float* rgb, std::size_
     processor->apply(image);
 }
 
+// The output transform as a 3D LUT on an ACEScct shaper, sampled from the
+// exact processor: for movies, where OpenColorIO's ACES output transform
+// evaluated per pixel would cost more than the decode (0.8 s a 2K frame on
+// one core). The shaper's log spacing puts the grid's points where the
+// display curve bends; ACEScct 1.0 is scene-linear 222.9, far past where
+// any SDR display saturates.
+constexpr unsigned long kLutSize = 65;
+
+OCIO::ConstCPUProcessorRcPtr bakedProcessor(const OCIO::ConstCPUProcessorRcPtr& exact)
+{
+    const OCIO::ConstConfigRcPtr raw = OCIO::Config::CreateRaw();
+    OCIO::TransformRcPtr toLog = builtin("CURVE - ACEScct-LOG_to_LINEAR");
+    const OCIO::ConstCPUProcessorRcPtr toLinear =
+        raw->getProcessor(toLog)->getDefaultCPUProcessor();
+    toLog->setDirection(OCIO::TRANSFORM_DIR_INVERSE);
+
+    constexpr std::size_t n = kLutSize;
+    std::vector<float> grid(n * n * n * 3);
+    for (std::size_t r = 0, i = 0; r < n; ++r) {
+        for (std::size_t g = 0; g < n; ++g) {
+            for (std::size_t b = 0; b < n; ++b, i += 3) {
+                grid[i] = static_cast<float>(r) / (n - 1);
+                grid[i + 1] = static_cast<float>(g) / (n - 1);
+                grid[i + 2] = static_cast<float>(b) / (n - 1);
+            }
+        }
+    }
+    apply(toLinear, grid.data(), n * n * n);
+    apply(exact, grid.data(), n * n * n);
+
+    auto lut = OCIO::Lut3DTransform::Create(kLutSize);
+    lut->setInterpolation(OCIO::INTERP_TETRAHEDRAL);
+    for (std::size_t r = 0, i = 0; r < n; ++r) {
+        for (std::size_t g = 0; g < n; ++g) {
+            for (std::size_t b = 0; b < n; ++b, i += 3) {
+                lut->setValue(r, g, b, grid[i], grid[i + 1], grid[i + 2]);
+            }
+        }
+    }
+    auto baked = OCIO::GroupTransform::Create();
+    baked->appendTransform(toLog);
+    baked->appendTransform(lut);
+    return raw->getProcessor(baked)->getDefaultCPUProcessor();
+}
+
 // A space of the config by a role, or by one of its own names.
 std::string spaceForRole(const OCIO::ConstConfigRcPtr& config, const char* role,
                          const char* fallbackName = nullptr)
@@ -163,6 +208,9 @@ DisplayTransform::DisplayTransform(const ZanFB::FrameBuffer& frame, const Colour
         output->appendTransform(builtin(display.style));
         m_toLinear = cpuProcessor(raw, sceneColourOf(frame).toAces);
         m_toDisplay = cpuProcessor(raw, output);
+        if (use == DisplayUse::Video) {
+            m_toDisplay = bakedProcessor(m_toDisplay);
+        }
         return;
     }
 
@@ -212,6 +260,9 @@ DisplayTransform::DisplayTransform(const ZanFB::FrameBuffer& frame, const Colour
         toDisplay->setView(m_output.view.c_str());
         m_toLinear = cpuProcessor(config, toLinear);
         m_toDisplay = cpuProcessor(config, toDisplay);
+        if (use == DisplayUse::Video) {
+            m_toDisplay = bakedProcessor(m_toDisplay);
+        }
     } catch (const OCIO::Exception& error) {
         throw std::runtime_error("OpenColorIO config " + configPath + ": " + error.what());
     }

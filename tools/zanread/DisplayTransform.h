@@ -19,6 +19,11 @@
 //     display and its default view.
 // A name the config (or the built-in chain) does not know is a UsageError
 // that lists the names it does know.
+//
+// For video the output transform is baked, once, into a 65-point 3D LUT on
+// an ACEScct shaper (tetrahedral interpolation): OpenColorIO's ACES output
+// evaluated exactly for every pixel costs several times the decode. Sheets
+// and stills are exact.
 #pragma once
 
 #include "SceneColour.h"
@@ -48,7 +53,7 @@ struct ColourChoice
 enum class DisplayUse
 {
     Picture, // sheets and stills: sRGB
-    Video,   // movies: Rec.1886 on Rec.709
+    Video,   // movies: Rec.1886 on Rec.709, through a baked LUT
 };
 
 // How the display's code values encode light, for the file's own tags.
