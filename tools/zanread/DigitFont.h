@@ -1,5 +1,6 @@
 // A tiny bitmap font, 5x7 pixels a glyph, for the frame numbers of a
-// contact sheet: digits and the minus sign.
+// contact sheet and the burn-in of proxies: digits, capitals, the space and
+// a little punctuation (- . , : ; _ + / ( ) # ?).
 #pragma once
 
 #include <cstddef>
@@ -12,6 +13,10 @@ constexpr int kGlyphWidth = 5;
 constexpr int kGlyphHeight = 7;
 // Pixels between glyphs, before scaling.
 constexpr int kGlyphSpacing = 1;
+
+// The rows of c's glyph, kGlyphHeight bytes with the leftmost pixel in
+// bit 4, or null when the font has none.
+const std::uint8_t* glyphRows(char c);
 
 // Width in pixels of text drawn at scale.
 int textWidth(const std::string& text, int scale);
