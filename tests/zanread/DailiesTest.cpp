@@ -51,6 +51,12 @@ TEST_F(ZanreadProgram, DailiesRefuseWhatTheyCannotDoAndWriteNothing)
          "zanread: unknown --profile 'xq' for prores (use proxy, lt, 422, hq, 4444)"},
         {{"export", clip(), out + "/a.mov", "--crf", "20"},
          "zanread: --crf applies to h264, not to prores"},
+        {{"export", clip(), out + "/a.mp4", "--crf", "52"},
+         "zanread: --crf must be from 0 to 51, not 52"},
+        {{"export", clip(), out + "/a.mov", "--width", "0"},
+         "zanread: --width must be at least 1, not 0"},
+        {{"sheet", clip(), out + "/s.png", "--burn-in"},
+         "zanread: --burn-in does not apply to sheet"},
         {{"export", clip(), out + "/shot.#.exr", "--codec", "prores"},
          "zanread: --codec, --profile, --crf, --width and --burn-in apply to movies (.mov or "
          ".mp4), not to " +
