@@ -22,7 +22,7 @@
 // "--name=value"; "--" ends them.
 #pragma once
 
-#include "DisplayTransform.h"
+#include "ColourChoice.h"
 #include "ExrCompression.h"
 #include "FrameRange.h"
 #include "MovieOptions.h"

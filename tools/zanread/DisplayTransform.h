@@ -26,6 +26,7 @@
 // and stills are exact.
 #pragma once
 
+#include "ColourChoice.h"
 #include "SceneColour.h"
 
 #include <OpenColorIO/OpenColorIO.h>
@@ -37,17 +38,6 @@
 #include <string>
 
 namespace zanread {
-
-// The user's colour choices, from the command line and the environment.
-struct ColourChoice
-{
-    std::string config;     // --ocio-config, else $OCIO; empty: the built-in chain
-    std::string colorspace; // --colorspace; empty: the frame's own description
-    std::string display;    // --display; empty: the use's default
-    std::string view;       // --view; empty: the display's default
-
-    bool namesOutput() const { return !display.empty() || !view.empty(); }
-};
 
 // What a picture is for, which picks the default display.
 enum class DisplayUse
