@@ -83,6 +83,12 @@ TEST_F(ZanreadProgram, DailiesRefuseWhatTheyCannotDoAndWriteNothing)
         EXPECT_EQ(result.exitCode, 2) << c.message;
         EXPECT_EQ(result.err.substr(0, result.err.find('\n')), c.message);
     }
+    // $OCIO names the config when --ocio-config does not.
+    const ProgramResult fromEnvironment =
+        zanread({"sheet", clip(), out + "/s.png", "--display", "sRGB"}, {{"OCIO", config}});
+    EXPECT_EQ(fromEnvironment.exitCode, 2);
+    EXPECT_NE(fromEnvironment.err.find("the displays are 'Grading'"), std::string::npos)
+        << fromEnvironment.err;
     EXPECT_TRUE(listDirectory(out).empty());
 }
 
