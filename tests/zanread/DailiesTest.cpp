@@ -108,6 +108,18 @@ TEST_F(ZanreadProgram, AFailedFrameStopsTheMovieAndLeavesNoFile)
     EXPECT_EQ(listDirectory(out), std::vector<std::string>{"b.mov"});
 }
 
+TEST_F(ZanreadProgram, AMovieThatCannotBeWrittenWholeLeavesNoFile)
+{
+    // As on a full disk: writes past 20 kB fail.
+    const std::string out = freshDirectory("dailies-full");
+    ProgramLimits limits;
+    limits.fileSize = 20000;
+    const ProgramResult result = zanread({"export", longClip(), out + "/a.mov"}, {}, limits);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find("File too large"), std::string::npos) << result.err;
+    EXPECT_TRUE(listDirectory(out).empty());
+}
+
 TEST_F(ZanreadProgram, MovieFramesAreEncodedInTheClipsOrderWhateverTheThreads)
 {
     // ProRes codes each frame on its own, so a movie made by one thread and
