@@ -10,6 +10,8 @@
 // columns by ceil(N / C) rows; a sheet of more than 256 Mpixels is refused.
 #pragma once
 
+#include "DisplayTransform.h"
+
 #include <ZanFB/FrameBuffer.h>
 
 #include <cstdint>
@@ -29,8 +31,9 @@ struct Tile
 // The frame averaged down (or sampled up) to width pixels across, its
 // height keeping the frame's aspect, and converted for display by the
 // frame's own colour description (DisplayTransform). Averaging is done in
-// linear light.
+// scene-linear light.
 Tile makeTile(const ZanFB::FrameBuffer& frame, int width);
+Tile makeTile(const ZanFB::FrameBuffer& frame, int width, const DisplayTransform& display);
 
 // The tile of a frame that could not be decoded: dark red, crossed.
 Tile failedTile(int width, int height);
