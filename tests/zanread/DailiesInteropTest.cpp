@@ -25,7 +25,6 @@ using namespace zanread_test;
 
 constexpr const char* kSystemPython = "/usr/bin/python3";
 
-// Quarter resolution (the reader's default) is 128x68.
 constexpr int kWidth = 512;
 constexpr int kHeight = 272;
 constexpr int kFrame = 2;
@@ -231,15 +230,15 @@ TEST_F(Dailies, DisplayReferredStillsSayWhatTheyHold)
     const std::string iinfo = findProgram("iinfo");
     ASSERT_FALSE(iinfo.empty()) << "OpenImageIO's tools are not installed";
     const std::string out = freshDirectory("dailies-stills");
-    for (const char* name : {"srgb.png", "video.png", "video.exr"}) {
+    for (const char* name : {"srgb.png", "video.png", "video.exr", "srgb.jpg"}) {
         const bool video = std::strncmp(name, "video", 5) == 0;
         const ProgramResult result =
             zanread({"frame", dailiesClip(), "1", "--image", out + "/" + name, "--display",
                      video ? "Rec.1886 Rec.709" : "sRGB"});
         ASSERT_EQ(result.exitCode, 0) << result.err;
     }
-    const ProgramResult info =
-        runProgram(iinfo, {"-v", out + "/srgb.png", out + "/video.png", out + "/video.exr"});
+    const ProgramResult info = runProgram(iinfo, {"-v", out + "/srgb.png", out + "/video.png",
+                                                  out + "/video.exr", out + "/srgb.jpg"});
     ASSERT_EQ(info.exitCode, 0) << info.err;
     const std::string& text = info.out;
     const auto block = [&](const std::string& name) {
@@ -250,6 +249,8 @@ TEST_F(Dailies, DisplayReferredStillsSayWhatTheyHold)
     EXPECT_NE(block("srgb.png").find("oiio:ColorSpace: \"sRGB\""), std::string::npos)
         << block("srgb.png");
     EXPECT_NE(block("video.png").find("oiio:Gamma: 2.4"), std::string::npos) << block("video.png");
+    EXPECT_NE(block("srgb.jpg").find("uint8 jpeg"), std::string::npos) << block("srgb.jpg");
+    EXPECT_NE(block("srgb.png").find("uint16 png"), std::string::npos) << block("srgb.png");
     // Rec.709's primaries and D65 white.
     EXPECT_NE(block("video.exr")
                   .find("chromaticities: 0.64, 0.33, 0.3, 0.6, 0.15, 0.06, 0.3127, "
@@ -296,8 +297,12 @@ TEST_F(Dailies, ProxiesReadBackInFfprobeWithRateTimecodeColourTagsAndPicture)
     frameCommand.insert(frameCommand.end(), half.begin(), half.end());
     const ProgramResult still = zanread(frameCommand);
     ASSERT_EQ(still.exitCode, 0) << still.err;
-    const std::string timecode =
-        Json::parse(lastLine(still.out))["attributes"]["RED/frame/timecode"];
+    // The first exported frame's timecode as zanread reads it for every file.
+    const ProgramResult meta =
+        zanread({"meta", dailiesClip(), "--frames", std::to_string(kFrame), "--json"});
+    ASSERT_EQ(meta.exitCode, 0) << meta.err;
+    const std::string timecode = Json::parse(lastLine(meta.out))["frames"][0]["timecode"];
+    EXPECT_EQ(timecode, "01:00:00:01");
     const ReadImage reference = readPng(out + "/still.png");
     ASSERT_EQ(reference.width, kWidth / 2);
 
@@ -373,8 +378,35 @@ TEST_F(Dailies, ProxiesReadBackInFfprobeWithRateTimecodeColourTagsAndPicture)
     ASSERT_EQ(result.exitCode, 0) << result.err;
     std::map<std::string, std::string> stream = probe(scaled);
     EXPECT_EQ(stream["width"], "96");
-    EXPECT_EQ(stream["height"], "50"); // 96 * 68 / 128 = 51
+    EXPECT_EQ(stream["height"], "50"); // 96 * 272 / 512 = 51
     EXPECT_EQ(stream["nb_frames"], "6");
+    // --resize: both sides asked for, made even.
+    const std::string resized = out + "/resized.mov";
+    ASSERT_EQ(zanread({"export", dailiesClip(), resized, "--resize", "101x41"}).exitCode, 0);
+    stream = probe(resized);
+    EXPECT_EQ(stream["width"], "100");
+    EXPECT_EQ(stream["height"], "40");
+
+    // Frames without timecode items of their own count from the clip's
+    // start timecode by their place in the clip.
+    r3dclip::ClipSpec spec;
+    spec.width = 256;
+    spec.height = 136;
+    spec.frames = 6;
+    spec.fps = 25;
+    spec.edgeTimecode = "10:00:00:00";
+    spec.absoluteTimecode = "10:00:00:00";
+    spec.omitMeta = {"frame_edge_timecode", "frame_absolute_timecode"};
+    const std::string startOnly = directory() + "/start-timecode.r3d";
+    r3dclip::writeClip(startOnly, spec);
+    const std::string late = out + "/late.mov";
+    const ProgramResult lateResult =
+        zanread({"export", startOnly, late, "--frames", "3-5", "--burn-in"});
+    ASSERT_EQ(lateResult.exitCode, 0) << lateResult.err;
+    stream = probe(late);
+    EXPECT_EQ(stream["TAG:timecode"], "10:00:00:02");
+    EXPECT_EQ(stream["r_frame_rate"], "25/1");
+    EXPECT_EQ(stream["nb_frames"], "3");
 }
 
 } // namespace

@@ -54,12 +54,22 @@ TEST_F(ZanreadProgram, DailiesRefuseWhatTheyCannotDoAndWriteNothing)
         {{"export", clip(), out + "/a.mp4", "--crf", "52"},
          "zanread: --crf must be from 0 to 51, not 52"},
         {{"export", clip(), out + "/a.mov", "--width", "0"},
-         "zanread: --width must be at least 1, not 0"},
+         "zanread: --width takes sides of 1 to 32768 pixels, not '0'"},
+        {{"export", clip(), out + "/a.mov", "--resize", "9000x100"},
+         "zanread: a movie is at most 8192 pixels on a side"},
+        {{"export", clip(), out + "/a.mov", "--skip-existing"},
+         "zanread: --skip-existing applies to image sequences: a movie is written whole"},
+        {{"export", clip(), out + "/a.mov", "--start-number", "1001"},
+         "zanread: --start-number numbers the files of an image sequence, not a movie"},
+        {{"export", clip(), out + "/a.mp4", "--jpeg-quality", "80"},
+         "zanread: --jpeg-quality applies to .jpg files, not to " + out + "/a.mp4"},
+        {{"frame", clip(), "1", "--display", "sRGB"},
+         "zanread: --ocio-config, --colorspace, --display and --view apply to --image"},
         {{"sheet", clip(), out + "/s.png", "--burn-in"},
          "zanread: --burn-in does not apply to sheet"},
         {{"export", clip(), out + "/shot.#.exr", "--codec", "prores"},
-         "zanread: --codec, --profile, --crf, --width and --burn-in apply to movies (.mov or "
-         ".mp4), not to " +
+         "zanread: --codec, --profile, --crf and --burn-in apply to movies (.mov or .mp4), not "
+         "to " +
              out + "/shot.#.exr"},
         {{"frame", clip(), "1", "--image", out + "/f.exr", "--ocio-config", config},
          "zanread: --ocio-config and --colorspace apply to display-referred images: give "
@@ -90,6 +100,31 @@ TEST_F(ZanreadProgram, DailiesRefuseWhatTheyCannotDoAndWriteNothing)
     EXPECT_NE(fromEnvironment.err.find("the displays are 'Grading'"), std::string::npos)
         << fromEnvironment.err;
     EXPECT_TRUE(listDirectory(out).empty());
+}
+
+TEST_F(ZanreadProgram, DisplayReferredStillsAreMadeFromAnyDecodeAtAnySize)
+{
+    const std::string out = freshDirectory("dailies-stills");
+    // A pixel type JPEG cannot hold is only the transform's source here: the
+    // file gets the display's 8-bit codes.
+    const ProgramResult jpeg =
+        zanread({"frame", clip(), "1", "--image", out + "/f.jpg", "--display", "sRGB", "--set",
+                 "VideoPixelType=PixelType_16Bit_RGB_Interleaved"});
+    EXPECT_EQ(jpeg.exitCode, 0) << jpeg.err;
+
+    // Unless set, the source is the scene-linear half-float decode; the
+    // frame is resized, then shown, at the display's 16 bits.
+    const ProgramResult small =
+        zanread({"frame", clip(), "1", "--image", out + "/small.png", "--view",
+                 "ACES 1.0 SDR-video", "--width", "64", "--json"});
+    ASSERT_EQ(small.exitCode, 0) << small.err;
+    const Json frame = Json::parse(lastLine(small.out));
+    EXPECT_EQ(frame["attributes"]["RED/Decode/VideoPixelType"], "PixelType_HalfFloat_RGB_ACES_Int");
+    const ReadImage png = readPng(out + "/small.png");
+    EXPECT_EQ(png.width, 64);
+    EXPECT_EQ(png.height, 34);
+    EXPECT_EQ(png.bitDepth, 16);
+    EXPECT_EQ(listDirectory(out), (std::vector<std::string>{"f.jpg", "small.png"}));
 }
 
 TEST_F(ZanreadProgram, AFailedFrameStopsTheMovieAndLeavesNoFile)
