@@ -74,9 +74,8 @@ const char* kCommonUsage =
     "through ACES 1.0 SDR video to sRGB, or to Rec.1886 Rec.709 for movies; with\n"
     "one, --colorspace names the source and --display and --view the output among\n"
     "the config's. frame and export images take them with --display or --view.\n"
-    "Every command takes\n"
-    "--plugin-dir DIR; else $ZAN_PLUGIN_PATH, else ../plugins beside the program,\n"
-    "holds roz_e3r.so.\n";
+    "Every command takes --plugin-dir DIR; else $ZAN_PLUGIN_PATH, else ../plugins\n"
+    "beside the program, holds roz_e3r.so.\n";
 
 const CommandEntry* findCommand(const std::string& name)
 {
