@@ -1,5 +1,6 @@
 // The display conversion of contact sheets and the sheet's own layout.
 
+#include "BurnIn.h"
 #include "ContactSheet.h"
 #include "DigitFont.h"
 #include "DisplayTransform.h"
@@ -244,7 +245,7 @@ TEST(ContactSheet, LaysTilesOutInAGridWithLabelsUnderThemAndATitle)
         return std::vector<std::uint8_t>(rgb.begin(), rgb.end());
     };
     EXPECT_EQ(lit("abc_"), lit("ABC_"));
-    for (const char* text : {"A", "Z", ":", ";", ".", "_"}) {
+    for (const char* text : {"A", "Z", ":", ";", ".", ",", "_", "+", "/", "(", ")", "#", "?"}) {
         EXPECT_NE(lit(text), lit(" ")) << text;
     }
 
@@ -253,6 +254,39 @@ TEST(ContactSheet, LaysTilesOutInAGridWithLabelsUnderThemAndATitle)
     // One tile wider than the columns asked for shrinks the grid.
     const zanread::Sheet single = zanread::composeSheet({tiles[0]}, {"1"}, "", 4, 20);
     EXPECT_EQ(single.layout.width, 20 + 2 * 8);
+}
+
+TEST(BurnIn, WritesNameAndTimecodeOnADarkenedStripInTheSheetsFont)
+{
+    // A mid-grey 16-bit picture: the bottom strip is darkened, the name is
+    // inked at the left, the timecode at the right, and a character the font
+    // lacks is drawn as '?'.
+    const auto burnt = [](const std::string& left, const std::string& right) {
+        zanread::DisplayPicture picture;
+        picture.width = 200;
+        picture.height = 40;
+        picture.rgb.assign(200 * 40 * 3, 40000);
+        zanread::burnIn(picture, left, right);
+        return picture;
+    };
+    const zanread::DisplayPicture picture = burnt("a001~", "01:00:00:00");
+    const auto at = [&](int x, int y) { return picture.rgb[(y * picture.width + x) * 3]; };
+    EXPECT_EQ(at(100, 0), 40000);  // above the strip: untouched
+    EXPECT_EQ(at(100, 39), 10000); // the strip, darkened
+    const auto inked = [&](int x0, int x1) {
+        int count = 0;
+        for (int y = 29; y < 40; ++y) {
+            for (int x = x0; x < x1; ++x) {
+                count += at(x, y) == 58982;
+            }
+        }
+        return count;
+    };
+    EXPECT_GT(inked(0, 40), 20);
+    EXPECT_GT(inked(130, 200), 20);
+    EXPECT_EQ(inked(40, 130), 0);
+    EXPECT_EQ(picture.rgb, burnt("A001?", "01:00:00:00").rgb);
+    EXPECT_NE(picture.rgb, burnt("A001 ", "01:00:00:00").rgb);
 }
 
 TEST(Progress, FormatsDurationsBarsAndSummaries)
