@@ -82,8 +82,10 @@ test-red-layout: deps
 	./scripts/red-layout $(RED_LAYOUT_BUILD) $(JOBS) $(RED_LAYOUT_SHAPES)
 
 # Every image file zanread writes, in every pixel type each format takes,
-# read back by OpenImageIO's tools: a reader we did not write. Only this
-# target installs them; the suite of make test does not need them.
+# read back by OpenImageIO's tools: a reader we did not write; its colour
+# against OpenColorIO's own processor and its movies against ffprobe and
+# ffmpeg. Only this target installs them; the suite of make test does not
+# need them.
 test-interop: deps
 	./scripts/deps interop
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)

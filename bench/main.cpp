@@ -25,6 +25,7 @@
 #endif
 #include "Interleave.h"
 #include "MetaTable.h"
+#include "ProxyFps.h"
 #include "ReaderBenchmarks.h"
 #include "SteadyAllocations.h"
 #include "Summary.h"
@@ -223,6 +224,9 @@ std::vector<Figure> measure(const Options& options, const BuildTree& tree,
         figures.push_back(skipped);
     }
     figures.push_back(measureMetaTable(tree, clips, options.workDir, options.exportRepetitions));
+    if (options.exportScaling) {
+        figures.push_back(measureProxyFps(tree, clips, options.workDir, options.exportRepetitions));
+    }
     for (Figure& f : measureSteadyAllocations(clips, 16)) {
         figures.push_back(std::move(f));
     }

@@ -202,15 +202,26 @@ TEST(CommandLine, ReadsOptionsAnywhereAndSettingsInOrder)
     EXPECT_EQ(meta.command, Command::Meta);
     EXPECT_TRUE(meta.csv);
     EXPECT_EQ(meta.frames->parts.at(0).last, 3);
-    const auto farm =
-        parse({"export", "c.r3d", "o.#.exr", "--shard", "2/5", "--exr-compression", "dwab",
-               "--skip-existing"});
+    const auto farm = parse({"export", "c.r3d", "o.#.exr", "--shard", "2/5", "--exr-compression",
+                             "dwab", "--skip-existing"});
     ASSERT_TRUE(farm.shard.has_value());
     EXPECT_EQ(farm.shard->index, 2);
     EXPECT_EQ(farm.shard->count, 5);
     EXPECT_EQ(farm.exrCompression, zanread::ExrCompression::Dwab);
     EXPECT_TRUE(farm.skipExisting);
     EXPECT_FALSE(parse({"export", "c.r3d", "o.#.exr"}).exrCompression.has_value());
+
+    // A movie's options, and the colour options beside the converter's size.
+    const auto movie =
+        parse({"export", "c.r3d", "o.mov", "--codec", "dnxhr", "--profile", "hqx", "--burn-in",
+               "--width", "1920", "--view", "Film", "--ocio-config", "studio.ocio"});
+    EXPECT_EQ(movie.movie.codec, zanread::MovieCodec::DnxHr);
+    EXPECT_EQ(movie.movie.profile, "hqx");
+    EXPECT_TRUE(movie.movie.burnIn);
+    EXPECT_EQ(movie.outputSize->width, 1920);
+    EXPECT_EQ(movie.colour.view, "Film");
+    EXPECT_EQ(movie.colour.config, "studio.ocio");
+    EXPECT_EQ(parse({"sheet", "c.r3d", "s.png", "--display", "sRGB"}).colour.display, "sRGB");
 }
 
 TEST(CommandLine, RefusesWhatItCannotObey)
@@ -243,6 +254,11 @@ TEST(CommandLine, RefusesWhatItCannotObey)
         {"export", "a.r3d", "o.#.exr", "--frames", "1,,3"},
         {"export", "a.r3d", "o.#.exr", "--width", "100", "--resize", "10x10"},
         {"sheet", "a.r3d", "s.png", "--width", "100"},
+        {"meta", "a.r3d", "--view", "Film"},
+        {"info", "a.r3d", "--codec", "prores"},
+        {"sheet", "a.r3d", "s.png", "--crf", "18"},
+        {"export", "a.r3d", "o.mp4", "--crf", "-1"},
+        {"export", "a.r3d", "o.mov", "--codec", "ProRes"},
     };
     for (const auto& words : bad) {
         std::string line;

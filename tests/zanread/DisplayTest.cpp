@@ -1,13 +1,12 @@
 // The display conversion of contact sheets and the sheet's own layout.
 
+#include "BurnIn.h"
 #include "ContactSheet.h"
 #include "DigitFont.h"
 #include "DisplayTransform.h"
 #include "FramePixels.h"
 #include "Progress.h"
-
-#include <r3dimaging/ColorSpaces.h>
-#include <r3dimaging/TransferCurves.h>
+#include "UsageError.h"
 
 #include <ZanFB/ColorSpace.h>
 #include <ZanFB/FrameBuffer.h>
@@ -24,22 +23,6 @@ namespace {
 
 using FB = ZanFB::FrameBuffer;
 using zanread::DisplayTransform;
-
-TEST(DisplayTransform, EncodesSceneLinearForDisplayAtKnownValues)
-{
-    EXPECT_EQ(DisplayTransform::displayCode(0.0f), 0);
-    EXPECT_EQ(DisplayTransform::displayCode(-1.0f), 0);
-    EXPECT_EQ(DisplayTransform::displayCode(std::nanf("")), 0);
-    EXPECT_EQ(DisplayTransform::displayCode(0.18f), 118); // sRGB 0.461356
-    EXPECT_EQ(DisplayTransform::displayCode(0.01f), 25);  // sRGB 0.099853
-    EXPECT_EQ(DisplayTransform::displayCode(0.8f), 231);  // the knee, still untouched
-    // The shoulder: continuous at the knee, rising, below white for any value.
-    EXPECT_NEAR(DisplayTransform::toneMap(0.8001f), 0.8001f, 1e-5f);
-    EXPECT_NEAR(DisplayTransform::toneMap(1.0f), 0.9f, 1e-6f);
-    EXPECT_LT(DisplayTransform::toneMap(4.0f), DisplayTransform::toneMap(16.0f));
-    EXPECT_LT(DisplayTransform::toneMap(16.0f), 1.0f);
-    EXPECT_EQ(DisplayTransform::displayCode(1e9f), 255);
-}
 
 // A 1x1 frame buffer of the given type holding one RGB value.
 std::unique_ptr<FB> onePixel(FB::DataType type, const float rgb[3])
@@ -58,34 +41,50 @@ std::unique_ptr<FB> onePixel(FB::DataType type, const float rgb[3])
     return frame;
 }
 
-std::array<float, 3> displayLinear(const FB& frame)
+std::array<float, 3> sceneLinear(const FB& frame)
 {
     std::array<float, 3> rgb{};
     zanread::FramePixels(frame).rowFloat(0, rgb.data());
-    DisplayTransform::forFrame(frame).toLinearRec709(rgb.data(), 1);
+    DisplayTransform::forFrame(frame).toSceneLinear(rgb.data(), 1);
     return rgb;
 }
 
-TEST(DisplayTransform, UndoesTheFramesTransferCurve)
+std::array<float, 3> onDisplay(const FB& frame, float linear)
 {
-    const float grey = 0.18f;
+    std::array<float, 3> rgb = {linear, linear, linear};
+    DisplayTransform::forFrame(frame).toDisplay(rgb.data(), 1);
+    return rgb;
+}
+
+TEST(DisplayTransform, UndoesTheFramesTransferCurveKeepingGreyNeutral)
+{
+    // 18 % grey as each curve's published formula encodes it: back in
+    // ACES2065-1 it is 0.18 in every channel, whatever the primaries, when
+    // the white adaptation is right.
     const struct
     {
         const char* label;
+        float encoded;
         const char* gammaAttribute; // null: none on the frame
         const std::string* transferFunction;
-        int curve;
+        const char* colorSpace; // the decode's attribute
     } cases[] = {
-        {"Rec709 name", nullptr, &ZanFB::ColorSpace::Rec709(), 1},
-        {"sRGB name", nullptr, &ZanFB::ColorSpace::sRGB(), 8},
-        {"REDlogFilm name", nullptr, &ZanFB::ColorSpace::RedLogFilm(), 9},
-        {"Log3G10, no host name", "ImageGammaLog3G10", nullptr, 18},
-        {"attribute wins over the label", "ImageGammaLog3G12", &ZanFB::ColorSpace::RedLog(), 16},
+        {"Rec709 name", 0.409008f, nullptr, &ZanFB::ColorSpace::Rec709(), "ImageColorRec709"},
+        {"sRGB name", 0.461356f, nullptr, &ZanFB::ColorSpace::sRGB(), "ImageColorSRGB"},
+        {"REDlogFilm on RWG, a built-in", 0.457320f, nullptr, &ZanFB::ColorSpace::RedLogFilm(),
+         "ImageColorREDWideGamutRGB"},
+        {"Log3G10 on RWG, a built-in", 0.333333f, "ImageGammaLog3G10", nullptr,
+         "ImageColorREDWideGamutRGB"},
+        {"Log3G10 on Rec.2020", 0.333333f, "ImageGammaLog3G10", nullptr, "ImageColorRec2020"},
+        {"attribute wins over the label", 0.333333f, "ImageGammaLog3G12",
+         &ZanFB::ColorSpace::RedLog(), "ImageColorRec709"},
+        {"BT1886", 0.489437f, "ImageGammaBT1886", nullptr, "ImageColorRec709"},
+        {"HDR2084", 0.347967f, "ImageGammaHDR2084", nullptr, "ImageColorRec2020"},
+        {"REDlog", 0.637622f, "ImageGammaREDlog", nullptr, "ImageColorRec709"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        const float encoded = static_cast<float>(r3dimaging::encodeCurve(c.curve, grey));
-        const float rgb[3] = {encoded, encoded, encoded};
+        const float rgb[3] = {c.encoded, c.encoded, c.encoded};
         auto frame = onePixel(FB::USHORT, rgb);
         if (c.gammaAttribute) {
             frame->attribute<std::string>("RED/Decode/ImageGammaCurve") = c.gammaAttribute;
@@ -93,45 +92,78 @@ TEST(DisplayTransform, UndoesTheFramesTransferCurve)
         if (c.transferFunction) {
             frame->setTransferFunction(*c.transferFunction);
         }
-        EXPECT_EQ(DisplayTransform::forFrame(*frame).gammaCurve(), c.curve);
-        for (float v : displayLinear(*frame)) {
-            EXPECT_NEAR(v, grey, 2e-3f);
+        frame->attribute<std::string>("RED/Decode/ImageColorSpace") = c.colorSpace;
+        for (float v : sceneLinear(*frame)) {
+            EXPECT_NEAR(v, 0.18f, 2e-3f);
         }
     }
 
     // A half-float decode is scene-linear whatever curve the reader holds;
     // its decode attribute says so while its label may not.
-    const float rgb[3] = {grey, grey, grey};
+    const float rgb[3] = {0.18f, 0.18f, 0.18f};
     auto half = onePixel(FB::HALF, rgb);
     half->setTransferFunction(ZanFB::ColorSpace::RedLog());
     half->attribute<std::string>("RED/Decode/ImageGammaCurve") = "ImageGammaLinear";
-    EXPECT_NEAR(displayLinear(*half)[1], grey, 1e-3f);
+    half->setPrimaries(0.32168f, 0.33767f, 0.7347f, 0.2653f, 0.0f, 1.0f, 0.0001f, -0.077f);
+    EXPECT_NEAR(sceneLinear(*half)[1], 0.18f, 1e-3f);
 }
 
-TEST(DisplayTransform, MapsPrimariesToRec709KeepingNeutralsNeutral)
+TEST(DisplayTransform, BringsPrimariesToAcesAndShowsThemOnSrgb)
 {
-    // ACES white (its own white point) must come out as D65 white.
-    const float white[3] = {1.0f, 1.0f, 1.0f};
-    auto aces = onePixel(FB::HALF, white);
-    aces->setPrimaries(0.32168f, 0.33767f, 0.7347f, 0.2653f, 0.0f, 1.0f, 0.0001f, -0.077f);
-    for (float v : displayLinear(*aces)) {
-        EXPECT_NEAR(v, 1.0f, 1e-3f);
-    }
-
-    // Pure Rec.2020 red, named only by its colour space, lies outside
-    // Rec.709: red above 1, green and blue negative.
+    // Pure Rec.2020 red, named only by its colour space, in AP0: AP0 holds
+    // it with a little green and blue (its white is D60, not D65).
     const float red[3] = {1.0f, 0.0f, 0.0f};
     auto rec2020 = onePixel(FB::HALF, red);
     rec2020->setPrimaryColorSpace(ZanFB::ColorSpace::Rec2020());
-    const auto out = displayLinear(*rec2020);
-    EXPECT_NEAR(out[0], 1.6605f, 1e-3f);
-    EXPECT_NEAR(out[1], -0.1246f, 1e-3f);
-    EXPECT_NEAR(out[2], -0.0182f, 1e-3f);
+    const auto aces = sceneLinear(*rec2020);
+    EXPECT_GT(aces[0], 0.6f);
+    EXPECT_GT(aces[0], 5 * std::max(std::abs(aces[1]), std::abs(aces[2])));
 
-    // Camera RGB has no primaries: shown unchanged.
-    auto camera = onePixel(FB::HALF, red);
-    camera->attribute<std::string>("RED/Decode/ImageColorSpace") = "ImageColorCameraRGB";
-    EXPECT_FALSE(DisplayTransform::forFrame(*camera).convertsPrimaries());
+    // The same red given by its primaries on the frame comes out the same.
+    auto given = onePixel(FB::HALF, red);
+    given->setPrimaries(0.3127f, 0.329f, 0.708f, 0.292f, 0.17f, 0.797f, 0.131f, 0.046f);
+    const auto same = sceneLinear(*given);
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_NEAR(same[c], aces[c], 1e-4f);
+    }
+
+    // Shown: black is black, grey is a neutral mid-tone, the display
+    // curve rises and diffuse white stays below the display's peak.
+    const auto black = onDisplay(*rec2020, 0.0f);
+    const auto grey = onDisplay(*rec2020, 0.18f);
+    const auto white = onDisplay(*rec2020, 1.0f);
+    EXPECT_NEAR(black[1], 0.0f, 2e-3f);
+    EXPECT_GT(grey[1], 0.3f);
+    EXPECT_LT(grey[1], 0.5f);
+    EXPECT_NEAR(grey[0], grey[1], 1e-3f);
+    EXPECT_NEAR(grey[2], grey[1], 1e-3f);
+    EXPECT_GT(white[1], grey[1]);
+    EXPECT_LT(white[1], 1.0f);
+    EXPECT_EQ(zanread::displayCode(std::nanf(""), 255), 0);
+    EXPECT_EQ(zanread::displayCode(-1.0f, 255), 0);
+    EXPECT_EQ(zanread::displayCode(2.0f, 255), 255);
+}
+
+TEST(DisplayTransform, UnknownDisplayOrViewIsAUsageErrorListingTheKnownNames)
+{
+    const float rgb[3] = {0.18f, 0.18f, 0.18f};
+    auto frame = onePixel(FB::HALF, rgb);
+    zanread::ColourChoice choice;
+    choice.display = "Cinema";
+    try {
+        DisplayTransform(*frame, choice, zanread::DisplayUse::Picture);
+        ADD_FAILURE() << "an unknown display was accepted";
+    } catch (const zanread::UsageError& error) {
+        EXPECT_NE(std::string(error.what()).find("'sRGB', 'Rec.1886 Rec.709'"), std::string::npos)
+            << error.what();
+    }
+    choice = {};
+    choice.colorspace = "ACEScg";
+    EXPECT_THROW(DisplayTransform(*frame, choice, zanread::DisplayUse::Picture),
+                 zanread::UsageError);
+    choice = {};
+    EXPECT_EQ(DisplayTransform(*frame, choice, zanread::DisplayUse::Video).output().display,
+              "Rec.1886 Rec.709");
 }
 
 TEST(ContactSheet, TileAveragesInLinearLightAndKeepsAspect)
@@ -149,13 +181,17 @@ TEST(ContactSheet, TileAveragesInLinearLightAndKeepsAspect)
             }
         }
     }
+    const auto shown = [&](float linear) {
+        return zanread::displayCode(onDisplay(frame, linear)[0], 255);
+    };
     const zanread::Tile wide = zanread::makeTile(frame, 4);
     EXPECT_EQ(wide.height, 2);
-    EXPECT_EQ(wide.rgb[0], 0);
-    EXPECT_EQ(wide.rgb[3 * 3], DisplayTransform::displayCode(0.36f));
+    EXPECT_EQ(wide.rgb[0], shown(0.0f));
+    EXPECT_EQ(wide.rgb[3 * 3], shown(0.36f));
     const zanread::Tile narrow = zanread::makeTile(frame, 1);
     EXPECT_EQ(narrow.height, 1);
-    EXPECT_EQ(narrow.rgb[0], DisplayTransform::displayCode(0.18f));
+    EXPECT_EQ(narrow.rgb[0], shown(0.18f));
+    EXPECT_NE(shown(0.18f), shown(0.36f));
 }
 
 TEST(ContactSheet, LaysTilesOutInAGridWithLabelsUnderThemAndATitle)
@@ -209,7 +245,7 @@ TEST(ContactSheet, LaysTilesOutInAGridWithLabelsUnderThemAndATitle)
         return std::vector<std::uint8_t>(rgb.begin(), rgb.end());
     };
     EXPECT_EQ(lit("abc_"), lit("ABC_"));
-    for (const char* text : {"A", "Z", ":", ";", ".", "_"}) {
+    for (const char* text : {"A", "Z", ":", ";", ".", ",", "_", "+", "/", "(", ")", "#", "?"}) {
         EXPECT_NE(lit(text), lit(" ")) << text;
     }
 
@@ -218,6 +254,39 @@ TEST(ContactSheet, LaysTilesOutInAGridWithLabelsUnderThemAndATitle)
     // One tile wider than the columns asked for shrinks the grid.
     const zanread::Sheet single = zanread::composeSheet({tiles[0]}, {"1"}, "", 4, 20);
     EXPECT_EQ(single.layout.width, 20 + 2 * 8);
+}
+
+TEST(BurnIn, WritesNameAndTimecodeOnADarkenedStripInTheSheetsFont)
+{
+    // A mid-grey 16-bit picture: the bottom strip is darkened, the name is
+    // inked at the left, the timecode at the right, and a character the font
+    // lacks is drawn as '?'.
+    const auto burnt = [](const std::string& left, const std::string& right) {
+        zanread::DisplayPicture picture;
+        picture.width = 200;
+        picture.height = 40;
+        picture.rgb.assign(200 * 40 * 3, 40000);
+        zanread::burnIn(picture, left, right);
+        return picture;
+    };
+    const zanread::DisplayPicture picture = burnt("a001~", "01:00:00:00");
+    const auto at = [&](int x, int y) { return picture.rgb[(y * picture.width + x) * 3]; };
+    EXPECT_EQ(at(100, 0), 40000);  // above the strip: untouched
+    EXPECT_EQ(at(100, 39), 10000); // the strip, darkened
+    const auto inked = [&](int x0, int x1) {
+        int count = 0;
+        for (int y = 29; y < 40; ++y) {
+            for (int x = x0; x < x1; ++x) {
+                count += at(x, y) == 58982;
+            }
+        }
+        return count;
+    };
+    EXPECT_GT(inked(0, 40), 20);
+    EXPECT_GT(inked(130, 200), 20);
+    EXPECT_EQ(inked(40, 130), 0);
+    EXPECT_EQ(picture.rgb, burnt("A001?", "01:00:00:00").rgb);
+    EXPECT_NE(picture.rgb, burnt("A001 ", "01:00:00:00").rgb);
 }
 
 TEST(Progress, FormatsDurationsBarsAndSummaries)

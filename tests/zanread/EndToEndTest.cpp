@@ -24,6 +24,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include <sys/stat.h>
 
@@ -36,24 +37,31 @@ const std::string& kProgram = ZanreadProgram::program();
 const std::string& kPluginDir = ZanreadProgram::pluginDirectory();
 
 // A sheet of one tile, 128 pixels across, of the shared clip's chart at
-// half resolution: its grey patches must come out as the sRGB encoding of
-// their scene values (all below the tone map's knee). rowsPerTileRow: full
-// picture rows a tile row covers (2, or 4 for a 2x anamorphic clip, which
-// the sheet desqueezes).
+// half resolution: its grey patches must come out neutral, in the order of
+// their scene values, diffuse white where the display transform puts it.
+// rowsPerTileRow: full picture rows a tile row covers (2, or 4 for a 2x
+// anamorphic clip, which the sheet desqueezes).
 void expectGreyPatchesAt(const ReadImage& sheet, int rowsPerTileRow)
 {
-    int checked = 0;
+    std::map<float, int> greys; // scene value -> code shown
     for (const r3dclip::Patch& patch : r3dclip::chartPatches(kClipWidth, kClipHeight)) {
         if (patch.linear.r != patch.linear.g || patch.linear.g != patch.linear.b) {
             continue;
         }
         const int x = 8 + (patch.x0 + patch.x1) / 4;
         const int y = 8 + 13 + (patch.y0 + patch.y1) / (2 * rowsPerTileRow); // under the title
-        const double srgb = 1.055 * std::pow(patch.linear.g, 1 / 2.4) - 0.055;
-        EXPECT_NEAR(sheet.samples[(y * sheet.width + x) * 3 + 1], 255 * srgb, 3) << patch.name;
-        ++checked;
+        const std::uint16_t* rgb = &sheet.samples[(y * sheet.width + x) * 3];
+        EXPECT_NEAR(rgb[0], rgb[1], 2) << patch.name;
+        EXPECT_NEAR(rgb[2], rgb[1], 2) << patch.name;
+        greys[patch.linear.g] = rgb[1];
+        if (patch.linear.g == 1.0f) { // diffuse white through the ACES SDR video output
+            EXPECT_NEAR(rgb[1], 207, 3) << patch.name;
+        }
     }
-    EXPECT_GE(checked, 3);
+    EXPECT_GE(greys.size(), 3u);
+    for (auto it = greys.begin(); std::next(it) != greys.end(); ++it) {
+        EXPECT_LT(it->second, std::next(it)->second) << "scene value " << it->first;
+    }
 }
 
 TEST_F(ZanreadProgram, FormatsDescribesTheDescriptor)
@@ -617,8 +625,9 @@ TEST_F(ZanreadProgram, SheetIsAPngOfTheDocumentedSize)
     EXPECT_GT(sum / (64 * 34), 20u);
 
     // At half resolution a 128-pixel tile shows the frame pixel for pixel:
-    // the chart's grey patches must come out as the sRGB encoding of their
-    // scene values (all below the tone map's knee).
+    // the chart's grey patches must come out neutral and in the order of
+    // their scene values, through ACES 1.0 SDR video on sRGB (which shows
+    // 18 % grey at about code 91 and diffuse white at about 207).
     const ProgramResult exact =
         zanread({"sheet", clip(), out + "/exact.png", "--count", "1", "--tile-width", "128",
                  "--set", "VideoDecodeMode=DECODE_HALF_RES_GOOD"});

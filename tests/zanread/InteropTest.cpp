@@ -194,20 +194,6 @@ void parsePixels(const std::string& text, std::map<std::string, OiioImage>& imag
     }
 }
 
-std::string findProgram(const std::string& name)
-{
-    const char* path = std::getenv("PATH");
-    std::istringstream directories(path ? path : "/usr/bin:/bin");
-    std::string directory;
-    while (std::getline(directories, directory, ':')) {
-        const fs::path candidate = fs::path(directory) / name;
-        if (::access(candidate.c_str(), X_OK) == 0) {
-            return candidate.string();
-        }
-    }
-    return {};
-}
-
 struct Written
 {
     std::string path;

@@ -371,7 +371,7 @@ TEST_F(ZanreadProgram, StandardOutputIsOnlyTheCommandsOutput)
           std::vector<std::string>{"meta", clip(), "--json"}}) {
         const ProgramResult json = zanread(command, badArgs);
         ASSERT_EQ(json.exitCode, 0) << json.err;
-        EXPECT_NO_THROW(Json::parse(json.out)) << json.out; // all of it, not its last line
+        EXPECT_TRUE(Json::accept(json.out)) << json.out; // all of it, not its last line
         EXPECT_EQ(json.err, startup);
     }
 }

@@ -54,6 +54,9 @@ class StartedProgram
 ProgramResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
                          const Environment& environment = {}, const ProgramLimits& limits = {});
 
+// The program of that name on $PATH, or empty when there is none.
+std::string findProgram(const std::string& name);
+
 // The last line of text, without its newline.
 std::string lastLine(const std::string& text);
 

@@ -121,6 +121,7 @@ Environment ZanreadProgram::zanreadEnvironment(Environment environment)
 {
     environment.emplace("DOZUDI3Z_ARGS", std::nullopt);
     environment.emplace("R3DSDKPATH", std::nullopt);
+    environment.emplace("OCIO", std::nullopt); // a studio's config would change every picture
     return environment;
 }
 

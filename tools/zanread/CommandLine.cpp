@@ -28,25 +28,36 @@ const CommandEntry kCommands[] = {
     {"frame", Command::Frame, 2, "CLIP FRAME",
      "zanread frame CLIP FRAME [--set KEY=VALUE]... [--json] [--raw OUT.bin]\n"
      "              [--image OUT] [--resize WxH | --width W] [--exr-compression NAME]\n"
-     "              [--jpeg-quality Q]\n"
+     "              [--jpeg-quality Q] [COLOUR]\n"
      "  Decodes one frame (full resolution unless set) and describes it; --image\n"
      "  writes it as .exr, .dpx, .png, .tif, .tiff or .jpg, --raw as the decoder\n"
      "  wrote it.\n"
-     "  --resize and --width resample the image (--width keeps the proportions).\n"},
+     "  --resize and --width resample the image (--width keeps the proportions).\n"
+     "  --display or --view writes the image display-referred (COLOUR below).\n"},
     {"export", Command::Export, 2, "CLIP OUT_PATTERN",
      "zanread export CLIP OUT_PATTERN [--frames LIST] [--start-number N] [--shard I/N]\n"
      "               [--set KEY=VALUE]... [--resize WxH | --width W]\n"
      "               [--exr-compression NAME] [--jpeg-quality Q] [--fail-fast]\n"
-     "               [--skip-existing] [-j N]\n"
+     "               [--skip-existing] [COLOUR] [-j N]\n"
+     "zanread export CLIP OUT.mov|OUT.mp4 [--frames LIST] [--set KEY=VALUE]...\n"
+     "               [--codec NAME] [--profile NAME] [--crf N] [--burn-in]\n"
+     "               [--resize WxH | --width W] [COLOUR] [-j N]\n"
      "  One file a frame, named by OUT_PATTERN's %04d or #### (shot.####.dpx); the\n"
      "  extension picks the format and, unless set, the pixel type. --start-number\n"
      "  numbers the files from N; --shard exports slice I (from 0, below N) of N.\n"
      "  Every frame that decodes is written; failed ones are named at the end.\n"
-     "  --skip-existing leaves a frame's file alone when it is already there.\n"},
+     "  --skip-existing leaves a frame's file alone when it is already there.\n"
+     "  OUT.mov or OUT.mp4 is one movie, an editorial proxy shown on Rec.1886\n"
+     "  Rec.709 unless COLOUR says otherwise; a frame that fails stops it and\n"
+     "  leaves no file. --codec prores (--profile proxy, lt, 422, hq (the default)\n"
+     "  or 4444) or dnxhr (lb, sq, hq (the default), hqx or 444) in .mov, or h264\n"
+     "  (--crf 0 to 51, 18 by default) in .mp4 or .mov; .mov is prores and .mp4\n"
+     "  h264 unless given. --burn-in draws the clip's name and the timecode.\n"},
     {"sheet", Command::Sheet, 2, "CLIP OUT.png",
      "zanread sheet CLIP OUT.png [--frames LIST] [--columns N] [--tile-width PX]\n"
-     "              [--count N] [--set KEY=VALUE]... [-j N]\n"
-     "  A contact sheet of --count evenly spaced frames, numbered under each tile.\n"},
+     "              [--count N] [--set KEY=VALUE]... [COLOUR] [-j N]\n"
+     "  A contact sheet of --count evenly spaced frames, numbered under each tile,\n"
+     "  shown on sRGB unless COLOUR says otherwise.\n"},
     {"meta", Command::Meta, 1, "CLIP",
      "zanread meta CLIP [--frames LIST] [--clip] [--csv | --json] [-j N]\n"
      "  The per-frame metadata as one table, or with --clip the clip's items.\n"},
@@ -57,9 +68,14 @@ const char* kCommonUsage =
     "--set keys: VideoDecodeMode, VideoPixelType, ImageGammaCurve, ImageColorSpace,\n"
     "HdrBlendAlgorithm, HdrBias; the values they take are listed in docs/zanread.md.\n"
     "--exr-compression: none, rle, zips, zip (the default), piz, pxr24, b44, b44a,\n"
-    "dwaa or dwab. --jpeg-quality: 1 to 100 (default 90). Every command takes\n"
-    "--plugin-dir DIR; else $ZAN_PLUGIN_PATH, else ../plugins beside the program,\n"
-    "holds roz_e3r.so.\n";
+    "dwaa or dwab. --jpeg-quality: 1 to 100 (default 90).\n"
+    "COLOUR: [--ocio-config FILE] [--colorspace NAME] [--display NAME] [--view NAME].\n"
+    "Without a config (--ocio-config, else $OCIO) the frame's own colour goes\n"
+    "through ACES 1.0 SDR video to sRGB, or to Rec.1886 Rec.709 for movies; with\n"
+    "one, --colorspace names the source and --display and --view the output among\n"
+    "the config's. frame and export images take them with --display or --view.\n"
+    "Every command takes --plugin-dir DIR; else $ZAN_PLUGIN_PATH, else ../plugins\n"
+    "beside the program, holds roz_e3r.so.\n";
 
 const CommandEntry* findCommand(const std::string& name)
 {
@@ -249,6 +265,59 @@ const OptionEntry kOptions[] = {
              throw UsageError("--count must be at most 10000, not " + v);
          }
      }},
+    {"--ocio-config",
+     nullptr,
+     true,
+     false,
+     {Command::Frame, Command::Export, Command::Sheet},
+     [](Invocation& in, const std::string& v) { in.colour.config = v; }},
+    {"--colorspace",
+     nullptr,
+     true,
+     false,
+     {Command::Frame, Command::Export, Command::Sheet},
+     [](Invocation& in, const std::string& v) { in.colour.colorspace = v; }},
+    {"--display",
+     nullptr,
+     true,
+     false,
+     {Command::Frame, Command::Export, Command::Sheet},
+     [](Invocation& in, const std::string& v) { in.colour.display = v; }},
+    {"--view",
+     nullptr,
+     true,
+     false,
+     {Command::Frame, Command::Export, Command::Sheet},
+     [](Invocation& in, const std::string& v) { in.colour.view = v; }},
+    {"--codec",
+     nullptr,
+     true,
+     false,
+     {Command::Export},
+     [](Invocation& in, const std::string& v) { in.movie.codec = parseMovieCodec(v); }},
+    {"--profile",
+     nullptr,
+     true,
+     false,
+     {Command::Export},
+     [](Invocation& in, const std::string& v) { in.movie.profile = v; }},
+    {"--crf",
+     nullptr,
+     true,
+     false,
+     {Command::Export},
+     [](Invocation& in, const std::string& v) {
+         in.movie.crf = parseInteger(v, "--crf");
+         if (*in.movie.crf < 0 || *in.movie.crf > 51) {
+             throw UsageError("--crf must be from 0 to 51, not " + v);
+         }
+     }},
+    {"--burn-in",
+     nullptr,
+     false,
+     false,
+     {Command::Export},
+     [](Invocation& in, const std::string&) { in.movie.burnIn = true; }},
 };
 
 const OptionEntry* findOption(const std::string& name)

@@ -4,8 +4,10 @@
 // "--name=value"; "--" ends them.
 #pragma once
 
+#include "ColourChoice.h"
 #include "ExrCompression.h"
 #include "FrameRange.h"
+#include "MovieOptions.h"
 #include "PluginHost.h"
 #include "Resize.h"
 
@@ -41,7 +43,7 @@ struct Invocation
     std::optional<int> startNumber;       // export: the first file's number
     std::optional<OutputSize> outputSize; // --resize or --width
     bool failFast = false;
-    bool clipItems = false;                       // meta --clip
+    bool clipItems = false; // meta --clip
     // export: leave a frame alone when its file is already there.
     bool skipExisting = false;
     std::optional<ExrCompression> exrCompression; // none given: the default
@@ -52,6 +54,8 @@ struct Invocation
     int columns = 4;
     int tileWidth = 320;
     int count = 12;
+    ColourChoice colour; // --ocio-config, --colorspace, --display, --view
+    MovieOptions movie;  // --codec, --profile, --crf, --burn-in
 };
 
 // Throws UsageError for anything that is not a command line above.

@@ -1,8 +1,9 @@
 #include "Commands.h"
 
 #include "Description.h"
-#include "Timecode.h"
+#include "DisplayPicture.h"
 #include "ReaderSettings.h"
+#include "Timecode.h"
 #include "UsageError.h"
 
 #include <iostream>
@@ -27,6 +28,32 @@ Settings commandSettings(const Invocation& invocation, const PluginSession& plug
                          const Settings& defaults)
 {
     return withDefaults(invocation.settings, plugin.io(), defaults);
+}
+
+Settings imageDefaults(const Invocation& invocation, ImageFormat format, const std::string& path)
+{
+    Settings defaults = {{kDecodeModeKey, kFullResolution}};
+    Settings formatSettings = displaySourceDefaults();
+    // A display-referred picture is made from whatever the decode holds.
+    if (!invocation.colour.namesOutput()) {
+        checkPixelTypeFits(invocation.settings, format, path);
+        formatSettings = formatDefaults(format);
+    }
+    defaults.insert(defaults.end(), formatSettings.begin(), formatSettings.end());
+    return defaults;
+}
+
+void writeOutputImage(const Invocation& invocation, const ZanFB::FrameBuffer& decoded,
+                      const std::optional<OutputSize>& size, const std::string& path,
+                      const ImageSettings& settings)
+{
+    if (!size) {
+        writeImageAs(decoded, path, settings, invocation.colour);
+        return;
+    }
+    ZanFB::FrameBuffer resized;
+    resizeFrame(decoded, *size, resized);
+    writeImageAs(resized, path, settings, invocation.colour);
 }
 
 ImageSettings imageSettings(const Invocation& invocation, const ZanMovie::MovieInfo& info,

@@ -33,6 +33,19 @@ std::vector<int> framesToRead(const Invocation& invocation, const ZanMovie::Movi
 Settings commandSettings(const Invocation& invocation, const PluginSession& plugin,
                          const Settings& defaults);
 
+// The decode defaults for writing images of format (named path, or a
+// pattern of such names): full resolution, and the pixel type the format
+// holds or, for a display-referred picture, the display transform's source.
+// Throws UsageError, before anything is decoded, when the user named a pixel
+// type the format cannot hold.
+Settings imageDefaults(const Invocation& invocation, ImageFormat format, const std::string& path);
+
+// Writes decoded to path as the command line asks: resampled to size when
+// there is one, display-referred when the colour options name an output.
+void writeOutputImage(const Invocation& invocation, const ZanFB::FrameBuffer& decoded,
+                      const std::optional<OutputSize>& size, const std::string& path,
+                      const ImageSettings& settings);
+
 // What the image writers are told of the clip and the command line, for
 // files named path (one of them, for a pattern). Throws UsageError when an
 // EXR compression is given for a format other than OpenEXR.

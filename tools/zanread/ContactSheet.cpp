@@ -50,11 +50,16 @@ int tileHeight(int width, int pictureWidth, int pictureHeight, double pixelAspec
 
 Tile makeTile(const ZanFB::FrameBuffer& frame, int width, double pixelAspect)
 {
+    return makeTile(frame, width, DisplayTransform::forFrame(frame), pixelAspect);
+}
+
+Tile makeTile(const ZanFB::FrameBuffer& frame, int width, const DisplayTransform& display,
+              double pixelAspect)
+{
     if (width <= 0) {
         throw std::invalid_argument("tile width must be positive");
     }
     const FramePixels pixels(frame);
-    const DisplayTransform display = DisplayTransform::forFrame(frame);
     const int height = tileHeight(width, pixels.width(), pixels.height(), pixelAspect);
 
     Tile tile;
@@ -66,12 +71,13 @@ Tile makeTile(const ZanFB::FrameBuffer& frame, int width, double pixelAspect)
     const std::vector<Span> rows = spans(pixels.height(), height);
     std::vector<float> row(static_cast<std::size_t>(pixels.width()) * 3);
     std::vector<double> sum(static_cast<std::size_t>(width) * 3);
+    std::vector<float> average(static_cast<std::size_t>(width) * 3);
     for (int ty = 0; ty < height; ++ty) {
         std::fill(sum.begin(), sum.end(), 0.0);
         const Span rowSpan = rows[static_cast<std::size_t>(ty)];
         for (int y = rowSpan.begin; y < rowSpan.end; ++y) {
             pixels.rowFloat(y, row.data());
-            display.toLinearRec709(row.data(), static_cast<std::size_t>(pixels.width()));
+            display.toSceneLinear(row.data(), static_cast<std::size_t>(pixels.width()));
             for (int tx = 0; tx < width; ++tx) {
                 const Span span = columns[static_cast<std::size_t>(tx)];
                 for (int x = span.begin; x < span.end; ++x) {
@@ -82,15 +88,19 @@ Tile makeTile(const ZanFB::FrameBuffer& frame, int width, double pixelAspect)
                 }
             }
         }
-        std::uint8_t* out = tile.rgb.data() + static_cast<std::size_t>(ty) * width * 3;
         for (int tx = 0; tx < width; ++tx) {
             const Span span = columns[static_cast<std::size_t>(tx)];
             const double count =
                 static_cast<double>(span.end - span.begin) * (rowSpan.end - rowSpan.begin);
             for (int c = 0; c < 3; ++c) {
-                out[tx * 3 + c] = DisplayTransform::displayCode(
-                    static_cast<float>(sum[static_cast<std::size_t>(tx) * 3 + c] / count));
+                const std::size_t i = static_cast<std::size_t>(tx) * 3 + c;
+                average[i] = static_cast<float>(sum[i] / count);
             }
+        }
+        display.toDisplay(average.data(), static_cast<std::size_t>(width));
+        std::uint8_t* out = tile.rgb.data() + static_cast<std::size_t>(ty) * width * 3;
+        for (std::size_t i = 0; i < average.size(); ++i) {
+            out[i] = static_cast<std::uint8_t>(displayCode(average[i], 255));
         }
     }
     return tile;

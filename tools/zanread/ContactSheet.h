@@ -10,6 +10,8 @@
 // columns by ceil(N / C) rows; a sheet of more than 256 Mpixels is refused.
 #pragma once
 
+#include "DisplayTransform.h"
+
 #include <ZanFB/FrameBuffer.h>
 
 #include <cstdint>
@@ -30,8 +32,10 @@ struct Tile
 // height keeping the frame's aspect as shown (pixelAspect: the width of
 // one pixel over its height, 2 for a 2x anamorphic clip, which the tile
 // desqueezes), and converted for display by the frame's own colour
-// description (DisplayTransform). Averaging is done in linear light.
+// description (DisplayTransform). Averaging is done in scene-linear light.
 Tile makeTile(const ZanFB::FrameBuffer& frame, int width, double pixelAspect = 1.0);
+Tile makeTile(const ZanFB::FrameBuffer& frame, int width, const DisplayTransform& display,
+              double pixelAspect = 1.0);
 
 // The height of a tile width pixels across for pictures of that size and
 // pixel aspect.

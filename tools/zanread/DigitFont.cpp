@@ -25,7 +25,15 @@ const Glyph kGlyphs[] = {
     {':', {0x00, 0x0c, 0x0c, 0x00, 0x0c, 0x0c, 0x00}},
     {';', {0x00, 0x0c, 0x0c, 0x00, 0x0c, 0x04, 0x08}},
     {'.', {0x00, 0x00, 0x00, 0x00, 0x00, 0x0c, 0x0c}},
+    {',', {0x00, 0x00, 0x00, 0x00, 0x0c, 0x04, 0x08}},
     {'_', {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1f}},
+    {'+', {0x00, 0x04, 0x04, 0x1f, 0x04, 0x04, 0x00}},
+    {'/', {0x00, 0x01, 0x02, 0x04, 0x08, 0x10, 0x00}},
+    {'(', {0x02, 0x04, 0x08, 0x08, 0x08, 0x04, 0x02}},
+    {')', {0x08, 0x04, 0x02, 0x02, 0x02, 0x04, 0x08}},
+    {'#', {0x0a, 0x0a, 0x1f, 0x0a, 0x1f, 0x0a, 0x0a}},
+    {'?', {0x0e, 0x11, 0x01, 0x02, 0x04, 0x00, 0x04}},
+    {' ', {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}},
     {'A', {0x0e, 0x11, 0x11, 0x1f, 0x11, 0x11, 0x11}},
     {'B', {0x1e, 0x11, 0x11, 0x1e, 0x11, 0x11, 0x1e}},
     {'C', {0x0e, 0x11, 0x10, 0x10, 0x10, 0x11, 0x0e}},
@@ -67,19 +75,9 @@ const Glyph* glyphOf(char c)
     return nullptr;
 }
 
-} // namespace
-
-int textWidth(const std::string& text, int scale)
-{
-    if (text.empty()) {
-        return 0;
-    }
-    const int n = static_cast<int>(text.size());
-    return (n * kGlyphWidth + (n - 1) * kGlyphSpacing) * scale;
-}
-
-void drawText(std::uint8_t* rgb, int width, int height, int x, int y, const std::string& text,
-              int scale, const std::uint8_t colour[3])
+template <class Sample>
+void drawGlyphs(Sample* rgb, int width, int height, int x, int y, const std::string& text,
+                int scale, const Sample colour[3])
 {
     int left = x;
     for (char c : text) {
@@ -96,8 +94,7 @@ void drawText(std::uint8_t* rgb, int width, int height, int x, int y, const std:
                             if (px < 0 || py < 0 || px >= width || py >= height) {
                                 continue;
                             }
-                            std::uint8_t* at =
-                                rgb + (static_cast<std::size_t>(py) * width + px) * 3;
+                            Sample* at = rgb + (static_cast<std::size_t>(py) * width + px) * 3;
                             at[0] = colour[0];
                             at[1] = colour[1];
                             at[2] = colour[2];
@@ -108,6 +105,34 @@ void drawText(std::uint8_t* rgb, int width, int height, int x, int y, const std:
         }
         left += (kGlyphWidth + kGlyphSpacing) * scale;
     }
+}
+
+} // namespace
+
+bool hasGlyph(char c)
+{
+    return glyphOf(c) != nullptr;
+}
+
+int textWidth(const std::string& text, int scale)
+{
+    if (text.empty()) {
+        return 0;
+    }
+    const int n = static_cast<int>(text.size());
+    return (n * kGlyphWidth + (n - 1) * kGlyphSpacing) * scale;
+}
+
+void drawText(std::uint8_t* rgb, int width, int height, int x, int y, const std::string& text,
+              int scale, const std::uint8_t colour[3])
+{
+    drawGlyphs(rgb, width, height, x, y, text, scale, colour);
+}
+
+void drawText(std::uint16_t* rgb, int width, int height, int x, int y, const std::string& text,
+              int scale, const std::uint16_t colour[3])
+{
+    drawGlyphs(rgb, width, height, x, y, text, scale, colour);
 }
 
 } // namespace zanread

@@ -1,216 +1,292 @@
 #include "DisplayTransform.h"
 
-#include <r3dimaging/TransferCurves.h>
-
-#include <ZanFB/ColorSpace.h>
+#include "UsageError.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <stdexcept>
+#include <vector>
 
 namespace zanread {
 namespace {
 
-namespace CS = ZanFB::ColorSpace;
+namespace OCIO = OCIO_NAMESPACE;
 
-constexpr const char* kGammaAttribute = "RED/Decode/ImageGammaCurve";
-constexpr const char* kColorSpaceAttribute = "RED/Decode/ImageColorSpace";
-constexpr int kTableSize = 4096;
-
-struct NamedValue
+struct BuiltinDisplay
 {
     const char* name;
-    int value;
+    const char* style; // CIE XYZ D65 to the display's code values
+    const Chromaticities* primaries;
+    DisplayEncoding encoding;
 };
 
-// The decode's gamma-curve names and their SDK values.
-const NamedValue kGammaNames[] = {
-    {"ImageGammaLinear", 0},     {"ImageGammaRec709", 1},     {"ImageGammaREDspace", 2},
-    {"ImageGammaREDlog", 3},     {"ImageGammaREDgamma", 7},   {"ImageGammaSRGB", 8},
-    {"ImageGammaREDlogFilm", 9}, {"ImageGammaREDgamma2", 10}, {"ImageGammaREDgamma3", 11},
-    {"ImageGammaREDgamma4", 12}, {"ImageGammaHDR2084", 14},   {"ImageGammaBT1886", 15},
-    {"ImageGammaLog3G12", 16},   {"ImageGammaLog3G10", 18},
+const BuiltinDisplay kDisplays[] = {
+    {"sRGB", "DISPLAY - CIE-XYZ-D65_to_sRGB", &kRec709Primaries, DisplayEncoding::Srgb},
+    {"Rec.1886 Rec.709", "DISPLAY - CIE-XYZ-D65_to_REC.1886-REC.709", &kRec709Primaries,
+     DisplayEncoding::Bt1886},
+    {"Rec.1886 Rec.2020", "DISPLAY - CIE-XYZ-D65_to_REC.1886-REC.2020", &kRec2020Primaries,
+     DisplayEncoding::Bt1886},
 };
 
-// The decode's colour-space names and their SDK values.
-const NamedValue kColorSpaceNames[] = {
-    {"ImageColorRec709", 1},          {"ImageColorREDspace", 2},
-    {"ImageColorREDcolor", 3},        {"ImageColorSRGB", 4},
-    {"ImageColorAdobe1998", 5},       {"ImageColorREDcolor2", 6},
-    {"ImageColorREDcolor3", 8},       {"ImageColorDRAGONcolor", 9},
-    {"ImageColorREDcolor4", 11},      {"ImageColorDRAGONcolor2", 12},
-    {"ImageColorRec2020", 13},        {"ImageColorREDWideGamutRGB", 15},
-    {"ACES", r3dimaging::kAcesAp0Id},
-};
-
-struct HostName
+struct BuiltinView
 {
-    const std::string& (*name)();
-    int value;
+    const char* name;
+    const char* style; // ACES2065-1 to CIE XYZ D65
 };
 
-const HostName kTransferNames[] = {
-    {CS::Linear, 0}, {CS::Rec709, 1}, {CS::RedLog, 3}, {CS::sRGB, 8}, {CS::RedLogFilm, 9},
+const BuiltinView kViews[] = {
+    {"ACES 1.0 SDR-video", "ACES-OUTPUT - ACES2065-1_to_CIE-XYZ-D65 - SDR-VIDEO_1.0"},
 };
 
-const HostName kPrimaryNames[] = {
-    {CS::ACES, r3dimaging::kAcesAp0Id},
-    {CS::Rec709, 1},
-    {CS::RedSpace, 2},
-    {CS::RedColor, 3},
-    {CS::sRGB, 4},
-    {CS::AdobeRGB, 5},
-    {CS::RedColor2, 6},
-    {CS::RedColor3, 8},
-    {CS::DragonColor, 9},
-    {CS::RedColor4, 11},
-    {CS::DragonColor2, 12},
-    {CS::Rec2020, 13},
-    {CS::RedWideGamut, 15},
-};
-
-template <class Table> std::optional<int> lookUpName(const Table& table, const std::string& name)
+std::string joined(const std::vector<std::string>& names)
 {
-    for (const auto& entry : table) {
-        if (name == entry.name) {
-            return entry.value;
+    std::string text;
+    for (const std::string& name : names) {
+        text += (text.empty() ? "'" : ", '") + name + "'";
+    }
+    return text.empty() ? "none" : text;
+}
+
+// name, which must be one of names; what says what it names and where
+// where it was looked for, for the message.
+void checkName(const std::string& name, const std::vector<std::string>& names,
+               const std::string& what, const std::string& where = "")
+{
+    if (std::find(names.begin(), names.end(), name) == names.end()) {
+        throw UsageError("unknown " + what + " '" + name + "'" + where + "; the " + what +
+                         "s are " + joined(names));
+    }
+}
+
+std::vector<std::string> listed(int count, const std::function<const char*(int)>& name)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) {
+        names.emplace_back(name(i));
+    }
+    return names;
+}
+
+OCIO::TransformRcPtr builtin(const char* style)
+{
+    auto transform = OCIO::BuiltinTransform::Create();
+    transform->setStyle(style);
+    return transform;
+}
+
+OCIO::TransformRcPtr colourSpaceTransform(const std::string& from, const std::string& to)
+{
+    auto transform = OCIO::ColorSpaceTransform::Create();
+    transform->setSrc(from.c_str());
+    transform->setDst(to.c_str());
+    return transform;
+}
+
+OCIO::ConstCPUProcessorRcPtr cpuProcessor(const OCIO::ConstConfigRcPtr& config,
+                                          const OCIO::ConstTransformRcPtr& transform)
+{
+    return config->getProcessor(transform)->getDefaultCPUProcessor();
+}
+
+void apply(const OCIO::ConstCPUProcessorRcPtr& processor, float* rgb, std::size_t pixels)
+{
+    if (pixels == 0) {
+        return;
+    }
+    OCIO::PackedImageDesc image(rgb, static_cast<long>(pixels), 1, 3);
+    processor->apply(image);
+}
+
+// The output transform as a 3D LUT on an ACEScct shaper, sampled from the
+// exact processor: for movies, where OpenColorIO's ACES output transform
+// evaluated per pixel would cost more than the decode (0.8 s a 2K frame on
+// one core). The shaper's log spacing puts the grid's points where the
+// display curve bends; ACEScct 1.0 is scene-linear 222.9, far past where
+// any SDR display saturates.
+constexpr unsigned long kLutSize = 65;
+
+OCIO::ConstCPUProcessorRcPtr bakedProcessor(const OCIO::ConstCPUProcessorRcPtr& exact)
+{
+    const OCIO::ConstConfigRcPtr raw = OCIO::Config::CreateRaw();
+    OCIO::TransformRcPtr toLog = builtin("CURVE - ACEScct-LOG_to_LINEAR");
+    const OCIO::ConstCPUProcessorRcPtr toLinear =
+        raw->getProcessor(toLog)->getDefaultCPUProcessor();
+    toLog->setDirection(OCIO::TRANSFORM_DIR_INVERSE);
+
+    constexpr std::size_t n = kLutSize;
+    std::vector<float> grid(n * n * n * 3);
+    for (std::size_t r = 0, i = 0; r < n; ++r) {
+        for (std::size_t g = 0; g < n; ++g) {
+            for (std::size_t b = 0; b < n; ++b, i += 3) {
+                grid[i] = static_cast<float>(r) / (n - 1);
+                grid[i + 1] = static_cast<float>(g) / (n - 1);
+                grid[i + 2] = static_cast<float>(b) / (n - 1);
+            }
         }
     }
-    return std::nullopt;
-}
+    apply(toLinear, grid.data(), n * n * n);
+    apply(exact, grid.data(), n * n * n);
 
-template <class Table>
-std::optional<int> lookUpHostName(const Table& table, const std::string& name)
-{
-    for (const auto& entry : table) {
-        if (!name.empty() && name == entry.name()) {
-            return entry.value;
+    auto lut = OCIO::Lut3DTransform::Create(kLutSize);
+    lut->setInterpolation(OCIO::INTERP_TETRAHEDRAL);
+    for (std::size_t r = 0, i = 0; r < n; ++r) {
+        for (std::size_t g = 0; g < n; ++g) {
+            for (std::size_t b = 0; b < n; ++b, i += 3) {
+                lut->setValue(r, g, b, grid[i], grid[i + 1], grid[i + 2]);
+            }
         }
     }
-    return std::nullopt;
+    auto baked = OCIO::GroupTransform::Create();
+    baked->appendTransform(toLog);
+    baked->appendTransform(lut);
+    return raw->getProcessor(baked)->getDefaultCPUProcessor();
 }
 
-std::string attributeText(const ZanFB::FrameBuffer& frame, const char* name)
+// A space of the config by a role, or by one of its own names.
+std::string spaceForRole(const OCIO::ConstConfigRcPtr& config, const char* role,
+                         const char* fallbackName = nullptr)
 {
-    const ZanFB::FBAttribute* attribute = frame.findAttribute(name);
-    return attribute ? attribute->valueAsString() : std::string();
-}
-
-std::optional<r3dimaging::Chromaticities> chromaticitiesById(std::optional<int> id)
-{
-    if (!id) {
-        return std::nullopt;
+    if (config->hasRole(role)) {
+        if (auto space = config->getColorSpace(role)) {
+            return space->getName();
+        }
     }
-    if (*id == r3dimaging::kAcesAp0Id) {
-        return r3dimaging::acesAp0();
+    if (fallbackName != nullptr) {
+        if (auto space = config->getColorSpace(fallbackName)) {
+            return space->getName();
+        }
     }
-    if (const r3dimaging::Chromaticities* c = r3dimaging::chromaticitiesOf(*id)) {
-        return *c;
-    }
-    return std::nullopt;
-}
-
-float srgbEncode(float linear)
-{
-    return linear <= 0.0031308f ? 12.92f * linear : 1.055f * std::pow(linear, 1.0f / 2.4f) - 0.055f;
+    return {};
 }
 
 } // namespace
 
-DisplayTransform::DisplayTransform(int gammaCurve,
-                                   const std::optional<r3dimaging::Chromaticities>& primaries)
-    : m_curve(gammaCurve), m_linear(gammaCurve == 0 || !r3dimaging::isKnownCurve(gammaCurve))
+std::string configFrom(const std::string& given)
 {
-    if (!m_linear) {
-        m_table.resize(kTableSize + 1);
-        for (int i = 0; i <= kTableSize; ++i) {
-            m_table[i] = static_cast<float>(
-                r3dimaging::decodeCurve(m_curve, static_cast<double>(i) / kTableSize));
-        }
+    if (!given.empty()) {
+        return given;
     }
-    if (primaries) {
-        const r3dimaging::Chromaticities& rec709 = *r3dimaging::chromaticitiesOf(1);
-        const r3dimaging::Matrix3 m = r3dimaging::rgbToRgb(*primaries, rec709);
-        for (int r = 0; r < 3; ++r) {
-            for (int c = 0; c < 3; ++c) {
-                m_matrix[r][c] = static_cast<float>(m.m[r][c]);
-            }
+    const char* environment = std::getenv("OCIO");
+    return environment != nullptr ? environment : "";
+}
+
+DisplayTransform::DisplayTransform(const ZanFB::FrameBuffer& frame, const ColourChoice& choice,
+                                   DisplayUse use)
+{
+    const std::string configPath = configFrom(choice.config);
+    if (configPath.empty()) {
+        if (!choice.colorspace.empty()) {
+            throw UsageError("--colorspace names a space of an OpenColorIO config: give "
+                             "--ocio-config FILE or set OCIO");
         }
-        m_convert = true;
+        std::vector<std::string> displays, views;
+        for (const BuiltinDisplay& display : kDisplays) {
+            displays.emplace_back(display.name);
+        }
+        for (const BuiltinView& view : kViews) {
+            views.emplace_back(view.name);
+        }
+        m_output.display = !choice.display.empty()    ? choice.display
+                           : use == DisplayUse::Video ? "Rec.1886 Rec.709"
+                                                      : "sRGB";
+        m_output.view = choice.view.empty() ? kViews[0].name : choice.view;
+        checkName(m_output.display, displays, "display");
+        checkName(m_output.view, views, "view");
+        const BuiltinDisplay& display =
+            kDisplays[std::find(displays.begin(), displays.end(), m_output.display) -
+                      displays.begin()];
+        const BuiltinView& view =
+            kViews[std::find(views.begin(), views.end(), m_output.view) - views.begin()];
+        m_output.primaries = *display.primaries;
+        m_output.encoding = display.encoding;
+
+        const OCIO::ConstConfigRcPtr raw = OCIO::Config::CreateRaw();
+        auto output = OCIO::GroupTransform::Create();
+        output->appendTransform(builtin(view.style));
+        output->appendTransform(builtin(display.style));
+        m_toLinear = cpuProcessor(raw, sceneColourOf(frame).toAces);
+        m_toDisplay = cpuProcessor(raw, output);
+        if (use == DisplayUse::Video) {
+            m_toDisplay = bakedProcessor(m_toDisplay);
+        }
+        return;
+    }
+
+    try {
+        const OCIO::ConstConfigRcPtr config = OCIO::Config::CreateFromFile(configPath.c_str());
+        const std::vector<std::string> spaces = listed(config->getNumColorSpaces(), [&](int i) {
+            return config->getColorSpaceNameByIndex(i);
+        });
+        const std::vector<std::string> displays =
+            listed(config->getNumDisplays(), [&](int i) { return config->getDisplay(i); });
+        m_output.display = choice.display.empty() ? config->getDefaultDisplay() : choice.display;
+        checkName(m_output.display, displays, "display");
+        const char* display = m_output.display.c_str();
+        m_output.view = choice.view.empty() ? config->getDefaultView(display) : choice.view;
+        checkName(m_output.view,
+                  listed(config->getNumViews(display),
+                         [&](int i) { return config->getView(display, i); }),
+                  "view", " of display '" + m_output.display + "'");
+
+        std::string linear = spaceForRole(config, OCIO::ROLE_SCENE_LINEAR);
+        auto toLinear = OCIO::GroupTransform::Create();
+        if (!choice.colorspace.empty()) {
+            checkName(choice.colorspace, spaces, "colour space");
+            if (linear.empty()) {
+                linear = choice.colorspace;
+            }
+            toLinear->appendTransform(colourSpaceTransform(choice.colorspace, linear));
+        } else {
+            const std::string aces =
+                spaceForRole(config, OCIO::ROLE_INTERCHANGE_SCENE, "ACES2065-1");
+            if (aces.empty()) {
+                throw UsageError("the OpenColorIO config " + configPath +
+                                 " has no aces_interchange role nor a space ACES2065-1 to bring "
+                                 "the frames into: name their space with --colorspace (the "
+                                 "config's spaces are " +
+                                 joined(spaces) + ")");
+            }
+            if (linear.empty()) {
+                linear = aces;
+            }
+            toLinear->appendTransform(sceneColourOf(frame).toAces);
+            toLinear->appendTransform(colourSpaceTransform(aces, linear));
+        }
+        auto toDisplay = OCIO::DisplayViewTransform::Create();
+        toDisplay->setSrc(linear.c_str());
+        toDisplay->setDisplay(display);
+        toDisplay->setView(m_output.view.c_str());
+        m_toLinear = cpuProcessor(config, toLinear);
+        m_toDisplay = cpuProcessor(config, toDisplay);
+        if (use == DisplayUse::Video) {
+            m_toDisplay = bakedProcessor(m_toDisplay);
+        }
+    } catch (const OCIO::Exception& error) {
+        throw std::runtime_error("OpenColorIO config " + configPath + ": " + error.what());
     }
 }
 
 DisplayTransform DisplayTransform::forFrame(const ZanFB::FrameBuffer& frame)
 {
-    std::optional<int> curve = lookUpName(kGammaNames, attributeText(frame, kGammaAttribute));
-    if (!curve) {
-        curve = lookUpHostName(kTransferNames, frame.transferFunction());
-    }
-
-    std::optional<r3dimaging::Chromaticities> primaries;
-    const std::vector<float>& p = frame.primaries();
-    if (p.size() == 8) {
-        primaries = r3dimaging::Chromaticities{p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7]};
-    } else if (auto named = lookUpHostName(kPrimaryNames, frame.primaryColorSpace())) {
-        primaries = chromaticitiesById(named);
-    } else {
-        primaries = chromaticitiesById(
-            lookUpName(kColorSpaceNames, attributeText(frame, kColorSpaceAttribute)));
-    }
-    return DisplayTransform(curve.value_or(0), primaries);
+    return DisplayTransform(frame, ColourChoice{}, DisplayUse::Picture);
 }
 
-float DisplayTransform::decode(float encoded) const
+void DisplayTransform::toSceneLinear(float* rgb, std::size_t pixels) const
 {
-    if (m_linear) {
-        return encoded;
-    }
-    if (!(encoded >= 0.0f && encoded <= 1.0f)) {
-        return static_cast<float>(r3dimaging::decodeCurve(m_curve, encoded));
-    }
-    const float position = encoded * kTableSize;
-    const int i = std::min(static_cast<int>(position), kTableSize - 1);
-    const float t = position - static_cast<float>(i);
-    return m_table[i] + t * (m_table[i + 1] - m_table[i]);
+    apply(m_toLinear, rgb, pixels);
 }
 
-void DisplayTransform::toLinearRec709(float* rgb, std::size_t pixels) const
+void DisplayTransform::toDisplay(float* rgb, std::size_t pixels) const
 {
-    for (std::size_t i = 0; i < pixels; ++i, rgb += 3) {
-        const float r = decode(rgb[0]);
-        const float g = decode(rgb[1]);
-        const float b = decode(rgb[2]);
-        if (m_convert) {
-            for (int row = 0; row < 3; ++row) {
-                rgb[row] = m_matrix[row][0] * r + m_matrix[row][1] * g + m_matrix[row][2] * b;
-            }
-        } else {
-            rgb[0] = r;
-            rgb[1] = g;
-            rgb[2] = b;
-        }
-    }
+    apply(m_toDisplay, rgb, pixels);
 }
 
-float DisplayTransform::toneMap(float linear)
+std::uint16_t displayCode(float value, int largest)
 {
-    constexpr float knee = 0.8f;
-    if (!(linear > 0.0f)) {
-        return 0.0f; // negative values and NaN
-    }
-    if (linear <= knee) {
-        return linear;
-    }
-    if (std::isinf(linear)) {
-        return 1.0f;
-    }
-    const float t = (linear - knee) / (1.0f - knee);
-    return knee + (1.0f - knee) * t / (1.0f + t);
-}
-
-std::uint8_t DisplayTransform::displayCode(float linear)
-{
-    const float encoded = std::clamp(srgbEncode(toneMap(linear)), 0.0f, 1.0f);
-    return static_cast<std::uint8_t>(std::lround(encoded * 255.0f));
+    const float clamped = value > 0.0f ? std::min(value, 1.0f) : 0.0f; // NaN too
+    return static_cast<std::uint16_t>(std::lround(clamped * static_cast<float>(largest)));
 }
 
 } // namespace zanread

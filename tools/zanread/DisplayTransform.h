@@ -1,69 +1,98 @@
-// How the samples of a decoded frame become display sRGB, for a person to
-// look at: the frame's own colour description says how its samples encode
-// light, and that is undone before the picture is shown.
+// How the samples of a decoded frame become a picture for a display,
+// through OpenColorIO: two processors, one from the frame's samples to
+// scene-linear light (where pictures are averaged and scaled) and one from
+// there to the display's code values.
 //
-//   1. Transfer curve. The decode's "RED/Decode/ImageGammaCurve" attribute
-//      names the curve the samples carry, when the frame has one; it is
-//      preferred to the transfer-function label because it also covers the
-//      curves without a host name (Log3G10, HDR2084, ...) and because
-//      half-float decodes are scene-linear whatever curve the reader holds.
-//      Without it the host's transfer-function name is used (Linear, Rec709,
-//      sRGB, RedLog, RedLogFilm); with neither the samples count as linear.
-//   2. Primaries. The frame's primaries when set; otherwise those of its
-//      primary colour-space name or of its "RED/Decode/ImageColorSpace"
-//      attribute. Linear RGB in them becomes linear Rec.709 through a 3x3
-//      matrix with Bradford adaptation to D65. Camera RGB has no published
-//      primaries and is shown as it is.
-//   3. Tone map. Values up to 0.8 pass unchanged; above that a soft
-//      shoulder, 0.8 + 0.2 * t / (1 + t) with t = (x - 0.8) / 0.2, rolls
-//      highlights off towards 1 without a hard clip (diffuse white 1.0
-//      shows as 0.9, 4.0 as 0.988), keeping the slope 1 at the knee so
-//      that mid-tones are untouched. Negative values and NaN become 0.
-//   4. The sRGB curve, rounded to 8 bits.
+// Without a config the built-in chain is used: the frame's own colour
+// description to ACES2065-1 (SceneColour.h), the ACES 1.0 SDR video output
+// transform, then the display's encoding: "sRGB" for sheets and stills,
+// "Rec.1886 Rec.709" for video. The view is "ACES 1.0 SDR-video".
+//
+// With a config (ColourChoice::config) its spaces and displays are used:
+//   - the source is the space named by --colorspace, which must be one of
+//     the config's, or else the frame's description brought into the
+//     config's ACES2065-1 (its aces_interchange role, or a space of that
+//     name);
+//   - scene-linear light is the config's scene_linear role (the source
+//     itself when the config has none);
+//   - the output is --display and --view, by default the config's default
+//     display and its default view.
+// A name the config (or the built-in chain) does not know is a UsageError
+// that lists the names it does know.
+//
+// For video the output transform is baked, once, into a 65-point 3D LUT on
+// an ACEScct shaper (tetrahedral interpolation): OpenColorIO's ACES output
+// evaluated exactly for every pixel costs several times the decode. Sheets
+// and stills are exact.
 #pragma once
 
-#include <r3dimaging/ColorSpaces.h>
-#include <r3dimaging/Matrix3.h>
+#include "ColourChoice.h"
+#include "SceneColour.h"
+
+#include <OpenColorIO/OpenColorIO.h>
 
 #include <ZanFB/FrameBuffer.h>
 
 #include <cstddef>
-#include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace zanread {
+
+// What a picture is for, which picks the default display.
+enum class DisplayUse
+{
+    Picture, // sheets and stills: sRGB
+    Video,   // movies: Rec.1886 on Rec.709, through a baked LUT
+};
+
+// How the display's code values encode light, for the file's own tags.
+enum class DisplayEncoding
+{
+    Srgb,
+    Bt1886,
+    Other, // a config's display: nothing is claimed
+};
+
+// What was written: the display and view chosen, and, for the built-in
+// displays, the primaries and encoding the file should be tagged with.
+struct DisplayDescription
+{
+    std::string display;
+    std::string view;
+    std::optional<Chromaticities> primaries;
+    DisplayEncoding encoding = DisplayEncoding::Other;
+};
 
 class DisplayTransform
 {
   public:
-    // gammaCurve: an R3D SDK gamma-curve value; primaries: the frame's, or
-    // none for samples already in Rec.709 (or camera RGB).
-    DisplayTransform(int gammaCurve, const std::optional<r3dimaging::Chromaticities>& primaries);
+    // Throws UsageError for a name the config does not know, and
+    // std::runtime_error for a config that cannot be read.
+    DisplayTransform(const ZanFB::FrameBuffer& frame, const ColourChoice& choice, DisplayUse use);
 
+    // The contact sheet's: the built-in chain to sRGB.
     static DisplayTransform forFrame(const ZanFB::FrameBuffer& frame);
 
-    int gammaCurve() const noexcept { return m_curve; }
-    bool convertsPrimaries() const noexcept { return m_convert; }
+    // Interleaved RGB floats (integer codes scaled to 0..1, or floats as
+    // decoded), in place.
+    void toSceneLinear(float* rgb, std::size_t pixels) const;
+    // Scene-linear RGB to display code values, in place; nothing is
+    // clamped.
+    void toDisplay(float* rgb, std::size_t pixels) const;
 
-    // Encoded RGB samples (integer codes scaled to 0..1, or floats) to
-    // scene-linear Rec.709, in place.
-    void toLinearRec709(float* rgb, std::size_t pixels) const;
-
-    static float toneMap(float linear);
-    // Scene-linear Rec.709 to an 8-bit display sRGB code.
-    static std::uint8_t displayCode(float linear);
+    const DisplayDescription& output() const noexcept { return m_output; }
 
   private:
-    float decode(float encoded) const;
-
-    int m_curve = 0;
-    bool m_linear = true;
-    bool m_convert = false;
-    float m_matrix[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-    // decodeCurve sampled over [0, 1], where integer samples lie.
-    std::vector<float> m_table;
+    OCIO_NAMESPACE::ConstCPUProcessorRcPtr m_toLinear;
+    OCIO_NAMESPACE::ConstCPUProcessorRcPtr m_toDisplay;
+    DisplayDescription m_output;
 };
+
+// The chosen config: --ocio-config, else $OCIO; empty for none.
+std::string configFrom(const std::string& given);
+
+// A display code value in [0, 1] (clamped; NaN is 0) as an integer code.
+std::uint16_t displayCode(float value, int largest);
 
 } // namespace zanread

@@ -27,6 +27,8 @@ struct CodeEntry
 const CodeEntry kTransferCodes[] = {
     {"ImageGammaLinear", CS::Linear, DpxCode::Linear},
     {"ImageGammaRec709", CS::Rec709, DpxCode::ItuR709},
+    // Display-referred video: DPX's code for it is Rec.709's.
+    {"ImageGammaBT1886", CS::Rec709, DpxCode::ItuR709},
     // REDlogFilm is the Cineon encoding: black at code 95 and white at 685
     // of 1023, 0.002 density a code.
     {"ImageGammaREDlogFilm", CS::RedLogFilm, DpxCode::Logarithmic},

@@ -1,10 +1,11 @@
 #include "Commands.h"
+#include "DisplayPicture.h"
 #include "ImageFile.h"
 #include "Interrupt.h"
 #include "OutputPattern.h"
 #include "ParallelFrames.h"
 #include "Progress.h"
-#include "ReaderSettings.h"
+#include "ProxyExport.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -32,17 +33,19 @@ bool alreadyWritten(const std::string& path)
 
 int runExport(const Invocation& invocation, const PluginSession& plugin, std::ostream& out)
 {
+    if (isMoviePath(invocation.arguments[1])) {
+        return runMovieExport(invocation, plugin, out);
+    }
+    if (invocation.movie.anyGiven()) {
+        chooseMovie(invocation.movie, invocation.arguments[1]); // refuses them for images
+    }
+    checkStillColour(invocation.colour);
     catchInterrupts();
     const std::string& clip = invocation.arguments[0];
     const OutputPattern pattern(invocation.arguments[1]);
-    // Refused before anything is decoded: an unknown extension, a pixel type
-    // the format cannot hold.
-    const ImageFormat format = imageFormatOf(pattern.text());
-    checkPixelTypeFits(invocation.settings, format, pattern.text());
-    Settings defaults = {{kDecodeModeKey, kFullResolution}};
-    const Settings formatSettings = formatDefaults(format);
-    defaults.insert(defaults.end(), formatSettings.begin(), formatSettings.end());
-    const Settings settings = commandSettings(invocation, plugin, defaults);
+    const Settings settings =
+        commandSettings(invocation, plugin,
+                        imageDefaults(invocation, imageFormatOf(pattern.text()), pattern.text()));
 
     std::unique_ptr<ZanMovie::MovieReader> first = plugin.openReader(clip, settings);
     const ImageSettings written = imageSettings(invocation, first->info(), pattern.text());
@@ -83,13 +86,7 @@ int runExport(const Invocation& invocation, const PluginSession& plugin, std::os
             const std::string path = pattern.pathFor(frame + numberOffset);
             ImageSettings frameSettings = written;
             frameSettings.frame = frame;
-            if (size) {
-                ZanFB::FrameBuffer resized;
-                resizeFrame(decoded, *size, resized);
-                writeImage(resized, path, frameSettings);
-            } else {
-                writeImage(decoded, path, frameSettings);
-            }
+            writeOutputImage(invocation, decoded, size, path, frameSettings);
             progress.frameDone();
         },
         onFailure);

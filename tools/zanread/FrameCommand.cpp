@@ -1,6 +1,7 @@
 #include "AtomicFile.h"
 #include "Commands.h"
 #include "Description.h"
+#include "DisplayPicture.h"
 #include "FrameDecoder.h"
 #include "ImageFile.h"
 #include "Interrupt.h"
@@ -47,13 +48,12 @@ int runFrame(const Invocation& invocation, const PluginSession& plugin, std::ost
     const int frame = parseInteger(invocation.arguments[1], "FRAME");
     Settings defaults = {{kDecodeModeKey, kFullResolution}};
     if (!invocation.imagePath.empty()) {
-        // Refused before decoding: an unknown extension, a pixel type the
-        // format cannot hold.
-        const ImageFormat format = imageFormatOf(invocation.imagePath);
-        checkPixelTypeFits(invocation.settings, format, invocation.imagePath);
-        const Settings formatSettings = formatDefaults(format);
-        defaults.insert(defaults.end(), formatSettings.begin(), formatSettings.end());
+        defaults =
+            imageDefaults(invocation, imageFormatOf(invocation.imagePath), invocation.imagePath);
+    } else if (invocation.colour.anyGiven()) {
+        throw UsageError("--ocio-config, --colorspace, --display and --view apply to --image");
     }
+    checkStillColour(invocation.colour);
 
     catchInterrupts();
     FrameDecoder decoder(plugin.openReader(clip, commandSettings(invocation, plugin, defaults)));
@@ -73,13 +73,8 @@ int runFrame(const Invocation& invocation, const PluginSession& plugin, std::ost
         writeRaw(decoded, invocation.rawPath);
     }
     if (!invocation.imagePath.empty()) {
-        if (const std::optional<OutputSize> size = outputSizeOf(invocation, info)) {
-            ZanFB::FrameBuffer resized;
-            resizeFrame(decoded, *size, resized);
-            writeImage(resized, invocation.imagePath, settings);
-        } else {
-            writeImage(decoded, invocation.imagePath, settings);
-        }
+        writeOutputImage(invocation, decoded, outputSizeOf(invocation, info), invocation.imagePath,
+                         settings);
     }
     checkInterrupt(); // the files written are whole; the report is not given
     report(out, invocation, describeFrame(frame, decoded));

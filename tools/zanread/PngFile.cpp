@@ -75,6 +75,12 @@ bool writeRows(std::FILE* file, const PngImage& image, std::vector<png_text>& te
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (image.srgb) {
         png_set_sRGB_gAMA_and_cHRM(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
+    } else if (image.gamma > 0) {
+        png_set_gAMA(png, info, image.gamma);
+        const std::vector<double>& c = image.chromaticities;
+        if (c.size() == 8) {
+            png_set_cHRM(png, info, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7]);
+        }
     }
     if (!text.empty()) {
         png_set_text(png, info, text.data(), static_cast<int>(text.size()));

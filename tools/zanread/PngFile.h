@@ -22,6 +22,11 @@ struct PngImage
     std::vector<std::pair<std::string, std::string>> text;
     // Marks the samples as display sRGB.
     bool srgb = false;
+    // Otherwise, when positive: the gAMA chunk's encoding exponent (1 / 2.4
+    // for BT.1886) and, when set, the cHRM chunk's white, red, green and
+    // blue xy.
+    double gamma = 0;
+    std::vector<double> chromaticities;
 };
 
 // Throws std::runtime_error with libpng's reason on failure.

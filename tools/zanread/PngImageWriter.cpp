@@ -24,6 +24,16 @@ void writePngImage(const ZanFB::FrameBuffer& frame, const ImageTarget& target)
     for (const auto& attribute : frame.attributes()) {
         image.text.emplace_back(attribute->name(), attribute->valueAsString());
     }
+    // Display encodings get PNG's own colour chunks.
+    const ZanFB::FBAttribute* curve = frame.findAttribute("RED/Decode/ImageGammaCurve");
+    const std::string gamma = curve != nullptr ? curve->valueAsString() : "";
+    if (gamma == "ImageGammaSRGB") {
+        image.srgb = true;
+    } else if (gamma == "ImageGammaBT1886") {
+        image.gamma = 1 / 2.4;
+        const std::vector<float>& p = frame.primaries();
+        image.chromaticities.assign(p.begin(), p.end());
+    }
     writePngFile(target.path, image);
 }
 

@@ -115,6 +115,11 @@ Settings formatDefaults(ImageFormat format)
     return {};
 }
 
+Settings displaySourceDefaults()
+{
+    return {{kPixelTypeKey, "PixelType_HalfFloat_RGB_ACES_Int"}};
+}
+
 const char* smallestModeCovering(int clipWidth, int width)
 {
     for (const ModeEntry& mode : kModes) {

@@ -5,7 +5,8 @@
 // A setting is open when no --set names it and DOZUDI3Z_ARGS did not set it
 // for the descriptor. Defaults: full resolution for frame, export and info;
 // the pixel type the output format holds (EXR half float, DPX 10-bit, PNG
-// and TIFF 16-bit, JPEG 8-bit in display sRGB).
+// and TIFF 16-bit, JPEG 8-bit in display sRGB), or half-float ACES for a
+// picture made through the display transform.
 #pragma once
 
 #include "ImageFile.h"
@@ -32,6 +33,11 @@ Settings withDefaults(const Settings& given, const ZanMovie::MovieIO& io, const 
 // The defaults for writing format: its pixel type, and for JPEG the sRGB
 // curve and primaries.
 Settings formatDefaults(ImageFormat format);
+
+// The defaults for a picture made through the display transform (movies,
+// display-referred images): half-float ACES, scene-linear light with
+// nothing clipped.
+Settings displaySourceDefaults();
 
 // The decode mode whose picture is the smallest still at least width pixels
 // wide, for a clip clipWidth wide: the full resolution when none is.

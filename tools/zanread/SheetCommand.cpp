@@ -64,7 +64,9 @@ int runSheet(const Invocation& invocation, const PluginSession& plugin, std::ost
         frames, invocation.jobs > 0 ? invocation.jobs : defaultJobs(), std::move(first),
         [&] { return plugin.openReader(clip, settings); },
         [&](std::size_t index, int frame, const ZanFB::FrameBuffer& decoded) {
-            tiles[index] = makeTile(decoded, invocation.tileWidth, pixelAspect);
+            tiles[index] = makeTile(
+                decoded, invocation.tileWidth,
+                DisplayTransform(decoded, invocation.colour, DisplayUse::Picture), pixelAspect);
             const auto timecode = timecodeOf(decoded, floatAsDouble(info.fps), frame - info.start);
             labels[index] = tileLabel(frame, timecode ? timecode->text() : std::string(),
                                       invocation.tileWidth, labelScale);

@@ -1,0 +1,44 @@
+// A decoded frame as display code values: every pixel through the display
+// transform, as interleaved 16-bit RGB (0..65535), top row first; and the
+// same as a frame buffer that says what it holds, for the image writers.
+#pragma once
+
+#include "DisplayTransform.h"
+#include "ImageFile.h"
+
+#include <ZanFB/FrameBuffer.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zanread {
+
+struct DisplayPicture
+{
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint16_t> rgb;
+};
+
+DisplayPicture displayPicture(const ZanFB::FrameBuffer& frame, const DisplayTransform& display);
+
+// An RGB frame buffer of the picture in samples format holds (half floats
+// for OpenEXR, 8-bit codes for JPEG, 16-bit codes otherwise), labelled with
+// the display's primaries and encoding where the display is one of the
+// built-ins, and with the frame's own attributes otherwise unchanged.
+std::unique_ptr<ZanFB::FrameBuffer> displayReferredFrame(const ZanFB::FrameBuffer& frame,
+                                                         const DisplayTransform& display,
+                                                         ImageFormat format);
+
+// frame written to path as writeImage does, or, when the colour choice names
+// a display or view, its display-referred picture labelled as such.
+void writeImageAs(const ZanFB::FrameBuffer& frame, const std::string& path,
+                  const ImageSettings& settings, const ColourChoice& colour);
+
+// Refuses colour options that would do nothing: a config or a source space
+// for an image that stays scene-referred.
+void checkStillColour(const ColourChoice& colour);
+
+} // namespace zanread

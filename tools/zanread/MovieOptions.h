@@ -1,0 +1,76 @@
+// What an export to a movie is asked for: the codec and its profile, the
+// quality of H.264 and whether to burn in the clip name and timecode (the
+// size, as for images, is --resize or --width). A movie is an export whose
+// OUT_PATTERN ends in .mov or .mp4; without --codec a .mov is ProRes and an
+// .mp4 H.264.
+//
+//   prores  ProRes, --profile proxy, lt, 422, hq (the default) or 4444;
+//           10-bit 4:2:2 (4:4:4 for 4444), in .mov.
+//   dnxhr   DNxHR, --profile lb, sq, hq (the default), hqx or 444; 8-bit
+//           4:2:2 up to hq, 10-bit 4:2:2 for hqx, 10-bit 4:4:4 for 444,
+//           in .mov.
+//   h264    H.264 High, 8-bit 4:2:0, --crf 0-51 (18 by default), in .mp4
+//           or .mov.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace zanread {
+
+enum class MovieCodec
+{
+    ProRes,
+    DnxHr,
+    H264,
+};
+
+struct MovieOptions
+{
+    std::optional<MovieCodec> codec;
+    std::string profile; // empty: the codec's default
+    std::optional<int> crf;
+    bool burnIn = false;
+
+    bool anyGiven() const { return codec || !profile.empty() || crf || burnIn; }
+};
+
+// One profile of a codec, as FFmpeg's encoder names it.
+struct MovieProfile
+{
+    const char* name;        // the user's: "hq"
+    const char* encoderName; // the encoder's "profile" option: "hq", "dnxhr_hq"
+    int pixelFormat;         // an AVPixelFormat
+    int bits;                // of each sample
+};
+
+struct MovieCodecEntry
+{
+    MovieCodec codec;
+    const char* name;    // "prores"
+    const char* encoder; // FFmpeg's encoder: "prores_ks"
+    const char* defaultProfile;
+    std::initializer_list<MovieProfile> profiles;
+    std::initializer_list<const char*> containers; // ".mov"
+};
+
+// Throws UsageError for a name not in the table, listing the names.
+MovieCodec parseMovieCodec(const std::string& name);
+const MovieCodecEntry& movieCodecEntry(MovieCodec codec);
+
+// Whether path names a movie (.mov or .mp4, in any case).
+bool isMoviePath(const std::string& path);
+
+// What was asked, checked against the path: the codec (or the path's
+// default), its profile (or the codec's default), and that the container
+// holds the codec. Throws UsageError naming what does not fit.
+struct MovieChoice
+{
+    const MovieCodecEntry* codec = nullptr;
+    const MovieProfile* profile = nullptr;
+    int crf = 18;
+    const char* container = nullptr; // FFmpeg's muxer: "mov" or "mp4"
+};
+MovieChoice chooseMovie(const MovieOptions& options, const std::string& path);
+
+} // namespace zanread

@@ -1,0 +1,210 @@
+#include "MovieWriter.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/dict.h>
+#include <libavutil/frame.h>
+#include <libavutil/log.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+#include <cstring>
+#include <stdexcept>
+
+namespace zanread {
+namespace {
+
+std::string errorText(int code)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+void check(int code, const std::string& what)
+{
+    if (code < 0) {
+        throw std::runtime_error(what + ": " + errorText(code));
+    }
+}
+
+struct DictionaryDeleter
+{
+    void operator()(AVDictionary* d) const { av_dict_free(&d); }
+};
+
+struct ScalerDeleter
+{
+    void operator()(SwsContext* s) const { sws_freeContext(s); }
+};
+
+struct PacketDeleter
+{
+    void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+
+void tagBt709(AVFrame& frame)
+{
+    frame.color_primaries = AVCOL_PRI_BT709;
+    frame.color_trc = AVCOL_TRC_BT709;
+    frame.colorspace = AVCOL_SPC_BT709;
+    frame.color_range = AVCOL_RANGE_MPEG;
+}
+
+} // namespace
+
+void MoviePicture::FrameDeleter::operator()(AVFrame* frame) const
+{
+    av_frame_free(&frame);
+}
+
+MoviePicture::MoviePicture(MoviePicture&&) noexcept = default;
+MoviePicture& MoviePicture::operator=(MoviePicture&&) noexcept = default;
+MoviePicture::~MoviePicture() = default;
+
+MoviePicture::MoviePicture(const MovieSpec& spec, const std::uint16_t* rgb, int width, int height)
+    : m_frame(av_frame_alloc())
+{
+    if (!m_frame) {
+        throw std::runtime_error("out of memory for a movie frame");
+    }
+    const auto format = static_cast<AVPixelFormat>(spec.choice.profile->pixelFormat);
+    m_frame->format = format;
+    m_frame->width = spec.width;
+    m_frame->height = spec.height;
+    tagBt709(*m_frame);
+    check(av_frame_get_buffer(m_frame.get(), 0), "cannot make a movie frame");
+
+    std::unique_ptr<SwsContext, ScalerDeleter> scaler(sws_getContext(
+        width, height, AV_PIX_FMT_RGB48, spec.width, spec.height, format,
+        SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr));
+    if (!scaler) {
+        throw std::runtime_error("libswscale cannot convert " + std::to_string(width) + "x" +
+                                 std::to_string(height) + " RGB to " + av_get_pix_fmt_name(format));
+    }
+    // Full-range RGB in, video-range BT.709 YUV out.
+    const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
+    sws_setColorspaceDetails(scaler.get(), bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
+    const std::uint8_t* source[4] = {reinterpret_cast<const std::uint8_t*>(rgb), nullptr, nullptr,
+                                     nullptr};
+    const int sourceStride[4] = {width * 6, 0, 0, 0};
+    sws_scale(scaler.get(), source, sourceStride, 0, height, m_frame->data, m_frame->linesize);
+}
+
+void MovieWriter::ContextDeleter::operator()(AVCodecContext* context) const
+{
+    avcodec_free_context(&context);
+}
+
+void MovieWriter::ContextDeleter::operator()(AVFormatContext* context) const
+{
+    if (context->pb != nullptr) {
+        avio_closep(&context->pb);
+    }
+    avformat_free_context(context);
+}
+
+MovieWriter::MovieWriter(const std::string& path, const MovieSpec& spec) : m_path(path)
+{
+    const MovieChoice& choice = spec.choice;
+    const AVCodec* encoder = avcodec_find_encoder_by_name(choice.codec->encoder);
+    if (encoder == nullptr) {
+        throw std::runtime_error(std::string("FFmpeg here has no ") + choice.codec->encoder +
+                                 " encoder");
+    }
+    AVFormatContext* format = nullptr;
+    check(avformat_alloc_output_context2(&format, nullptr, choice.container, path.c_str()),
+          "cannot make a movie");
+    m_format.reset(format);
+    m_codec.reset(avcodec_alloc_context3(encoder));
+    if (!m_codec) {
+        throw std::runtime_error("out of memory for the encoder");
+    }
+    AVCodecContext& codec = *m_codec;
+    codec.width = spec.width;
+    codec.height = spec.height;
+    codec.pix_fmt = static_cast<AVPixelFormat>(choice.profile->pixelFormat);
+    codec.time_base = AVRational{spec.rate.denominator, spec.rate.numerator};
+    codec.framerate = AVRational{spec.rate.numerator, spec.rate.denominator};
+    codec.sample_aspect_ratio = AVRational{1, 1};
+    codec.color_primaries = AVCOL_PRI_BT709;
+    codec.color_trc = AVCOL_TRC_BT709;
+    codec.colorspace = AVCOL_SPC_BT709;
+    codec.color_range = AVCOL_RANGE_MPEG;
+    codec.thread_count = spec.threads;
+    if ((m_format->oformat->flags & AVFMT_GLOBALHEADER) != 0) {
+        codec.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    }
+
+    AVDictionary* raw = nullptr;
+    av_log_set_level(AV_LOG_ERROR); // the encoders' statistics are not for our users
+    av_dict_set(&raw, "profile", choice.profile->encoderName, 0);
+    if (choice.codec->codec == MovieCodec::H264) {
+        av_dict_set_int(&raw, "crf", choice.crf, 0);
+        av_dict_set(&raw, "preset", "fast", 0);
+    }
+    std::unique_ptr<AVDictionary, DictionaryDeleter> options(raw);
+    raw = options.release();
+    const int opened = avcodec_open2(&codec, encoder, &raw);
+    options.reset(raw);
+    check(opened, std::string("cannot start the ") + choice.codec->encoder + " encoder");
+
+    AVStream* stream = avformat_new_stream(m_format.get(), nullptr);
+    if (stream == nullptr) {
+        throw std::runtime_error("out of memory for the movie's stream");
+    }
+    m_stream = stream->index;
+    check(avcodec_parameters_from_context(stream->codecpar, &codec), "cannot describe the stream");
+    stream->time_base = codec.time_base;
+    stream->avg_frame_rate = codec.framerate;
+    stream->sample_aspect_ratio = codec.sample_aspect_ratio;
+    if (!spec.timecode.empty()) {
+        av_dict_set(&stream->metadata, "timecode", spec.timecode.c_str(), 0);
+    }
+    if (!spec.title.empty()) {
+        av_dict_set(&m_format->metadata, "title", spec.title.c_str(), 0);
+    }
+
+    check(avio_open(&m_format->pb, path.c_str(), AVIO_FLAG_WRITE), "cannot open the movie");
+    check(avformat_write_header(m_format.get(), nullptr), "cannot write the movie's header");
+}
+
+MovieWriter::~MovieWriter() = default;
+
+void MovieWriter::write(MoviePicture picture)
+{
+    picture.m_frame->pts = m_next++;
+    check(avcodec_send_frame(m_codec.get(), picture.m_frame.get()), "cannot encode a frame");
+    drain();
+}
+
+void MovieWriter::drain()
+{
+    std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
+    if (!packet) {
+        throw std::runtime_error("out of memory for a packet");
+    }
+    AVStream* stream = m_format->streams[m_stream];
+    for (;;) {
+        const int received = avcodec_receive_packet(m_codec.get(), packet.get());
+        if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) {
+            return;
+        }
+        check(received, "cannot encode a frame");
+        av_packet_rescale_ts(packet.get(), m_codec->time_base, stream->time_base);
+        packet->stream_index = m_stream;
+        check(av_interleaved_write_frame(m_format.get(), packet.get()), "cannot write the movie");
+    }
+}
+
+void MovieWriter::finish()
+{
+    check(avcodec_send_frame(m_codec.get(), nullptr), "cannot finish encoding");
+    drain();
+    check(av_write_trailer(m_format.get()), "cannot finish the movie");
+    check(avio_closep(&m_format->pb), "cannot close the movie");
+}
+
+} // namespace zanread

@@ -1,0 +1,84 @@
+// One movie written through FFmpeg's libraries: pictures in display code
+// values become the codec's YUV (BT.709 matrix, video range) at the movie's
+// size by libswscale, and are encoded and muxed in the order given. The
+// stream and the container are tagged BT.709 (primaries, transfer and
+// matrix), carry the exact rational frame rate and, when given, a timecode
+// track starting at the first frame's timecode.
+#pragma once
+
+#include "MovieOptions.h"
+#include "Timecode.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+struct AVFrame;
+struct AVCodecContext;
+struct AVFormatContext;
+
+namespace zanread {
+
+struct MovieSpec
+{
+    MovieChoice choice;
+    int width = 0; // of the movie, even
+    int height = 0;
+    FrameRate rate;
+    std::string timecode; // "HH:MM:SS:FF" (';' before FF when drop-frame), or empty
+    std::string title;
+    int threads = 1; // the encoder's own
+};
+
+// A picture converted for the encoder; made on any thread.
+class MoviePicture
+{
+  public:
+    // rgb: interleaved 16-bit display code values, width x height, top row
+    // first; scaled to the spec's size. Throws std::runtime_error.
+    MoviePicture(const MovieSpec& spec, const std::uint16_t* rgb, int width, int height);
+    MoviePicture(MoviePicture&&) noexcept;
+    MoviePicture& operator=(MoviePicture&&) noexcept;
+    ~MoviePicture();
+
+  private:
+    friend class MovieWriter;
+    struct FrameDeleter
+    {
+        void operator()(AVFrame* frame) const;
+    };
+    std::unique_ptr<AVFrame, FrameDeleter> m_frame;
+};
+
+class MovieWriter
+{
+  public:
+    // Opens path (a temporary name: the muxer is chosen by the spec) and
+    // writes the movie's header. Throws std::runtime_error saying why.
+    MovieWriter(const std::string& path, const MovieSpec& spec);
+    MovieWriter(const MovieWriter&) = delete;
+    MovieWriter& operator=(const MovieWriter&) = delete;
+    // Closes the file; an unfinished movie is left incomplete.
+    ~MovieWriter();
+
+    // The next frame of the movie.
+    void write(MoviePicture picture);
+    // Drains the encoder and writes the trailer.
+    void finish();
+
+  private:
+    void drain();
+
+    struct ContextDeleter
+    {
+        void operator()(AVCodecContext* context) const;
+        void operator()(AVFormatContext* context) const;
+    };
+    std::string m_path;
+    std::unique_ptr<AVCodecContext, ContextDeleter> m_codec;
+    std::unique_ptr<AVFormatContext, ContextDeleter> m_format;
+    int m_stream = 0;
+    std::int64_t m_next = 0;
+};
+
+} // namespace zanread

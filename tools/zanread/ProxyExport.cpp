@@ -1,0 +1,173 @@
+#include "ProxyExport.h"
+
+#include "AtomicFile.h"
+#include "BurnIn.h"
+#include "Commands.h"
+#include "DisplayPicture.h"
+#include "Interrupt.h"
+#include "MovieWriter.h"
+#include "ParallelFrames.h"
+#include "Progress.h"
+#include "ReaderSettings.h"
+#include "Timecode.h"
+#include "UsageError.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <future>
+#include <iostream>
+#include <mutex>
+#include <optional>
+
+#include <unistd.h>
+
+namespace zanread {
+namespace {
+
+// Frames decoded at a time, per job: enough to keep the decoders busy while
+// the writer encodes the frames before them, few enough to bound memory.
+constexpr int kFramesPerJob = 2;
+constexpr int kMaximumBatch = 32;
+// A movie's largest side: a batch of pictures stays within memory.
+constexpr int kLargestSide = 8192;
+
+int even(long long value)
+{
+    return static_cast<int>(std::max(2LL, value - value % 2));
+}
+
+// What the whole movie shares, settled by its first frame.
+struct MovieStart
+{
+    MovieSpec spec;
+    std::optional<DisplayTransform> display;
+    std::string clipName;
+};
+
+} // namespace
+
+int runMovieExport(const Invocation& invocation, const PluginSession& plugin, std::ostream& out)
+{
+    catchInterrupts();
+    const std::string& clip = invocation.arguments[0];
+    const std::string& path = invocation.arguments[1];
+    // What makes sense only for a sequence of files is refused.
+    if (invocation.shard) {
+        throw UsageError("--shard applies to image sequences: a movie is written whole");
+    }
+    if (invocation.skipExisting) {
+        throw UsageError("--skip-existing applies to image sequences: a movie is written whole");
+    }
+    if (invocation.startNumber) {
+        throw UsageError("--start-number numbers the files of an image sequence, not a movie");
+    }
+    if (invocation.exrCompression) {
+        throw UsageError("--exr-compression applies to .exr files, not to " + path);
+    }
+    if (invocation.jpegQuality) {
+        throw UsageError("--jpeg-quality applies to .jpg files, not to " + path);
+    }
+    if (const auto& size = invocation.outputSize;
+        size && (size->width > kLargestSide || size->height > kLargestSide)) {
+        throw UsageError("a movie is at most " + std::to_string(kLargestSide) +
+                         " pixels on a side");
+    }
+    MovieStart start;
+    start.spec.choice = chooseMovie(invocation.movie, path);
+    start.clipName = std::filesystem::path(clip).filename().string();
+
+    Settings defaults = {{kDecodeModeKey, kFullResolution}};
+    const Settings source = displaySourceDefaults();
+    defaults.insert(defaults.end(), source.begin(), source.end());
+    const Settings settings = commandSettings(invocation, plugin, defaults);
+    std::unique_ptr<ZanMovie::MovieReader> first = plugin.openReader(clip, settings);
+    const ZanMovie::MovieInfo info = first->info();
+    const double fps = floatAsDouble(info.fps);
+    const std::optional<FrameRate> rate = frameRateOf(info.proxy, fps);
+    if (!rate) {
+        throw std::runtime_error(clip + " has no frame rate to make a movie at");
+    }
+    start.spec.rate = *rate;
+    start.spec.title = start.clipName;
+    const std::vector<int> frames = framesToRead(invocation, info, clip);
+    const int jobs = invocation.jobs > 0 ? invocation.jobs : defaultJobs();
+    start.spec.threads = std::min(jobs, 16);
+
+    AtomicFile file(path);
+    std::unique_ptr<MovieWriter> writer;
+    Progress progress(std::cerr, ::isatty(STDERR_FILENO) != 0, static_cast<int>(frames.size()),
+                      "written to " + path);
+
+    // The first frame decoded settles the colour transform and the movie's
+    // size, which every frame of a clip shares; the first frame exported
+    // gives the timecode, read before the movie's header is written.
+    std::once_flag started;
+    const auto begin = [&](const ZanFB::FrameBuffer& decoded) {
+        start.display.emplace(decoded, invocation.colour, DisplayUse::Video);
+        OutputSize size{decoded.width(), decoded.height()};
+        if (invocation.outputSize) {
+            // The height in proportion to the even width the movie has.
+            OutputSize asked = *invocation.outputSize;
+            asked.width = even(asked.width);
+            size = outputSizeFor(asked, decoded.width(), decoded.height(), info.pixelAspect);
+        }
+        start.spec.width = even(size.width);
+        start.spec.height = even(size.height);
+    };
+    const auto timecodeText = [&](const ZanFB::FrameBuffer& decoded, int frame) {
+        const auto timecode = timecodeOf(decoded, fps, frame - info.start);
+        return timecode ? timecode->text() : std::string();
+    };
+
+    const std::size_t batch =
+        static_cast<std::size_t>(std::clamp(jobs * kFramesPerJob, 1, kMaximumBatch));
+    std::future<void> encoding;
+    for (std::size_t from = 0; from < frames.size(); from += batch) {
+        const std::vector<int> some(frames.begin() + from,
+                                    frames.begin() + std::min(frames.size(), from + batch));
+        auto pictures = std::make_shared<std::vector<std::optional<MoviePicture>>>(some.size());
+        decodeFrames(
+            some, jobs, std::move(first), [&] { return plugin.openReader(clip, settings); },
+            [&](std::size_t index, int frame, const ZanFB::FrameBuffer& decoded) {
+                std::call_once(started, begin, decoded);
+                const std::string timecode = timecodeText(decoded, frame);
+                if (from == 0 && index == 0) {
+                    start.spec.timecode = timecode;
+                }
+                DisplayPicture picture = displayPicture(decoded, *start.display);
+                if (invocation.movie.burnIn) {
+                    burnIn(picture, start.clipName,
+                           timecode.empty() ? "frame " + std::to_string(frame) : timecode);
+                }
+                (*pictures)[index].emplace(start.spec, picture.rgb.data(), picture.width,
+                                           picture.height);
+            });
+        if (encoding.valid()) {
+            encoding.get();
+        }
+        checkInterrupt();
+        if (!writer) {
+            writer = std::make_unique<MovieWriter>(file.temporaryPath(), start.spec);
+        }
+        encoding = std::async(std::launch::async, [&writer, &progress, pictures] {
+            for (std::optional<MoviePicture>& picture : *pictures) {
+                writer->write(std::move(*picture));
+                picture.reset();
+                progress.frameDone();
+            }
+        });
+    }
+    if (encoding.valid()) {
+        encoding.get();
+    }
+    checkInterrupt();
+    writer->finish();
+    writer.reset();
+    file.commit();
+    progress.finish();
+    out.flush();
+    return 0;
+}
+
+} // namespace zanread
