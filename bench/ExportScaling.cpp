@@ -84,12 +84,7 @@ Figure measureExportScaling(const BuildTree& tree, const FixtureClips& clips,
             "VideoDecodeMode=DECODE_HALF_RES_GOOD",
             "-j",
             std::to_string(used)};
-        const ProcessResult result = runProcess(command, {log});
-        if (!result.exitedNormally || result.exitCode != 0) {
-            throw std::runtime_error("zanread export failed (exit " +
-                                     std::to_string(result.exitCode) + "), see " + log);
-        }
-        return result.seconds;
+        return timedSuccess(command, log);
     };
 
     try {

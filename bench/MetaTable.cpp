@@ -31,12 +31,7 @@ Figure measureMetaTable(const BuildTree& tree, const FixtureClips& clips,
         std::cerr << "  zanread meta, " << clips.metaFrames << " frames" << std::flush;
         std::vector<double> seconds;
         for (int i = 0; i < repetitions; ++i) {
-            const ProcessResult result = runProcess(command, {table});
-            if (!result.exitedNormally || result.exitCode != 0) {
-                throw std::runtime_error("zanread meta failed (exit " +
-                                         std::to_string(result.exitCode) + "), see " + table);
-            }
-            seconds.push_back(result.seconds);
+            seconds.push_back(timedSuccess(command, table));
             std::cerr << '.' << std::flush;
         }
         std::cerr << '\n';

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 #include <stdexcept>
+#include <string>
 
 extern char** environ;
 
@@ -67,6 +68,16 @@ ProcessResult runProcess(const std::vector<std::string>& command, const ProcessO
     result.exitedNormally = WIFEXITED(status);
     result.exitCode = result.exitedNormally ? WEXITSTATUS(status) : -1;
     return result;
+}
+
+double timedSuccess(const std::vector<std::string>& command, const std::string& logFile)
+{
+    const ProcessResult result = runProcess(command, {logFile});
+    if (!result.exitedNormally || result.exitCode != 0) {
+        throw std::runtime_error(command.at(0) + " failed (exit " +
+                                 std::to_string(result.exitCode) + "), see " + logFile);
+    }
+    return result.seconds;
 }
 
 } // namespace rozbench

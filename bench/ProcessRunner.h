@@ -23,4 +23,8 @@ struct ProcessResult
 // std::runtime_error when the program cannot be started at all.
 ProcessResult runProcess(const std::vector<std::string>& command, const ProcessOptions& options);
 
+// runProcess for a run that must succeed: its seconds, or std::runtime_error
+// naming the program and the log when it exits other than 0.
+double timedSuccess(const std::vector<std::string>& command, const std::string& logFile);
+
 } // namespace rozbench

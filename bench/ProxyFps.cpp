@@ -36,12 +36,7 @@ Figure measureProxyFps(const BuildTree& tree, const FixtureClips& clips,
                                             "--set",
                                             "VideoDecodeMode=DECODE_HALF_RES_GOOD"};
         command.insert(command.end(), options.begin(), options.end());
-        const ProcessResult result = runProcess(command, {log});
-        if (!result.exitedNormally || result.exitCode != 0) {
-            throw std::runtime_error("zanread export failed (exit " +
-                                     std::to_string(result.exitCode) + "), see " + log);
-        }
-        return result.seconds;
+        return timedSuccess(command, log);
     };
     try {
         std::cerr << "  zanread export, " << clips.metaFrames << " frames to ProRes and EXR"
