@@ -264,7 +264,7 @@ void DirectDecode::decode(std::size_t index)
 
 CopyingReader::CopyingReader(const std::string& clip, const Settings& settings)
     : m_labeller(openReader(clip, settings)), m_decode(clip, settings),
-      m_info(m_labeller->movieInfo())
+      m_clipLabels(ZanMovie::clipItemLabels(m_decode.clip())), m_info(m_labeller->movieInfo())
 {
     if (m_decode.shape().numChannels() != 3) {
         throw std::invalid_argument("the copying reader makes three-channel frames only");
@@ -297,16 +297,16 @@ void CopyingReader::imagesAtFrame(int frame, std::vector<ZanFB::FrameBuffer*>& f
                        shape.orientation(), true, 0, 0, nullptr, true);
     }
     std::memcpy(fb.pixels(), m_decode.pixels(), fb.pixelBytes());
-    labelFrame(*m_labeller, m_decode.clip(), fb, m_decode.frameItems());
+    labelFrame(*m_labeller, m_clipLabels, fb, m_decode.frameItems());
     fb.setIdentifier("");
     m_labeller->identifier(frame, fb.idstream());
 }
 
-void labelFrame(ZanMovie::DozudI3Z& reader, const R3DSDK::Clip& clip, ZanFB::FrameBuffer& fb,
-                const R3DSDK::Metadata& frameItems)
+void labelFrame(ZanMovie::DozudI3Z& reader, const ZanMovie::ItemLabels& clipLabels,
+                ZanFB::FrameBuffer& fb, const R3DSDK::Metadata& frameItems)
 {
     reader.setAttributes(&fb);
-    ZanMovie::readAttrs(clip, &fb, frameItems);
+    ZanMovie::writeItemLabels(clipLabels, &fb, frameItems);
 }
 
 } // namespace rozbench

@@ -129,13 +129,16 @@ class CopyingReader
   private:
     std::unique_ptr<ZanMovie::DozudI3Z> m_labeller;
     DirectDecode m_decode;
+    ZanMovie::ItemLabels m_clipLabels;
     ZanMovie::MovieInfo m_info;
 };
 
 // The labelling of one frame alone, as imagesAtFrame does it after a
 // decode: colour description and decode attributes, then the metadata,
 // the frame's items as the decode handed them out.
-void labelFrame(ZanMovie::DozudI3Z& reader, const R3DSDK::Clip& clip, ZanFB::FrameBuffer& fb,
-                const R3DSDK::Metadata& frameItems);
+// clipLabels: the clip's items as labels, made once as the reader makes
+// them at open.
+void labelFrame(ZanMovie::DozudI3Z& reader, const ZanMovie::ItemLabels& clipLabels,
+                ZanFB::FrameBuffer& fb, const R3DSDK::Metadata& frameItems);
 
 } // namespace rozbench

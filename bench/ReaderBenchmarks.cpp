@@ -89,6 +89,7 @@ struct LabelState
     }
     ReaderState decoded; // a reader and a frame buffer it has labelled before
     R3DSDK::Clip sdkClip;
+    ZanMovie::ItemLabels clipLabels = ZanMovie::clipItemLabels(sdkClip);
     std::vector<std::unique_ptr<R3DSDK::Metadata>> frameItems;
     FrameCycle cycle;
 };
@@ -186,7 +187,7 @@ void registerBenchmarks(const FixtureClips& clips, double minTime)
     registerDecodes("quarter_hdrx", clips.hdrx, quarterDefaults(), frames, minTime);
 
     registerLoop("label", minTime, lazyState<LabelState>(clip, frames), [](LabelState& s) {
-        labelFrame(*s.decoded.reader, s.sdkClip, s.decoded.fbs.front(),
+        labelFrame(*s.decoded.reader, s.clipLabels, s.decoded.fbs.front(),
                    *s.frameItems[static_cast<std::size_t>(s.cycle.next() - 1)]);
     });
 

@@ -68,8 +68,9 @@ std::vector<Figure> measureSteadyAllocations(const FixtureClips& clips, int fram
     request.frame = 1;
     reader->imagesAtFrame(request, fbs.list());
     // The labelling from the items the direct decode handed out last.
+    const ZanMovie::ItemLabels clipLabels = ZanMovie::clipItemLabels(direct.clip());
     const double label = perCall(
-        frames, [&](int) { labelFrame(*reader, direct.clip(), fbs.front(), direct.frameItems()); });
+        frames, [&](int) { labelFrame(*reader, clipLabels, fbs.front(), direct.frameItems()); });
     const double identifier = perCall(frames, [&](int n) {
         fbs.front().setIdentifier("");
         reader->identifier(n, fbs.front().idstream());

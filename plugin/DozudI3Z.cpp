@@ -457,6 +457,7 @@ void DozudI3Z::open(const std::string& filename, const MovieInfo& info, const Re
 {
     m_filename = filename;
     m_info = info;
+    m_clipLabels.clear();
 
     m_clip.LoadFrom(filename.c_str());
     if (static_cast<int>(m_clip.Status()) != 0) {
@@ -494,6 +495,7 @@ void DozudI3Z::open(const std::string& filename, const MovieInfo& info, const Re
     m_info.audioSampleRate = 0.0;
     m_info.hostFlag = true;
 
+    m_clipLabels = clipItemLabels(m_clip);
     setAttributes(&m_info.proxy);
     readAttrs(m_clip, &m_info.proxy, static_cast<std::size_t>(m_info.start - 1));
 }
@@ -566,7 +568,7 @@ void DozudI3Z::imagesAtFrame(const ReadRequest& request, std::vector<ZanFB::Fram
     }
 
     labelColor(*fb, color);
-    readAttrs(m_clip, fb, m_frameItems);
+    writeItemLabels(m_clipLabels, fb, m_frameItems);
     fb->setIdentifier("");
     identifier(frame, fb->idstream());
 
@@ -746,40 +748,63 @@ void DozudI3Z::labelColor(ZanFB::FrameBuffer& fb, const AppliedColor& color)
 
 namespace {
 
-// Clip items, then the frame's items when there are any, then the version.
-void writeItems(const R3DSDK::Clip& clip, ZanFB::FrameBuffer* fb,
-                const R3DSDK::Metadata* frameItems)
+const std::string& sdkVersionLabel()
 {
-    static const std::string clipPrefix = "RED/";
-    static const std::string framePrefix = "RED/frame/";
     static const std::string version = sdkVersionText();
+    return version;
+}
 
-    std::string name;
-    for (std::size_t i = 0; i < clip.MetadataCount(); ++i) {
-        name.assign(clipPrefix).append(clip.MetadataItemKey(i));
-        fb->attribute<std::string>(name) = clip.MetadataItemAsString(i);
-    }
+// The frame's items, when there are any, then the version.
+void writeFrameItems(ZanFB::FrameBuffer* fb, const R3DSDK::Metadata* frameItems)
+{
+    static const std::string framePrefix = "RED/frame/";
     if (frameItems) {
+        std::string name;
         for (std::size_t j = 0; j < frameItems->MetadataCount(); ++j) {
             name.assign(framePrefix).append(frameItems->MetadataItemKey(j));
             fb->attribute<std::string>(name) = frameItems->MetadataItemAsString(j);
         }
     }
-    fb->attribute<std::string>("R3DSDK/Version") = version;
+    fb->attribute<std::string>("R3DSDK/Version") = sdkVersionLabel();
+}
+
+void writeClipLabels(const ItemLabels& clipLabels, ZanFB::FrameBuffer* fb)
+{
+    for (const auto& [name, value] : clipLabels) {
+        fb->attribute<std::string>(name) = value;
+    }
 }
 
 } // namespace
 
+ItemLabels clipItemLabels(const R3DSDK::Clip& clip)
+{
+    static const std::string clipPrefix = "RED/";
+    ItemLabels labels;
+    for (std::size_t i = 0; i < clip.MetadataCount(); ++i) {
+        labels.emplace_back(clipPrefix + clip.MetadataItemKey(i), clip.MetadataItemAsString(i));
+    }
+    return labels;
+}
+
+void writeItemLabels(const ItemLabels& clipLabels, ZanFB::FrameBuffer* fb,
+                     const R3DSDK::Metadata& frameItems)
+{
+    writeClipLabels(clipLabels, fb);
+    writeFrameItems(fb, &frameItems);
+}
+
 void readAttrs(R3DSDK::Clip& clip, ZanFB::FrameBuffer* fb, std::size_t frame)
 {
+    writeClipLabels(clipItemLabels(clip), fb);
     R3DSDK::Metadata frameItems;
     const bool read = static_cast<int>(clip.GetFrameMetadata(frameItems, frame)) == 0;
-    writeItems(clip, fb, read ? &frameItems : nullptr);
+    writeFrameItems(fb, read ? &frameItems : nullptr);
 }
 
 void readAttrs(const R3DSDK::Clip& clip, ZanFB::FrameBuffer* fb, const R3DSDK::Metadata& frameItems)
 {
-    writeItems(clip, fb, &frameItems);
+    writeItemLabels(clipItemLabels(clip), fb, frameItems);
 }
 
 } // namespace ZanMovie

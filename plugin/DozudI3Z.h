@@ -15,9 +15,13 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ZanMovie {
+
+// Frame labels: attribute names and their texts, in order.
+using ItemLabels = std::vector<std::pair<std::string, std::string>>;
 
 class DozudI3ZIO : public MovieIO
 {
@@ -75,6 +79,11 @@ class DozudI3Z : public MovieReader
     void labelColor(ZanFB::FrameBuffer& fb, const AppliedColor& color);
 
     R3DSDK::Clip m_clip;
+    // The clip's items as the labels every frame gets ("RED/" and the key,
+    // and the text), made once at open: the clip's store does not change
+    // while the clip is open, and remaking 200 of them for every frame
+    // cost as much as writing them.
+    ItemLabels m_clipLabels;
     // The decoded frame's items, delivered by the decode itself; kept
     // between frames so that refilling it allocates nothing.
     R3DSDK::Metadata m_frameItems;
@@ -91,6 +100,14 @@ class DozudI3Z : public MovieReader
     bool m_colorNoticeGiven; // the line about a replaced curve or space was printed
     const DozudI3ZIO* m_io;
 };
+
+// The clip's items as string attributes: "RED/" and each key, and its text,
+// in the clip's order.
+ItemLabels clipItemLabels(const R3DSDK::Clip& clip);
+// Writes the clip's labels, then the frame's items, then the SDK version,
+// onto fb as string attributes.
+void writeItemLabels(const ItemLabels& clipLabels, ZanFB::FrameBuffer* fb,
+                     const R3DSDK::Metadata& frameItems);
 
 // Copies the clip's metadata, then the metadata of the given SDK frame, then
 // the SDK version, onto fb as string attributes. The SDK reads the frame

@@ -1218,6 +1218,18 @@ TEST(Metadata, EveryClipItemThenTheFramesItemsThenTheVersion)
         EXPECT_EQ(attribute(fbs.front(), name), value) << name;
     }
     EXPECT_EQ(attribute(fbs.front(), "R3DSDK/Version"), ROZ_R3DSDK_VERSION);
+
+    // The same reader opened on another clip labels that clip's items.
+    reader->open(clips().hdrx, MovieInfo(), ReadRequest());
+    R3DSDK::Clip other(clips().hdrx.c_str());
+    ASSERT_EQ(other.Status(), R3DSDK::LSClipLoaded);
+    FrameBuffers next;
+    decode(*reader, 1, next);
+    for (std::size_t i = 0; i < other.MetadataCount(); ++i) {
+        EXPECT_EQ(attribute(next.front(), "RED/" + other.MetadataItemKey(i)),
+                  other.MetadataItemAsString(i))
+            << other.MetadataItemKey(i);
+    }
 }
 
 // The labels come in a fixed order: "File", the decode settings in the
