@@ -4,6 +4,7 @@
 #include "SdkStatus.h"
 
 #include <tbb/blocked_range.h>
+#include <tbb/global_control.h>
 #include <tbb/info.h>
 #include <tbb/parallel_for.h>
 #include <tbb/partitioner.h>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <exception>
 #include <mutex>
+#include <optional>
 
 namespace zanread {
 namespace {
@@ -64,6 +66,13 @@ void decodeFrames(const std::vector<int>& frames, int jobs,
         pool.add(std::make_unique<FrameDecoder>(std::move(first)));
     }
     const int threads = std::max(1, std::min<int>(jobs, static_cast<int>(frames.size())));
+    // More threads than the machine has cores exceed TBB's default limit,
+    // which TBB enforces with a warning on standard error: -j asks for them.
+    std::optional<tbb::global_control> allowThreads;
+    if (threads > tbb::info::default_concurrency()) {
+        allowThreads.emplace(tbb::global_control::max_allowed_parallelism,
+                             static_cast<std::size_t>(threads));
+    }
     tbb::task_arena arena(threads);
     arena.execute([&] {
         tbb::parallel_for(
