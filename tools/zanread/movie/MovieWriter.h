@@ -35,7 +35,7 @@ class MoviePicture
 {
   public:
     // rgb: interleaved 16-bit display code values, width x height, top row
-    // first; scaled to the spec's size. Throws std::runtime_error.
+    // first; scaled to the MovieSpec's size. Throws std::runtime_error.
     MoviePicture(const MovieSpec& spec, const std::uint16_t* rgb, int width, int height);
     MoviePicture(MoviePicture&&) noexcept;
     MoviePicture& operator=(MoviePicture&&) noexcept;
@@ -53,7 +53,7 @@ class MoviePicture
 class MovieWriter
 {
   public:
-    // Opens path (a temporary name: the muxer is chosen by the spec) and
+    // Opens path (a temporary name: the codec choice picks the muxer) and
     // writes the movie's header. Throws std::runtime_error saying why.
     MovieWriter(const std::string& path, const MovieSpec& spec);
     MovieWriter(const MovieWriter&) = delete;
