@@ -802,9 +802,4 @@ void readAttrs(R3DSDK::Clip& clip, ZanFB::FrameBuffer* fb, std::size_t frame)
     writeFrameItems(fb, read ? &frameItems : nullptr);
 }
 
-void readAttrs(const R3DSDK::Clip& clip, ZanFB::FrameBuffer* fb, const R3DSDK::Metadata& frameItems)
-{
-    writeItemLabels(clipItemLabels(clip), fb, frameItems);
-}
-
 } // namespace ZanMovie

@@ -113,8 +113,5 @@ void writeItemLabels(const ItemLabels& clipLabels, ZanFB::FrameBuffer* fb,
 // the SDK version, onto fb as string attributes. The SDK reads the frame
 // from the file for its metadata.
 void readAttrs(R3DSDK::Clip& clip, ZanFB::FrameBuffer* fb, std::size_t frame);
-// The same with the frame's items as a decode delivered them.
-void readAttrs(const R3DSDK::Clip& clip, ZanFB::FrameBuffer* fb,
-               const R3DSDK::Metadata& frameItems);
 
 } // namespace ZanMovie
