@@ -69,6 +69,9 @@ enum ImageGammaCurve : std::int32_t
     ImageGammaBT1886 = 15,
     ImageGammaLog3G12 = 16,
     ImageGammaLog3G10 = 18,
+    ImageGammaHybridLogGamma = 19, // IPP2 only [added in 9.0]
+    ImageGamma2_2 = 20,            // IPP2 only [added in 9.0]
+    ImageGamma2_6 = 21,            // IPP2 only [added in 9.0]
 };
 
 enum ImageColorSpace : std::int32_t
@@ -86,6 +89,9 @@ enum ImageColorSpace : std::int32_t
     ImageColorDRAGONcolor2 = 12,
     ImageColorRec2020 = 13,
     ImageColorREDWideGamutRGB = 15,
+    ImageColorDCIP3 = 16,
+    ImageColorProPhotoRGB = 17,
+    ImageColorDCIP3D65 = 18, // IPP2 only [added in 9.0]
 };
 
 // The image pipeline a decode runs. Legacy (1, and 2 with the FLUT) knows
@@ -100,6 +106,24 @@ enum ColorVersion : int
     ColorVersion2 = 2,
     ColorVersion3 = 3,
     ColorVersionBC = 4,
+};
+
+// IPP2's output tone map and highlight roll-off (display-referred curves only).
+enum ToneMap : int
+{
+    ToneMap_Low = 0,
+    ToneMap_Medium = 1,
+    ToneMap_High = 2,
+    ToneMap_None = 3,
+};
+
+enum RollOff : int
+{
+    RollOff_None = 0,
+    RollOff_Hard = 1,
+    RollOff_Medium = 2,
+    RollOff_Soft = 3,
+    RollOff_Very_Soft = 4,
 };
 
 enum HdrBlendAlgorithm : std::uint32_t
@@ -272,6 +296,9 @@ class ImageProcessingSettings
     float Kelvin;               // white balance, 1700 to 10000
     float Tint;                 // -100 to 100, positive towards magenta
     float ExposureCompensation; // stops, -7 to 7
+    float ExposureAdjust;       // IPP2 and Broadcast: stops, -8 to 8
+    ToneMap OutputToneMap;      // IPP2
+    RollOff HighlightRollOff;   // IPP2
     float Saturation;           // 0 to 4, 1 leaves colours as they are
     float Contrast;             // -1 to 1
 };

@@ -6,7 +6,8 @@ namespace R3DSDK {
 // The look the stand-in camera records unless told otherwise.
 ImageProcessingSettings::ImageProcessingSettings()
     : Version(ColorVersion3), GammaCurve(ImageGammaLog3G10), ColorSpace(ImageColorREDWideGamutRGB),
-      ISO(800), Kelvin(5600), Tint(0), ExposureCompensation(0), Saturation(1), Contrast(0)
+      ISO(800), Kelvin(5600), Tint(0), ExposureCompensation(0), ExposureAdjust(0),
+      OutputToneMap(ToneMap_Medium), HighlightRollOff(RollOff_Soft), Saturation(1), Contrast(0)
 {}
 
 HdrProcessingSettings::HdrProcessingSettings()
