@@ -62,11 +62,21 @@ const NamedValue<std::int32_t> gammaCurves[] = {
 };
 
 const NamedValue<std::int32_t> colorSpaces[] = {
-    {"ImageColorCameraRGB", 0},        {"ImageColorRec709", 1},        {"ImageColorREDspace", 2},
-    {"ImageColorREDcolor", 3},         {"ImageColorSRGB", 4},          {"ImageColorAdobe1998", 5},
-    {"ImageColorREDcolor2", 6},        {"ImageColorREDcolor3", 8},     {"ImageColorDRAGONcolor", 9},
-    {"ImageColorREDcolor4", 11},       {"ImageColorDRAGONcolor2", 12}, {"ImageColorRec2020", 13},
-    {"ImageColorREDWideGamutRGB", 15}, {"ImageColorDCIP3", 16},      {"ImageColorProPhotoRGB", 17},
+    {"ImageColorCameraRGB", 0},
+    {"ImageColorRec709", 1},
+    {"ImageColorREDspace", 2},
+    {"ImageColorREDcolor", 3},
+    {"ImageColorSRGB", 4},
+    {"ImageColorAdobe1998", 5},
+    {"ImageColorREDcolor2", 6},
+    {"ImageColorREDcolor3", 8},
+    {"ImageColorDRAGONcolor", 9},
+    {"ImageColorREDcolor4", 11},
+    {"ImageColorDRAGONcolor2", 12},
+    {"ImageColorRec2020", 13},
+    {"ImageColorREDWideGamutRGB", 15},
+    {"ImageColorDCIP3", 16},
+    {"ImageColorProPhotoRGB", 17},
     {"ImageColorDCIP3D65", 18},
 };
 

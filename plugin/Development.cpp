@@ -22,20 +22,48 @@ struct DevelopmentRule
     std::initializer_list<int> versions;
 };
 
+// Each setting's text in the vocabulary's terms, held as a double: the
+// ISO, the decimals and the tone map and roll-off numbers are all exact in it.
+double readIso(const std::string& text)
+{
+    return isoFromText(text);
+}
+std::string writeIso(double value)
+{
+    return isoText(static_cast<std::uint32_t>(value));
+}
+double readDecimal(const std::string& text)
+{
+    return decimalFromText(text);
+}
+std::string writeDecimal(double value)
+{
+    return decimalText(static_cast<float>(value));
+}
+double readToneMap(const std::string& text)
+{
+    return toneMapFromName(text);
+}
+std::string writeToneMap(double value)
+{
+    return toneMapName(static_cast<std::int32_t>(value));
+}
+double readRollOff(const std::string& text)
+{
+    return rollOffFromName(text);
+}
+std::string writeRollOff(double value)
+{
+    return rollOffName(static_cast<std::int32_t>(value));
+}
+
 const DevelopmentRule rules[] = {
-    {DecodeSetting::Iso, [](const std::string& t) { return double(isoFromText(t)); },
-     [](double v) { return isoText(static_cast<std::uint32_t>(v)); }, {1, 2, 3, 4}},
-    {DecodeSetting::Kelvin, [](const std::string& t) { return double(decimalFromText(t)); },
-     [](double v) { return decimalText(static_cast<float>(v)); }, {1, 2, 3, 4}},
-    {DecodeSetting::Tint, [](const std::string& t) { return double(decimalFromText(t)); },
-     [](double v) { return decimalText(static_cast<float>(v)); }, {1, 2, 3, 4}},
-    {DecodeSetting::ExposureAdjust, [](const std::string& t) { return double(decimalFromText(t)); },
-     [](double v) { return decimalText(static_cast<float>(v)); }, {3, 4}},
-    {DecodeSetting::OutputToneMap, [](const std::string& t) { return double(toneMapFromName(t)); },
-     [](double v) { return toneMapName(static_cast<std::int32_t>(v)); }, {3}},
-    {DecodeSetting::HighlightRollOff,
-     [](const std::string& t) { return double(rollOffFromName(t)); },
-     [](double v) { return rollOffName(static_cast<std::int32_t>(v)); }, {3}},
+    {DecodeSetting::Iso, readIso, writeIso, {1, 2, 3, 4}},
+    {DecodeSetting::Kelvin, readDecimal, writeDecimal, {1, 2, 3, 4}},
+    {DecodeSetting::Tint, readDecimal, writeDecimal, {1, 2, 3, 4}},
+    {DecodeSetting::ExposureAdjust, readDecimal, writeDecimal, {3, 4}},
+    {DecodeSetting::OutputToneMap, readToneMap, writeToneMap, {3}},
+    {DecodeSetting::HighlightRollOff, readRollOff, writeRollOff, {3}},
 };
 
 static_assert(std::size(rules) == 6);
@@ -88,8 +116,8 @@ std::string Development::text(DecodeSetting setting) const
 bool Development::appliedIn(DecodeSetting setting, int version)
 {
     const DevelopmentRule* rule = ruleOf(setting);
-    return rule && std::find(rule->versions.begin(), rule->versions.end(), version) !=
-                       rule->versions.end();
+    return rule &&
+           std::find(rule->versions.begin(), rule->versions.end(), version) != rule->versions.end();
 }
 
 std::string ignoredDevelopmentNotice(const std::string& path, const char* versionName,

@@ -103,7 +103,8 @@ template <class Field> void assign(Field& field, const std::optional<double>& gi
 }
 
 // Enumerations are given as their numbers.
-template <class Field> void assignNumber(Field& field, const std::optional<double>& given, Field own)
+template <class Field>
+void assignNumber(Field& field, const std::optional<double>& given, Field own)
 {
     field = given ? static_cast<Field>(static_cast<int>(*given)) : own;
 }
@@ -113,7 +114,8 @@ template <class Field> void assignNumber(Field& field, const std::optional<doubl
 // Writes each development field of target: the given value, or the clip's
 // own from clipDefaults.
 template <class Settings>
-void applyDevelopment(Settings& target, const Settings& clipDefaults, const Development& development)
+void applyDevelopment(Settings& target, const Settings& clipDefaults,
+                      const Development& development)
 {
     detail::assign(target.ISO, development.given(DecodeSetting::Iso), clipDefaults.ISO);
     detail::assign(target.Kelvin, development.given(DecodeSetting::Kelvin), clipDefaults.Kelvin);

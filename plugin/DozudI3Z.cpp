@@ -332,12 +332,18 @@ float pixelAspectOf(const R3DSDK::Clip& clip)
 
 // The settings a reader takes over from its descriptor, in this order.
 const DecodeSetting inheritedSettings[] = {
-    DecodeSetting::VideoPixelType,    DecodeSetting::VideoDecodeMode,
-    DecodeSetting::ImageGammaCurve,   DecodeSetting::ImageColorSpace,
-    DecodeSetting::HdrBlendAlgorithm, DecodeSetting::HdrBias,
-    DecodeSetting::Iso,               DecodeSetting::Kelvin,
-    DecodeSetting::Tint,              DecodeSetting::ExposureAdjust,
-    DecodeSetting::OutputToneMap,     DecodeSetting::HighlightRollOff,
+    DecodeSetting::VideoPixelType,
+    DecodeSetting::VideoDecodeMode,
+    DecodeSetting::ImageGammaCurve,
+    DecodeSetting::ImageColorSpace,
+    DecodeSetting::HdrBlendAlgorithm,
+    DecodeSetting::HdrBias,
+    DecodeSetting::Iso,
+    DecodeSetting::Kelvin,
+    DecodeSetting::Tint,
+    DecodeSetting::ExposureAdjust,
+    DecodeSetting::OutputToneMap,
+    DecodeSetting::HighlightRollOff,
 };
 
 const DecodeSettingNames& namesOf(DecodeSetting setting)
@@ -811,7 +817,8 @@ void DozudI3Z::noticeIgnoredDevelopment(int version)
         keys += (count++ ? ", " : "") + std::string(decodeSettings[i].key);
     }
     if (count) {
-        reportLine(ignoredDevelopmentNotice(m_filename, colorVersionName(version), keys, count > 1));
+        reportLine(
+            ignoredDevelopmentNotice(m_filename, colorVersionName(version), keys, count > 1));
     }
 }
 

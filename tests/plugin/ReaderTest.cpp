@@ -1792,8 +1792,8 @@ struct DevelopmentCase
     const std::string* clip; // of versionedClips()
     const char* key;
     const char* value;
-    const char* label; // "RED/Decode/KEY" on the frame, "<absent>" when ignored
-    Develop develop;   // the same development for a direct SDK decode
+    const char* label;    // "RED/Decode/KEY" on the frame, "<absent>" when ignored
+    Develop develop;      // the same development for a direct SDK decode
     std::uint32_t handed; // the number the SDK is handed for the field
 };
 
@@ -1932,8 +1932,9 @@ TEST(Development, LabelsFollowTheDecodeAttributesAndGoWithTheSetting)
     const VersionedClips& v = versionedClips();
     const Descriptor d;
     const std::vector<std::string> developmentLabels = {
-        "RED/Decode/ISO",           "RED/Decode/Kelvin",        "RED/Decode/Tint",
-        "RED/Decode/ExposureAdjust", "RED/Decode/OutputToneMap", "RED/Decode/HighlightRollOff"};
+        "RED/Decode/ISO",           "RED/Decode/Kelvin",
+        "RED/Decode/Tint",          "RED/Decode/ExposureAdjust",
+        "RED/Decode/OutputToneMap", "RED/Decode/HighlightRollOff"};
     auto decodeAttributes = [](const FrameBuffer& fb) {
         std::vector<std::string> names;
         for (const auto& a : fb.attributes()) {
@@ -1950,19 +1951,19 @@ TEST(Development, LabelsFollowTheDecodeAttributesAndGoWithTheSetting)
     for (const std::string& name : developmentLabels) {
         EXPECT_EQ(attribute(before.front(), name), "<absent>") << name;
     }
-    for (const char* key : {"ISO", "Kelvin", "Tint", "ExposureAdjust", "OutputToneMap",
-                            "HighlightRollOff"}) {
+    for (const char* key :
+         {"ISO", "Kelvin", "Tint", "ExposureAdjust", "OutputToneMap", "HighlightRollOff"}) {
         EXPECT_EQ(plain->getStringAttribute(key), "") << key;
     }
 
     auto reader = d.reader();
-    for (const auto& [key, value] : std::map<std::string, std::string>{
-             {"HighlightRollOff", "RollOff_Hard"},
-             {"OutputToneMap", "ToneMap_Low"},
-             {"ExposureAdjust", "-0.25"},
-             {"Tint", "3"},
-             {"Kelvin", "4300.5"},
-             {"ISO", "640"}}) {
+    for (const auto& [key, value] :
+         std::map<std::string, std::string>{{"HighlightRollOff", "RollOff_Hard"},
+                                            {"OutputToneMap", "ToneMap_Low"},
+                                            {"ExposureAdjust", "-0.25"},
+                                            {"Tint", "3"},
+                                            {"Kelvin", "4300.5"},
+                                            {"ISO", "640"}}) {
         reader->setStringAttribute(key, value);
     }
     reader->open(v.ipp2, MovieInfo(), ReadRequest());
@@ -1974,15 +1975,14 @@ TEST(Development, LabelsFollowTheDecodeAttributesAndGoWithTheSetting)
     EXPECT_EQ(attribute(fbs.front(), "RED/Decode/Kelvin"), "4300.5");
     EXPECT_EQ(attribute(fbs.front(), "RED/Decode/ExposureAdjust"), "-0.25");
 
-    for (const char* key : {"ISO", "Kelvin", "Tint", "ExposureAdjust", "OutputToneMap",
-                            "HighlightRollOff"}) {
+    for (const char* key :
+         {"ISO", "Kelvin", "Tint", "ExposureAdjust", "OutputToneMap", "HighlightRollOff"}) {
         reader->setStringAttribute(key, "");
     }
     decode(*reader, 1, fbs);
     EXPECT_EQ(decodeAttributes(fbs.front()), decodeAttributes(before.front()));
-    EXPECT_EQ(std::memcmp(fbs.front().pixels(), before.front().pixels(),
-                          before.front().pixelBytes()),
-              0);
+    EXPECT_EQ(
+        std::memcmp(fbs.front().pixels(), before.front().pixels(), before.front().pixelBytes()), 0);
 
     // A Legacy clip ignores three of them: one line for the first decode.
     auto legacy = d.reader();
@@ -1995,10 +1995,10 @@ TEST(Development, LabelsFollowTheDecodeAttributesAndGoWithTheSetting)
     FrameBuffers legacyFbs;
     decode(*legacy, 1, legacyFbs);
     decode(*legacy, 1, legacyFbs);
-    EXPECT_EQ(out.lines(), std::vector<std::string>{
-                               "DozudI3Z: " + v.legacy +
-                               " decodes in Legacy: ExposureAdjust, OutputToneMap, "
-                               "HighlightRollOff are ignored"});
+    EXPECT_EQ(out.lines(),
+              std::vector<std::string>{"DozudI3Z: " + v.legacy +
+                                       " decodes in Legacy: ExposureAdjust, OutputToneMap, "
+                                       "HighlightRollOff are ignored"});
     EXPECT_EQ(attribute(legacyFbs.front(), "RED/Decode/ISO"), "400");
 }
 
