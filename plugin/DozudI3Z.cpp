@@ -461,7 +461,7 @@ DozudI3Z::DozudI3Z(const DozudI3ZIO* io)
       m_colorSpace(DecodeSettingFallbacks::colorSpace),
       m_hdrBlend(DecodeSettingFallbacks::hdrBlend), m_hdrBias(DecodeSettingFallbacks::hdrBias),
       m_isHdrx(false), m_colorSpaceSet(false), m_colorNoticeGiven(false),
-      m_ignoredDevelopmentTold(0), m_io(io)
+      m_ignoredDevelopmentTold(0), m_developmentLabelled(0), m_io(io)
 {
     for (DecodeSetting setting : inheritedSettings) {
         const char* key = namesOf(setting).key;
@@ -784,18 +784,25 @@ bool developmentApplied(DecodeSetting setting, int version)
 
 } // namespace
 
-// Given settings the decode applies, in the vocabulary's order. A reused
-// frame buffer loses the label of a setting this frame does not apply.
+// Given settings the decode applies, in the vocabulary's order. A frame
+// buffer this reader labelled before loses the label of a setting this
+// frame does not apply; a reader that never labelled one has nothing to
+// take back, and spares every frame the search of its labels.
 void DozudI3Z::labelDevelopment(ZanFB::FrameBuffer& fb, int version)
 {
-    for (const DecodeSettingNames& names : decodeSettings) {
+    for (std::size_t i = 0; i < decodeSettings.size(); ++i) {
+        const DecodeSettingNames& names = decodeSettings[i];
+        const unsigned int bit = 1u << i;
         if (!Development::isDevelopment(names.setting)) {
             continue;
         }
         if (m_development.given(names.setting) && developmentApplied(names.setting, version)) {
             fb.attribute<std::string>(names.frameAttribute) = m_development.text(names.setting);
-        } else if (ZanFB::FBAttribute* stale = fb.findAttribute(names.frameAttribute)) {
-            fb.deleteAttribute(stale);
+            m_developmentLabelled |= bit;
+        } else if (m_developmentLabelled & bit) {
+            if (ZanFB::FBAttribute* stale = fb.findAttribute(names.frameAttribute)) {
+                fb.deleteAttribute(stale);
+            }
         }
     }
 }

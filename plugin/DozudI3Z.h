@@ -107,6 +107,8 @@ class DozudI3Z : public MovieReader
     // The development settings whose being ignored has been told, by bit of
     // their place in the vocabulary.
     unsigned int m_ignoredDevelopmentTold;
+    // The development settings this reader has labelled a frame with, alike.
+    unsigned int m_developmentLabelled;
     const DozudI3ZIO* m_io;
 };
 
