@@ -105,7 +105,7 @@ TEST(Curves, StandInsStartAtZeroAndReachOne)
 
 TEST(Curves, UnknownValuesAreReported)
 {
-    for (int v : {-1, 4, 5, 6, 13, 17, 19, 1000}) {
+    for (int v : {-1, 4, 5, 6, 13, 17, 22, 1000}) {
         EXPECT_FALSE(isKnownCurve(v)) << v;
         EXPECT_EQ(curveTableOf(v), nullptr) << v;
     }
