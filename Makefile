@@ -85,12 +85,14 @@ test-red-layout: deps
 # Every image file zanread writes, in every pixel type each format takes,
 # read back by OpenImageIO's tools: a reader we did not write; its colour
 # against OpenColorIO's own processor and its movies against ffprobe and
-# ffmpeg. Only this target installs them; the suite of make test does not
+# ffmpeg; the stand-in SDK's display curves and primaries against
+# OpenColorIO's built-in display transforms. Only this target installs them; the suite of make test does not
 # need them.
 test-interop: deps
 	./scripts/deps interop
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
-	cmake --build $(BUILD) -j $(JOBS) --target zanread_interop_tests
+	cmake --build $(BUILD) -j $(JOBS) --target zanread_interop_tests imaging_interop_tests
+	$(BUILD)/bin/imaging_interop_tests
 	$(BUILD)/bin/zanread_interop_tests
 
 # The render-farm recipes of docs/zanread.md: the Kubernetes manifest checked
