@@ -161,53 +161,47 @@ TEST(Pipeline, ExposureAdjustIsAGainInStops)
 }
 
 // The tone map and roll-off are folded into the curve's table: the table
-// must still give the exact composition to a quarter of a 16-bit code (the
-// shoulders bend faster than the plain curves the table was sized for: a
-// tenth), and with neither of them the plain curve's bytes.
+// must still give the exact composition, and with neither of them the plain
+// curve's bytes. Within 0.6 of a 16-bit code: where a steep tone map meets
+// a sharp knee the composition bends faster than the table's segments follow
+// (0.52 at worst, High into Hard; the plain curves keep to a tenth).
 TEST(Pipeline, ToneMapAndRollOffComeBeforeTheCurve)
 {
     std::vector<float> greys;
-    for (double x = 1e-6; x < 2000.0; x *= 1.003) {
+    for (double x = 1e-6; x < 2000.0; x *= 1.001) {
         greys.insert(greys.end(), 3, float(x));
     }
     for (float x : {-0.5f, -0.01f, 0.0f}) {
         greys.insert(greys.end(), 3, x);
     }
-    struct Rendering
-    {
-        int toneMap, rollOff;
-    };
-    const Rendering renderings[] = {{R3DSDK::ToneMap_Medium, R3DSDK::RollOff_Soft},
-                                    {R3DSDK::ToneMap_High, R3DSDK::RollOff_None},
-                                    {R3DSDK::ToneMap_None, R3DSDK::RollOff_Very_Soft},
-                                    {R3DSDK::ToneMap_Low, R3DSDK::RollOff_Hard}};
     for (int curve : {int(R3DSDK::ImageGammaBT1886), int(R3DSDK::ImageGammaSRGB),
                       int(R3DSDK::ImageGammaHDR2084), int(R3DSDK::ImageGammaRec709),
                       kGammaHybridLogGamma, kGamma2_2, kGamma2_6}) {
-        const Pipeline plain(kRecorded, 800, 5600.0f, 0.0f, 0.5f, R3DSDK::ImageColorREDWideGamutRGB,
-                             curve, Output::Encoded);
-        const Pipeline neither(kRecorded, 800, 5600.0f, 0.0f, 0.5f,
-                               R3DSDK::ImageColorREDWideGamutRGB, curve, Output::Encoded,
-                               {0, R3DSDK::ToneMap_None, R3DSDK::RollOff_None});
-        EXPECT_EQ(run(plain, greys), run(neither, greys)) << "curve " << curve;
-        for (const Rendering& r : renderings) {
-            const Pipeline p(kRecorded, 800, 5600.0f, 0.0f, 0.5f, R3DSDK::ImageColorREDWideGamutRGB,
-                             curve, Output::Encoded, {0, r.toneMap, r.rollOff});
-            ASSERT_TRUE(p.valid());
-            const auto out = run(p, greys);
-            const double white = curveWhite(curve);
-            double worst = 0;
-            for (std::size_t i = 0; i < greys.size(); ++i) {
-                const double shown = rollOff(r.rollOff, toneMap(r.toneMap, greys[i]), white);
-                const double want = std::clamp(
-                    curve == kGammaHybridLogGamma
-                        ? encodeCurve(curve, std::min(shown, white)) // clipped at the peak
-                        : encodeCurve(curve, shown),
-                    0.0, 1.0);
-                worst = std::max(worst, std::abs(out[i] - want));
+        const auto make = [curve](OutputRendering r) {
+            return Pipeline(kRecorded, 800, 5600.0f, 0.0f, 0.5f, R3DSDK::ImageColorREDWideGamutRGB,
+                            curve, Output::Encoded, r);
+        };
+        EXPECT_EQ(run(make({}), greys),
+                  run(make({0, R3DSDK::ToneMap_None, R3DSDK::RollOff_None}), greys))
+            << "curve " << curve;
+        const double white = curveWhite(curve);
+        for (int tone = R3DSDK::ToneMap_Low; tone <= R3DSDK::ToneMap_None; ++tone) {
+            for (int roll = R3DSDK::RollOff_None; roll <= R3DSDK::RollOff_Very_Soft; ++roll) {
+                const Pipeline p = make({0, tone, roll});
+                ASSERT_TRUE(p.valid());
+                const auto out = run(p, greys);
+                double worst = 0;
+                for (std::size_t i = 0; i < greys.size(); ++i) {
+                    double shown = rollOff(roll, toneMap(tone, greys[i]), white);
+                    if (curve == kGammaHybridLogGamma) {
+                        shown = std::min(shown, white); // display light clips at the peak
+                    }
+                    const double want = std::clamp(encodeCurve(curve, shown), 0.0, 1.0);
+                    worst = std::max(worst, std::abs(out[i] - want));
+                }
+                EXPECT_LT(worst, 0.6 / 65535)
+                    << "curve " << curve << " tone map " << tone << " roll-off " << roll;
             }
-            EXPECT_LT(worst, 0.25 / 65535)
-                << "curve " << curve << " tone map " << r.toneMap << " roll-off " << r.rollOff;
         }
     }
     const Pipeline unknown(kRecorded, 800, 5600.0f, 0.0f, 0.5f, R3DSDK::ImageColorRec709,
