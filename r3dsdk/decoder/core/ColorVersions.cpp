@@ -20,8 +20,8 @@ struct Rename
 };
 
 // What one version does to a curve or colour space: first the renames, then
-// a value the version does not know gives the clip's own value, or, when the
-// version does not know that either, the last resort.
+// a value the version does not know gives the clip's own value (renamed
+// alike), or, when the version does not know that either, the last resort.
 struct SettingRules
 {
     std::initializer_list<Rename> renames;
@@ -146,17 +146,24 @@ bool known(const SettingRules& rules, int value)
     return contains(rules.values, value) == rules.listIsKnown;
 }
 
-int apply(const SettingRules& rules, int value, int clipsOwn)
+int renamed(const SettingRules& rules, int value)
 {
     for (const Rename& rename : rules.renames) {
-        if (rename.from == value) {
-            value = rename.to;
-            break;
-        }
+        if (rename.from == value)
+            return rename.to;
     }
+    return value;
+}
+
+// The clip's own value is taken as the version takes any value: renamed
+// first (version 1 shows a clip's REDWideGamutRGB as CameraRGB).
+int apply(const SettingRules& rules, int value, int clipsOwn)
+{
+    value = renamed(rules, value);
     if (known(rules, value)) {
         return value;
     }
+    clipsOwn = renamed(rules, clipsOwn);
     return known(rules, clipsOwn) ? clipsOwn : rules.lastResort;
 }
 
