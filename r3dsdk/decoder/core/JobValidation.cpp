@@ -3,6 +3,7 @@
 #include "AddedIn90.h"
 
 #include <r3dimaging/ColorSpaces.h>
+#include <r3dimaging/ToneCurves.h>
 #include <r3dimaging/TransferCurves.h>
 
 #include <algorithm>
@@ -34,12 +35,6 @@ constexpr std::uint32_t kIsoValues[] = {
     1280, 1600, 2000, 2560, 3200, 4000, 5120, 6400, 8000, 10240, 12800, 16000, 20480, 25600};
 static_assert(std::size(kIsoValues) == 28);
 
-constexpr std::initializer_list<int> kToneMaps = {R3DSDK::ToneMap_Low, R3DSDK::ToneMap_Medium,
-                                                  R3DSDK::ToneMap_High, R3DSDK::ToneMap_None};
-constexpr std::initializer_list<int> kRollOffs = {R3DSDK::RollOff_None, R3DSDK::RollOff_Hard,
-                                                  R3DSDK::RollOff_Medium, R3DSDK::RollOff_Soft,
-                                                  R3DSDK::RollOff_Very_Soft};
-
 bool contains(std::initializer_list<int> values, int value)
 {
     return std::find(values.begin(), values.end(), value) != values.end();
@@ -70,16 +65,6 @@ float clipped(float v, Limits limits, float recorded)
 }
 
 } // namespace
-
-const std::uint32_t* isoValuesBegin()
-{
-    return std::begin(kIsoValues);
-}
-
-const std::uint32_t* isoValuesEnd()
-{
-    return std::end(kIsoValues);
-}
 
 std::uint32_t snappedIso(std::uint64_t iso)
 {
@@ -124,7 +109,8 @@ R3DSDK::DecodeStatus checkImageProcessing(const R3DDecoderJob& job)
     const bool finite = std::all_of(std::begin(numbers), std::end(numbers),
                                     [](float v) { return std::isfinite(v); });
     const bool ok = finite && knownCurve(job.gammaCurve) && knownColorSpace(job.colorSpace) &&
-                    contains(kToneMaps, job.toneMap) && contains(kRollOffs, job.rollOff);
+                    r3dimaging::isKnownToneMap(job.toneMap) &&
+                    r3dimaging::isKnownRollOff(job.rollOff);
     return ok ? R3DSDK::DSDecodeOK : R3DSDK::DSInvalidParameter;
 }
 

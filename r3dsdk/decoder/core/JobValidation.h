@@ -29,16 +29,14 @@ R3DSDK::DecodeStatus checkOutputBuffer(const R3DDecoderJob& job, const PixelLayo
 R3DSDK::DecodeStatus checkImageProcessing(const R3DDecoderJob& job);
 
 // The job's image processing with every number clipped to its limits and
-// the ISO snapped to the nearest of RED's values (isoValues). A number equal
+// the ISO snapped to the nearest of RED's values (snappedIso). A number equal
 // to the clip's own recorded one is kept as it is, even outside the limits,
 // so that the clip's defaults always decode as recorded. The job must have
 // image processing and pass checkImageProcessing.
 ColorSettings clippedSettings(const R3DDecoderJob& job, const ClipColor& clip);
 
-// The 28 ISO values, third stops from 50 to 25600, and the nearest of them
-// in stops (a tie goes to the lower).
-const std::uint32_t* isoValuesBegin();
-const std::uint32_t* isoValuesEnd();
+// The nearest in stops (a tie goes to the lower) of the 28 ISO values,
+// third stops from 50 to 25600.
 std::uint32_t snappedIso(std::uint64_t iso);
 
 // HDR processing asked of a clip of one track: DSNotAnHDRxClip. An unknown
