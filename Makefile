@@ -20,7 +20,8 @@ TSAN_ENV = TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(C
 TSAN_TARGETS = roz_e3r reliability_concurrency_tests plugin_reader_tests sdk_decode_tests
 # The plug-in, zanread and the tests labelled "api-shapes", against the
 # stand-in SDK in the API shape of RED's SDK 8.6 and later.
-SDK9_TARGETS = roz_e3r zanread plugin_reader_tests plugin_settings_tests zanread_end_to_end_tests
+SDK9_TARGETS = roz_e3r zanread plugin_reader_tests plugin_settings_tests zanread_end_to_end_tests \
+	sdk_develop_tests
 
 .PHONY: all deps configure build test demo bench fuzz test-asan test-tsan test-memcheck test-sdk9 test-red-layout test-interop test-farm format clean
 
@@ -84,12 +85,14 @@ test-red-layout: deps
 # Every image file zanread writes, in every pixel type each format takes,
 # read back by OpenImageIO's tools: a reader we did not write; its colour
 # against OpenColorIO's own processor and its movies against ffprobe and
-# ffmpeg. Only this target installs them; the suite of make test does not
+# ffmpeg; the stand-in SDK's display curves and primaries against
+# OpenColorIO's built-in display transforms. Only this target installs them; the suite of make test does not
 # need them.
 test-interop: deps
 	./scripts/deps interop
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
-	cmake --build $(BUILD) -j $(JOBS) --target zanread_interop_tests
+	cmake --build $(BUILD) -j $(JOBS) --target zanread_interop_tests imaging_interop_tests
+	$(BUILD)/bin/imaging_interop_tests
 	$(BUILD)/bin/zanread_interop_tests
 
 # The render-farm recipes of docs/zanread.md: the Kubernetes manifest checked

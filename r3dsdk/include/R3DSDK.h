@@ -95,7 +95,8 @@ enum ImageColorSpace : std::int32_t
 };
 
 // The image pipeline a decode runs. Legacy (1, and 2 with the FLUT) knows
-// every curve and colour space above; IPP2 (3) ignores the Legacy-only ones
+// every curve and colour space above but those marked "IPP2 only"; IPP2 (3)
+// ignores the Legacy-only ones
 // (CameraRGB, REDspace, the REDcolor and DRAGONcolor spaces; REDspace,
 // REDlog, the REDgamma curves) and decodes Rec709 gamma as BT1886;
 // Broadcast (4) is for clips recorded in broadcast mode and falls back to
@@ -292,13 +293,15 @@ class ImageProcessingSettings
     ColorVersion Version; // raised to the clip's minimum when below it
     ImageGammaCurve GammaCurve;
     ImageColorSpace ColorSpace;
+    // Numbers outside their limits are clipped, not refused; the ISO is
+    // snapped to the nearest third stop from 50 to 25600.
     std::size_t ISO;
     float Kelvin;               // white balance, 1700 to 10000
     float Tint;                 // -100 to 100, positive towards magenta
     float ExposureCompensation; // stops, -7 to 7
     float ExposureAdjust;       // IPP2 and Broadcast: stops, -8 to 8
-    ToneMap OutputToneMap;      // IPP2
-    RollOff HighlightRollOff;   // IPP2
+    ToneMap OutputToneMap;      // IPP2, display-referred outputs only
+    RollOff HighlightRollOff;   // IPP2, display-referred outputs only
     float Saturation;           // 0 to 4, 1 leaves colours as they are
     float Contrast;             // -1 to 1
 };

@@ -21,6 +21,9 @@ const int kTargets[] = {R3DSDK::ImageColorRec709,
                         R3DSDK::ImageColorDRAGONcolor2,
                         R3DSDK::ImageColorRec2020,
                         R3DSDK::ImageColorREDWideGamutRGB,
+                        R3DSDK::ImageColorDCIP3,
+                        R3DSDK::ImageColorProPhotoRGB,
+                        kColorDciP3D65,
                         kAcesAp0Id};
 
 void expectNear(const Vector3& got, const Vector3& want, double tol, const std::string& what)
@@ -69,6 +72,11 @@ TEST(ColorSpaces, PrimariesAreTheDocumentedSinglePrecisionValues)
           0.051097125f}},
         {R3DSDK::ImageColorREDWideGamutRGB,
          {0.3127f, 0.3290f, 0.780308f, 0.304253f, 0.121595f, 1.493994f, 0.095612f, -0.084589f}},
+        // SMPTE RP 431-2 on its own white and on D65; ROMM RGB (ISO 22028-2) on D50.
+        {R3DSDK::ImageColorDCIP3, {0.314f, 0.351f, 0.68f, 0.32f, 0.265f, 0.69f, 0.15f, 0.06f}},
+        {kColorDciP3D65, {0.3127f, 0.329f, 0.68f, 0.32f, 0.265f, 0.69f, 0.15f, 0.06f}},
+        {R3DSDK::ImageColorProPhotoRGB,
+         {0.3457f, 0.3585f, 0.7347f, 0.2653f, 0.1596f, 0.8404f, 0.0366f, 0.0001f}},
     };
     for (const Row& row : rows) {
         const Chromaticities* c = chromaticitiesOf(row.id);
@@ -85,7 +93,7 @@ TEST(ColorSpaces, CameraRgbAndUnknownValuesHaveNoPrimaries)
 {
     EXPECT_EQ(chromaticitiesOf(R3DSDK::ImageColorCameraRGB), nullptr);
     EXPECT_TRUE(isKnownColorSpace(R3DSDK::ImageColorCameraRGB));
-    for (int v : {7, 10, 14, 16, 99, -2}) {
+    for (int v : {7, 10, 14, 19, 99, -2}) {
         EXPECT_EQ(chromaticitiesOf(v), nullptr) << v;
         EXPECT_FALSE(isKnownColorSpace(v)) << v;
     }

@@ -13,11 +13,23 @@ using namespace r3dimaging;
 namespace {
 
 const int kAllCurves[] = {
-    R3DSDK::ImageGammaLinear,     R3DSDK::ImageGammaRec709,    R3DSDK::ImageGammaREDspace,
-    R3DSDK::ImageGammaREDlog,     R3DSDK::ImageGammaREDgamma,  R3DSDK::ImageGammaSRGB,
-    R3DSDK::ImageGammaREDlogFilm, R3DSDK::ImageGammaREDgamma2, R3DSDK::ImageGammaREDgamma3,
-    R3DSDK::ImageGammaREDgamma4,  R3DSDK::ImageGammaHDR2084,   R3DSDK::ImageGammaBT1886,
-    R3DSDK::ImageGammaLog3G12,    R3DSDK::ImageGammaLog3G10,
+    R3DSDK::ImageGammaLinear,
+    R3DSDK::ImageGammaRec709,
+    R3DSDK::ImageGammaREDspace,
+    R3DSDK::ImageGammaREDlog,
+    R3DSDK::ImageGammaREDgamma,
+    R3DSDK::ImageGammaSRGB,
+    R3DSDK::ImageGammaREDlogFilm,
+    R3DSDK::ImageGammaREDgamma2,
+    R3DSDK::ImageGammaREDgamma3,
+    R3DSDK::ImageGammaREDgamma4,
+    R3DSDK::ImageGammaHDR2084,
+    R3DSDK::ImageGammaBT1886,
+    R3DSDK::ImageGammaLog3G12,
+    R3DSDK::ImageGammaLog3G10,
+    kGammaHybridLogGamma,
+    kGamma2_2,
+    kGamma2_6,
 };
 
 const int kStandIns[] = {R3DSDK::ImageGammaREDspace, R3DSDK::ImageGammaREDgamma,
@@ -40,6 +52,11 @@ const Checkpoints kPublished[] = {
     {R3DSDK::ImageGammaLog3G12, {0, 0.120279, 0.333333, 0.469992, 0.581142}},
     {R3DSDK::ImageGammaREDlogFilm, {0.092864, 0.175686, 0.457320, 0.669599, 0.845121}},
     {R3DSDK::ImageGammaREDlog, {0, 0.149772, 0.637622, 1, 1.299110}},
+    // BT.2100 HLG for a 1000 cd/m2 display, x = 1 taken as 100 cd/m2 (a neutral):
+    // the OETF of (x / 10)^(1 / 1.2).
+    {kGammaHybridLogGamma, {0, 0.097400, 0.324781, 0.629620, 0.858397}},
+    {kGamma2_2, {0, 0.123285, 0.458656, 1, 1.877862}},
+    {kGamma2_6, {0, 0.170125, 0.517090, 1, 1.704361}},
 };
 
 } // namespace
@@ -55,6 +72,29 @@ TEST(Curves, PublishedCurvesMatchTheirCheckpoints)
     }
 }
 
+// BT.2100's own checkpoints of the HLG OETF: the square-root segment meets
+// the log segment at 1/12 -> 0.5, and full scene light is full signal.
+TEST(Curves, HlgMeetsItsPublishedCheckpoints)
+{
+    EXPECT_NEAR(hlgOetf(1.0 / 12.0), 0.5, 1e-12);
+    EXPECT_NEAR(hlgOetf(1.0 / 12.0 + 1e-12), 0.5, 1e-9); // continuous at the join
+    EXPECT_NEAR(hlgOetf(1.0), 1.0, 1e-7);
+    EXPECT_EQ(hlgOetf(0.0), 0.0);
+    EXPECT_EQ(hlgOetf(-0.5), 0.0); // negative light has no signal
+    for (double e : {0.0, 1e-6, 0.02, 1.0 / 12.0, 0.3, 1.0}) {
+        EXPECT_NEAR(hlgInverseOetf(hlgOetf(e)), e, 1e-12) << e;
+    }
+    // The display's peak (1000 cd/m2, scene-linear 10) is the top code, and
+    // the signal 0.5 is display light 10 (1/12)^1.2.
+    EXPECT_NEAR(encodeCurve(kGammaHybridLogGamma, 10.0), 1.0, 1e-7);
+    EXPECT_NEAR(encodeCurve(kGammaHybridLogGamma, 10.0 * std::pow(1.0 / 12.0, 1.2)), 0.5, 1e-12);
+    // The inverse OOTF's gain on a neutral gives (x / 10)^(1 / 1.2).
+    EXPECT_NEAR(0.18 * hlgInverseOotfGain(0.18), std::pow(0.018, 1.0 / 1.2), 1e-12);
+    EXPECT_EQ(curveWhite(kGammaHybridLogGamma), 10.0);
+    EXPECT_EQ(curveWhite(R3DSDK::ImageGammaHDR2084), 100.0);
+    EXPECT_EQ(curveWhite(R3DSDK::ImageGammaBT1886), 1.0);
+}
+
 TEST(Curves, LogCurvesPutMiddleGreyAtOneThird)
 {
     EXPECT_NEAR(encodeCurve(R3DSDK::ImageGammaLog3G10, 0.18), 1.0 / 3.0, 1e-6);
@@ -68,8 +108,8 @@ TEST(Curves, DecodeInvertsEncodeAcrossTheRange)
                          0.18,  0.5,    1, 2.5,  16,     100,    180};
     for (int curve : kAllCurves) {
         for (double x : xs) {
-            if (curve == R3DSDK::ImageGammaHDR2084 && x < 0) {
-                continue; // PQ has no code for negative light
+            if ((curve == R3DSDK::ImageGammaHDR2084 || curve == kGammaHybridLogGamma) && x < 0) {
+                continue; // PQ and HLG have no code for negative light
             }
             const double y = encodeCurve(curve, x);
             ASSERT_TRUE(std::isfinite(y)) << "curve " << curve << " at " << x;
@@ -105,7 +145,7 @@ TEST(Curves, StandInsStartAtZeroAndReachOne)
 
 TEST(Curves, UnknownValuesAreReported)
 {
-    for (int v : {-1, 4, 5, 6, 13, 17, 19, 1000}) {
+    for (int v : {-1, 4, 5, 6, 13, 17, 22, 1000}) {
         EXPECT_FALSE(isKnownCurve(v)) << v;
         EXPECT_EQ(curveTableOf(v), nullptr) << v;
     }

@@ -1,6 +1,7 @@
 #include "r3dimaging/ColorSpaces.h"
 #include "r3dimaging/Matrix3.h"
 #include "r3dimaging/Pipeline.h"
+#include "r3dimaging/ToneCurves.h"
 #include "r3dimaging/TransferCurves.h"
 #include "r3dimaging/WhiteBalance.h"
 
@@ -141,5 +142,104 @@ TEST(Pipeline, UnknownOrNonsenseSettingsAreInvalidAndTouchNothing)
     for (const Pipeline& p : bad) {
         EXPECT_FALSE(p.valid());
         EXPECT_EQ(run(p, in), in);
+    }
+}
+
+TEST(Pipeline, ExposureAdjustIsAGainInStops)
+{
+    const std::vector<float> in = {0.1f, 0.2f, 0.4f};
+    const auto with = [&](float stops) {
+        return run(Pipeline(kRecorded, 800, 5600.0f, 0.0f, 0.5f, R3DSDK::ImageColorREDWideGamutRGB,
+                            R3DSDK::ImageGammaLinear, Output::SceneLinear, {stops}),
+                   in);
+    };
+    const auto none = with(0), up = with(1), down = with(-2);
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_FLOAT_EQ(up[c], 2.0f * none[c]);
+        EXPECT_FLOAT_EQ(down[c], none[c] / 4.0f);
+    }
+}
+
+// The tone map and roll-off are folded into the curve's table: the table
+// must still give the exact composition, and with neither of them the plain
+// curve's bytes. Within 0.6 of a 16-bit code: where a steep tone map meets
+// a sharp knee the composition bends faster than the table's segments follow
+// (0.52 at worst, High into Hard; the plain curves keep to a tenth).
+TEST(Pipeline, ToneMapAndRollOffComeBeforeTheCurve)
+{
+    std::vector<float> greys;
+    for (double x = 1e-6; x < 2000.0; x *= 1.001) {
+        greys.insert(greys.end(), 3, float(x));
+    }
+    for (float x : {-0.5f, -0.01f, 0.0f}) {
+        greys.insert(greys.end(), 3, x);
+    }
+    for (int curve : {int(R3DSDK::ImageGammaBT1886), int(R3DSDK::ImageGammaSRGB),
+                      int(R3DSDK::ImageGammaHDR2084), int(R3DSDK::ImageGammaRec709),
+                      kGammaHybridLogGamma, kGamma2_2, kGamma2_6}) {
+        const auto make = [curve](OutputRendering r) {
+            return Pipeline(kRecorded, 800, 5600.0f, 0.0f, 0.5f, R3DSDK::ImageColorREDWideGamutRGB,
+                            curve, Output::Encoded, r);
+        };
+        EXPECT_EQ(run(make({}), greys),
+                  run(make({0, R3DSDK::ToneMap_None, R3DSDK::RollOff_None}), greys))
+            << "curve " << curve;
+        const double white = curveWhite(curve);
+        for (int tone = R3DSDK::ToneMap_Low; tone <= R3DSDK::ToneMap_None; ++tone) {
+            for (int roll = R3DSDK::RollOff_None; roll <= R3DSDK::RollOff_Very_Soft; ++roll) {
+                const Pipeline p = make({0, tone, roll});
+                ASSERT_TRUE(p.valid());
+                const auto out = run(p, greys);
+                double worst = 0;
+                for (std::size_t i = 0; i < greys.size(); ++i) {
+                    double shown = rollOff(roll, toneMap(tone, greys[i]), white);
+                    if (curve == kGammaHybridLogGamma) {
+                        shown = std::min(shown, white); // display light clips at the peak
+                    }
+                    const double want = std::clamp(encodeCurve(curve, shown), 0.0, 1.0);
+                    worst = std::max(worst, std::abs(out[i] - want));
+                }
+                EXPECT_LT(worst, 0.6 / 65535)
+                    << "curve " << curve << " tone map " << tone << " roll-off " << roll;
+            }
+        }
+    }
+    const Pipeline unknown(kRecorded, 800, 5600.0f, 0.0f, 0.5f, R3DSDK::ImageColorRec709,
+                           R3DSDK::ImageGammaBT1886, Output::Encoded, {0, 4, 0});
+    EXPECT_FALSE(unknown.valid());
+}
+
+// BT.2100's inverse OOTF is one gain for all three components, from the
+// luminance of the output's primaries: a saturated colour comes out other
+// than three neutrals of its components would.
+TEST(Pipeline, HlgTakesTheLuminanceOfTheOutputsPrimaries)
+{
+    const std::vector<float> in = {0.9f, 0.05f, 0.02f, 0.05f, 0.4f, 0.8f,
+                                   2.0f, 2.0f,  2.0f,  6.0f,  3.0f, 0.5f};
+    for (int space :
+         {R3DSDK::ImageColorRec2020, R3DSDK::ImageColorRec709, R3DSDK::ImageColorCameraRGB}) {
+        const Pipeline p(kRecorded, 800, 5600.0f, 0.0f, 0.5f, space, kGammaHybridLogGamma,
+                         Output::Encoded);
+        ASSERT_TRUE(p.valid());
+        const auto out = run(p, in);
+        const Chromaticities* c = chromaticitiesOf(space);
+        const Matrix3 m = c ? rgbToRgb(redWideGamutRgb(), *c) : identity3();
+        const Matrix3 toXyz = rgbToXyz(c ? *c : redWideGamutRgb());
+        bool unlikeNeutrals = false;
+        for (std::size_t px = 0; px < in.size() / 3; ++px) {
+            Vector3 lin = multiply(m, Vector3{in[3 * px], in[3 * px + 1], in[3 * px + 2]});
+            for (double& v : lin) {
+                v = std::clamp(v, 0.0, 10.0); // display light: none below black, peak at most
+            }
+            const double y =
+                toXyz.m[1][0] * lin[0] + toXyz.m[1][1] * lin[1] + toXyz.m[1][2] * lin[2];
+            for (int ch = 0; ch < 3; ++ch) {
+                const double want = std::min(1.0, hlgOetf(lin[ch] * hlgInverseOotfGain(y)));
+                EXPECT_NEAR(out[3 * px + ch], want, 2e-6) << "space " << space << " px " << px;
+                const double asNeutral = std::min(1.0, encodeCurve(kGammaHybridLogGamma, lin[ch]));
+                unlikeNeutrals = unlikeNeutrals || std::abs(want - asNeutral) > 0.01;
+            }
+        }
+        EXPECT_TRUE(unlikeNeutrals) << space;
     }
 }

@@ -211,14 +211,18 @@ TEST(DecodeLayout, RefusesSettingsItDoesNotKnow)
         with([](auto& s) { s.ColorSpace = ImageColorSpace(7); }),
         with([](auto& s) { s.ColorSpace = ImageColorSpace(99); }),
         with([](auto& s) { s.Kelvin = std::nanf(""); }),
-        with([](auto& s) { s.Kelvin = 100000; }),
         with([](auto& s) { s.ExposureCompensation = INFINITY; }),
-        with([](auto& s) { s.Tint = 250; }),
-        with([](auto& s) { s.ISO = 0; }),
+        with([](auto& s) { s.ExposureAdjust = -INFINITY; }),
+        with([](auto& s) { s.Saturation = std::nanf(""); }),
+        with([](auto& s) { s.OutputToneMap = ToneMap(4); }),
+        with([](auto& s) { s.OutputToneMap = ToneMap(-1); }),
+        with([](auto& s) { s.HighlightRollOff = RollOff(5); }),
     };
     for (const ImageProcessingSettings& s : badSettings) {
         SCOPED_TRACE("gamma " + std::to_string(s.GammaCurve) + " colour space " +
-                     std::to_string(s.ColorSpace) + " kelvin " + std::to_string(s.Kelvin));
+                     std::to_string(s.ColorSpace) + " kelvin " + std::to_string(s.Kelvin) +
+                     " tone map " + std::to_string(s.OutputToneMap) + " roll-off " +
+                     std::to_string(s.HighlightRollOff));
         DecodeRequest request;
         request.imageProcessing = &s;
         EXPECT_EQ(decode(clip, request).status, DSInvalidParameter);

@@ -62,6 +62,9 @@ R3DDecoderJob flatten(const VideoDecodeJob& job)
         flat.exposure = ip->ExposureCompensation;
         flat.saturation = ip->Saturation;
         flat.contrast = ip->Contrast;
+        flat.exposureAdjust = ip->ExposureAdjust;
+        flat.toneMap = ip->OutputToneMap;
+        flat.rollOff = ip->HighlightRollOff;
     }
     if (const HdrProcessingSettings* hdr = job.HdrProcessing) {
         flat.hasHdrProcessing = 1;
@@ -205,6 +208,10 @@ bool Clip::GetDefaultImageProcessingSettings(ImageProcessingSettings& settings) 
     settings.Kelvin = info.kelvin;
     settings.Tint = info.tint;
     settings.ExposureCompensation = info.exposure;
+    // Our clips record no IPP2 output choices: RED's defaults stand for them.
+    settings.ExposureAdjust = 0;
+    settings.OutputToneMap = ToneMap_Medium;
+    settings.HighlightRollOff = RollOff_Soft;
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "ColorVersions.h"
 
+#include "AddedIn90.h"
+
 #include <R3DSDK.h>
 
 #include <algorithm>
@@ -17,9 +19,9 @@ struct Rename
     int from, to;
 };
 
-// What one version does to a setting: first the renames, then a value the
-// version does not know gives the clip's own value, or, when the version
-// does not know that either, the last resort.
+// What one version does to a curve or colour space: first the renames, then
+// a value the version does not know gives the clip's own value (renamed
+// alike), or, when the version does not know that either, the last resort.
 struct SettingRules
 {
     std::initializer_list<Rename> renames;
@@ -49,18 +51,26 @@ constexpr Values kLegacyOnlySpaces = {R3DSDK::ImageColorCameraRGB, R3DSDK::Image
                                       R3DSDK::ImageColorREDcolor,  R3DSDK::ImageColorREDcolor2,
                                       R3DSDK::ImageColorREDcolor3, R3DSDK::ImageColorDRAGONcolor,
                                       R3DSDK::ImageColorREDcolor4, R3DSDK::ImageColorDRAGONcolor2};
+// What RED added for IPP2 alone: HLG, gamma 2.2 and 2.6, P3-D65.
+constexpr Values kIpp2OnlyCurves = kCurvesAddedIn90;
+constexpr Values kIpp2OnlySpaces = kSpacesAddedIn90;
 
 const VersionRules kVersions[] = {
     // Version 1 has neither REDWideGamutRGB nor Rec2020 nor REDlogFilm, and
     // gives their forerunners instead.
     {R3DSDK::ColorVersion1,
-     {{{R3DSDK::ImageGammaREDlogFilm, R3DSDK::ImageGammaREDlog}}, false, {}, 0},
+     {{{R3DSDK::ImageGammaREDlogFilm, R3DSDK::ImageGammaREDlog}},
+      false,
+      kIpp2OnlyCurves,
+      R3DSDK::ImageGammaREDlog},
      {{{R3DSDK::ImageColorREDWideGamutRGB, R3DSDK::ImageColorCameraRGB},
        {R3DSDK::ImageColorRec2020, R3DSDK::ImageColorREDspace}},
       false,
-      {},
-      0}},
-    {R3DSDK::ColorVersion2, {{}, false, {}, 0}, {{}, false, {}, 0}},
+      kIpp2OnlySpaces,
+      R3DSDK::ImageColorCameraRGB}},
+    {R3DSDK::ColorVersion2,
+     {{}, false, kIpp2OnlyCurves, R3DSDK::ImageGammaREDlogFilm},
+     {{}, false, kIpp2OnlySpaces, R3DSDK::ImageColorREDWideGamutRGB}},
     {R3DSDK::ColorVersion3,
      {{{R3DSDK::ImageGammaRec709, R3DSDK::ImageGammaBT1886}},
       false,
@@ -70,9 +80,60 @@ const VersionRules kVersions[] = {
     {R3DSDK::ColorVersionBC,
      {{{R3DSDK::ImageGammaRec709, R3DSDK::ImageGammaBT1886}},
       true,
-      {R3DSDK::ImageGammaBT1886, R3DSDK::ImageGammaHDR2084},
+      {R3DSDK::ImageGammaBT1886, R3DSDK::ImageGammaHDR2084, kGammaHybridLogGamma},
       R3DSDK::ImageGammaBT1886},
      {{}, true, {R3DSDK::ImageColorRec709, R3DSDK::ImageColorRec2020}, R3DSDK::ImageColorRec709}},
+};
+
+// The curves of a display-referred output: what a display shows, not
+// scene light nor a log encoding of it.
+constexpr Values kDisplayCurves = {R3DSDK::ImageGammaBT1886,
+                                   R3DSDK::ImageGammaSRGB,
+                                   R3DSDK::ImageGammaHDR2084,
+                                   kGammaHybridLogGamma,
+                                   kGamma2_2,
+                                   kGamma2_6};
+
+constexpr Values kEveryVersion = {R3DSDK::ColorVersion1, R3DSDK::ColorVersion2,
+                                  R3DSDK::ColorVersion3, R3DSDK::ColorVersionBC};
+
+enum class Where
+{
+    AnyOutput,
+    DisplayReferredOutput, // an integer pixel type on a display curve
+};
+
+// Which versions apply a setting, and where; a decode that does not apply it
+// gets `leaveOut`: the clip's own value, or the value that changes nothing.
+struct AppliedWhere
+{
+    const char* setting; // its name in ImageProcessingSettings
+    Values versions;
+    Where where;
+    void (*leaveOut)(ColorSettings&, const ClipColor&);
+};
+
+const AppliedWhere kSettings[] = {
+    {"ISO", kEveryVersion, Where::AnyOutput,
+     [](ColorSettings& s, const ClipColor& c) { s.iso = c.iso; }},
+    {"Kelvin", kEveryVersion, Where::AnyOutput,
+     [](ColorSettings& s, const ClipColor& c) { s.kelvin = c.kelvin; }},
+    {"Tint", kEveryVersion, Where::AnyOutput,
+     [](ColorSettings& s, const ClipColor& c) { s.tint = c.tint; }},
+    {"ExposureCompensation", kEveryVersion, Where::AnyOutput,
+     [](ColorSettings& s, const ClipColor& c) { s.exposure = c.exposure; }},
+    {"ExposureAdjust",
+     {R3DSDK::ColorVersion3, R3DSDK::ColorVersionBC},
+     Where::AnyOutput,
+     [](ColorSettings& s, const ClipColor&) { s.exposureAdjust = 0; }},
+    {"OutputToneMap",
+     {R3DSDK::ColorVersion3},
+     Where::DisplayReferredOutput,
+     [](ColorSettings& s, const ClipColor&) { s.toneMap = R3DSDK::ToneMap_None; }},
+    {"HighlightRollOff",
+     {R3DSDK::ColorVersion3},
+     Where::DisplayReferredOutput,
+     [](ColorSettings& s, const ClipColor&) { s.rollOff = R3DSDK::RollOff_None; }},
 };
 
 bool contains(Values values, int value)
@@ -85,17 +146,24 @@ bool known(const SettingRules& rules, int value)
     return contains(rules.values, value) == rules.listIsKnown;
 }
 
-int apply(const SettingRules& rules, int value, int clipsOwn)
+int renamed(const SettingRules& rules, int value)
 {
     for (const Rename& rename : rules.renames) {
-        if (rename.from == value) {
-            value = rename.to;
-            break;
-        }
+        if (rename.from == value)
+            return rename.to;
     }
+    return value;
+}
+
+// The clip's own value is taken as the version takes any value: renamed
+// first (version 1 shows a clip's REDWideGamutRGB as CameraRGB).
+int apply(const SettingRules& rules, int value, int clipsOwn)
+{
+    value = renamed(rules, value);
     if (known(rules, value)) {
         return value;
     }
+    clipsOwn = renamed(rules, clipsOwn);
     return known(rules, clipsOwn) ? clipsOwn : rules.lastResort;
 }
 
@@ -111,17 +179,40 @@ int appliedColorVersion(int requested, const ClipColor& clip)
     return version;
 }
 
-AppliedColor applyColorVersion(int requestedVersion, int gammaCurve, int colorSpace,
-                               const ClipColor& clip)
+ColorSettings applyColorVersion(const ColorSettings& asked, const ClipColor& clip,
+                                bool encodedOutput)
 {
-    const int version = appliedColorVersion(requestedVersion, clip);
+    ColorSettings applied = asked;
+    applied.version = appliedColorVersion(asked.version, clip);
     for (const VersionRules& rules : kVersions) {
-        if (rules.version == version) {
-            return {version, apply(rules.gamma, gammaCurve, clip.gammaCurve),
-                    apply(rules.colorSpace, colorSpace, clip.colorSpace)};
+        if (rules.version == applied.version) {
+            applied.gammaCurve = apply(rules.gamma, asked.gammaCurve, clip.gammaCurve);
+            applied.colorSpace = apply(rules.colorSpace, asked.colorSpace, clip.colorSpace);
         }
     }
-    return {version, gammaCurve, colorSpace};
+    const bool displayReferred = encodedOutput && contains(kDisplayCurves, applied.gammaCurve);
+    for (const AppliedWhere& setting : kSettings) {
+        const bool applies = contains(setting.versions, applied.version) &&
+                             (setting.where == Where::AnyOutput || displayReferred);
+        if (!applies) {
+            setting.leaveOut(applied, clip);
+        }
+    }
+    return applied;
+}
+
+ColorSettings clipsOwnSettings(const ClipColor& clip)
+{
+    return {clip.defaultVersion,
+            clip.gammaCurve,
+            clip.colorSpace,
+            clip.iso,
+            clip.kelvin,
+            clip.tint,
+            clip.exposure,
+            0.0f,
+            R3DSDK::ToneMap_Medium,
+            R3DSDK::RollOff_Soft};
 }
 
 } // namespace r3dsdk_detail

@@ -1,10 +1,15 @@
 #include "JobValidation.h"
 
+#include "AddedIn90.h"
+
 #include <r3dimaging/ColorSpaces.h>
+#include <r3dimaging/ToneCurves.h>
 #include <r3dimaging/TransferCurves.h>
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <iterator>
 #include <limits>
 
 namespace r3dsdk_detail {
@@ -13,18 +18,66 @@ namespace {
 
 constexpr std::size_t kAlignment = 16;
 
-bool within(float v, float lo, float hi)
+// RED's limits (red-footage.md, "Colour versions").
+struct Limits
 {
-    return v >= lo && v <= hi;
+    float lo, hi;
+};
+constexpr Limits kKelvin{1700, 10000};
+constexpr Limits kTint{-100, 100};
+constexpr Limits kExposureCompensation{-7, 7};
+constexpr Limits kExposureAdjust{-8, 8};
+
+// Third stops from 50 to 25600. RED snaps to 28 values there without
+// publishing them; these are our choice.
+constexpr std::uint32_t kIsoValues[] = {
+    50,   64,   80,   100,  125,  160,  200,  250,  320,  400,   500,   640,   800,   1000,
+    1280, 1600, 2000, 2560, 3200, 4000, 5120, 6400, 8000, 10240, 12800, 16000, 20480, 25600};
+static_assert(std::size(kIsoValues) == 28);
+
+bool contains(std::initializer_list<int> values, int value)
+{
+    return std::find(values.begin(), values.end(), value) != values.end();
 }
 
-// A value inside the limits, or exactly the clip's own.
-bool acceptable(float v, float lo, float hi, float recorded)
+bool knownCurve(int curve)
 {
-    return std::isfinite(v) && (within(v, lo, hi) || v == recorded);
+#if ROZ_STANDIN_SDK_API_84
+    if (contains(kCurvesAddedIn90, curve))
+        return false;
+#endif
+    return r3dimaging::isKnownCurve(curve);
+}
+
+bool knownColorSpace(int space)
+{
+#if ROZ_STANDIN_SDK_API_84
+    if (contains(kSpacesAddedIn90, space))
+        return false;
+#endif
+    return r3dimaging::isKnownColorSpace(space);
+}
+
+// The value within the limits, or exactly the clip's own.
+float clipped(float v, Limits limits, float recorded)
+{
+    return v == recorded ? v : std::clamp(v, limits.lo, limits.hi);
 }
 
 } // namespace
+
+std::uint32_t snappedIso(std::uint64_t iso)
+{
+    // Between two neighbours a and b the nearest in stops changes at their
+    // geometric mean: iso^2 against a * b, in doubles, which hold both exactly
+    // enough for any 64-bit ISO.
+    const double squared = double(iso) * double(iso);
+    for (std::size_t i = 0; i + 1 < std::size(kIsoValues); ++i) {
+        if (squared <= double(kIsoValues[i]) * double(kIsoValues[i + 1]))
+            return kIsoValues[i];
+    }
+    return kIsoValues[std::size(kIsoValues) - 1];
+}
 
 R3DSDK::DecodeStatus checkOutputBuffer(const R3DDecoderJob& job, const PixelLayout& layout,
                                        std::size_t width, std::size_t height)
@@ -47,19 +100,35 @@ R3DSDK::DecodeStatus checkOutputBuffer(const R3DDecoderJob& job, const PixelLayo
     return R3DSDK::DSDecodeOK;
 }
 
-R3DSDK::DecodeStatus checkImageProcessing(const R3DDecoderJob& job,
-                                          const RecordedSettings& recorded)
+R3DSDK::DecodeStatus checkImageProcessing(const R3DDecoderJob& job)
 {
     if (!job.hasImageProcessing)
         return R3DSDK::DSDecodeOK;
-    const bool ok = r3dimaging::isKnownCurve(job.gammaCurve) &&
-                    r3dimaging::isKnownColorSpace(job.colorSpace) &&
-                    ((job.iso >= 50 && job.iso <= 25600) || job.iso == recorded.iso) &&
-                    acceptable(job.kelvin, 1700, 10000, recorded.kelvin) &&
-                    acceptable(job.tint, -100, 100, recorded.tint) &&
-                    acceptable(job.exposure, -7, 7, recorded.exposure) &&
-                    acceptable(job.saturation, 0, 4, 1) && acceptable(job.contrast, -1, 1, 0);
+    const float numbers[] = {job.kelvin,         job.tint,       job.exposure,
+                             job.exposureAdjust, job.saturation, job.contrast};
+    const bool finite = std::all_of(std::begin(numbers), std::end(numbers),
+                                    [](float v) { return std::isfinite(v); });
+    const bool ok = finite && knownCurve(job.gammaCurve) && knownColorSpace(job.colorSpace) &&
+                    r3dimaging::isKnownToneMap(job.toneMap) &&
+                    r3dimaging::isKnownRollOff(job.rollOff);
     return ok ? R3DSDK::DSDecodeOK : R3DSDK::DSInvalidParameter;
+}
+
+ColorSettings clippedSettings(const R3DDecoderJob& job, const ClipColor& clip)
+{
+    ColorSettings s;
+    s.version = job.colorVersion;
+    s.gammaCurve = job.gammaCurve;
+    s.colorSpace = job.colorSpace;
+    s.iso = job.iso == clip.iso ? clip.iso : snappedIso(job.iso);
+    s.kelvin = clipped(job.kelvin, kKelvin, clip.kelvin);
+    s.tint = clipped(job.tint, kTint, clip.tint);
+    s.exposure = clipped(job.exposure, kExposureCompensation, clip.exposure);
+    s.exposureAdjust = clipped(job.exposureAdjust, kExposureAdjust, 0);
+    s.toneMap = job.toneMap;
+    s.rollOff = job.rollOff;
+    // Saturation and contrast are not applied: clipped, they would change nothing.
+    return s;
 }
 
 R3DSDK::DecodeStatus checkHdrProcessing(const R3DDecoderJob& job, std::size_t trackCount)

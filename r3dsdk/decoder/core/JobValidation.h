@@ -2,6 +2,7 @@
 // DSDecodeOK or the status that refuses the job.
 #pragma once
 
+#include "ColorVersions.h"
 #include "PixelLayouts.h"
 
 #include <R3DSDK.h>
@@ -21,18 +22,22 @@ namespace r3dsdk_detail {
 R3DSDK::DecodeStatus checkOutputBuffer(const R3DDecoderJob& job, const PixelLayout& layout,
                                        std::size_t width, std::size_t height);
 
-// What the clip was recorded with; its own values are accepted even where
-// they lie outside the documented limits, so that its defaults always decode.
-struct RecordedSettings
-{
-    std::uint32_t iso;
-    float kelvin, tint, exposure;
-};
+// Unknown gamma curve, colour space, tone map or roll-off (in the 8.4 shape
+// also the curves and colour space added in 9.0, which that release does not
+// know), or a number that is not finite: DSInvalidParameter. Numbers outside
+// their limits are no error: RED clips them (clippedSettings).
+R3DSDK::DecodeStatus checkImageProcessing(const R3DDecoderJob& job);
 
-// Unknown gamma curve or colour space, a number that is not finite or lies
-// outside its documented limits: DSInvalidParameter.
-R3DSDK::DecodeStatus checkImageProcessing(const R3DDecoderJob& job,
-                                          const RecordedSettings& recorded);
+// The job's image processing with every number clipped to its limits and
+// the ISO snapped to the nearest of RED's values (snappedIso). A number equal
+// to the clip's own recorded one is kept as it is, even outside the limits,
+// so that the clip's defaults always decode as recorded. The job must have
+// image processing and pass checkImageProcessing.
+ColorSettings clippedSettings(const R3DDecoderJob& job, const ClipColor& clip);
+
+// The nearest in stops (a tie goes to the lower) of the 28 ISO values,
+// third stops from 50 to 25600.
+std::uint32_t snappedIso(std::uint64_t iso);
 
 // HDR processing asked of a clip of one track: DSNotAnHDRxClip. An unknown
 // blend algorithm or a bias that is not a number: DSInvalidParameter. A bias

@@ -103,30 +103,14 @@ void scale(float* values, std::size_t count, float gain)
         values[i] *= gain;
 }
 
-struct Settings
+// The job's settings clipped and with its colour version's rules applied;
+// without image processing, the clip's own look in its own version, with
+// RED's defaults for what it does not record.
+ColorSettings settingsOf(const R3DDecoderJob& job, const ClipColor& clip, const PixelLayout& layout)
 {
-    std::uint32_t iso;
-    float kelvin, tint, exposure;
-    int colorSpace, gammaCurve;
-};
-
-// The job's settings with its colour version's rules applied; without image
-// processing, the clip's own look in its own version.
-Settings settingsOf(const R3DDecoderJob& job, const r3dformat::Header& h)
-{
-    const r3dformat::Look& look = h.look;
-    if (!job.hasImageProcessing)
-        return {look.iso, look.kelvin, look.tint, look.exposure, look.colorSpace, look.gammaCurve};
-    const ClipColor clip{int(h.colorVersion), int(h.minColorVersion), look.gammaCurve,
-                         look.colorSpace};
-    const AppliedColor applied =
-        applyColorVersion(job.colorVersion, job.gammaCurve, job.colorSpace, clip);
-    return {static_cast<std::uint32_t>(std::min<std::uint64_t>(job.iso, UINT32_MAX)),
-            job.kelvin,
-            job.tint,
-            job.exposure,
-            applied.colorSpace,
-            applied.gammaCurve};
+    const ColorSettings asked =
+        job.hasImageProcessing ? clippedSettings(job, clip) : clipsOwnSettings(clip);
+    return applyColorVersion(asked, clip, layout.output == r3dimaging::Output::Encoded);
 }
 
 enum class Blend
@@ -155,7 +139,7 @@ int decodeFrame(const r3dformat::ClipFile& file, ScratchPool& scratchPool, std::
         return status;
 
     const r3dformat::Look& look = h.look;
-    if (int status = checkImageProcessing(job, {look.iso, look.kelvin, look.tint, look.exposure}))
+    if (int status = checkImageProcessing(job))
         return status;
     if (int status = checkHdrProcessing(job, h.trackCount))
         return status;
@@ -176,10 +160,18 @@ int decodeFrame(const r3dformat::ClipFile& file, ScratchPool& scratchPool, std::
         (track < 0 || std::uint64_t(track) >= h.trackCount))
         return R3DSDK::DSRequestOutOfRange;
 
-    const Settings s = settingsOf(job, h);
+    const ClipColor clip{int(h.colorVersion),
+                         int(h.minColorVersion),
+                         look.gammaCurve,
+                         look.colorSpace,
+                         look.iso,
+                         look.kelvin,
+                         look.tint,
+                         look.exposure};
+    const ColorSettings s = settingsOf(job, clip, *layout);
     const r3dimaging::Pipeline pipeline({look.iso, look.kelvin, look.tint, look.exposure}, s.iso,
                                         s.kelvin, s.tint, s.exposure, s.colorSpace, s.gammaCurve,
-                                        layout->output);
+                                        layout->output, {s.exposureAdjust, s.toneMap, s.rollOff});
     if (!pipeline.valid())
         return R3DSDK::DSInvalidParameter;
     if (width == 0 || height == 0)

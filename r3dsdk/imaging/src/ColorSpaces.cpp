@@ -28,6 +28,11 @@ constexpr Chromaticities kDragonColor2{0.3216832, 0.3376736, 0.7530445,  0.32783
                                        0.2995705, 0.7006994, 0.14501159, 0.051097125};
 constexpr Chromaticities kRedWideGamut{0.3127,   0.3290,   0.780308, 0.304253,
                                        0.121595, 1.493994, 0.095612, -0.084589};
+// SMPTE RP 431-2 (DCI-P3, its own white), the same primaries on D65, and
+// ROMM RGB (ProPhoto, ISO 22028-2) on D50.
+constexpr Chromaticities kDciP3{0.314, 0.351, 0.680, 0.320, 0.265, 0.690, 0.150, 0.060};
+constexpr Chromaticities kP3D65{0.3127, 0.3290, 0.680, 0.320, 0.265, 0.690, 0.150, 0.060};
+constexpr Chromaticities kProPhoto{0.3457, 0.3585, 0.7347, 0.2653, 0.1596, 0.8404, 0.0366, 0.0001};
 constexpr Chromaticities kAcesAp0{0.32168, 0.33767, 0.7347, 0.2653, 0.0, 1.0, 0.0001, -0.077};
 
 struct SpaceEntry
@@ -50,6 +55,9 @@ constexpr SpaceEntry kSpaces[] = {
     {R3DSDK::ImageColorDRAGONcolor2, &kDragonColor2},
     {R3DSDK::ImageColorRec2020, &kRec2020},
     {R3DSDK::ImageColorREDWideGamutRGB, &kRedWideGamut},
+    {R3DSDK::ImageColorDCIP3, &kDciP3},
+    {R3DSDK::ImageColorProPhotoRGB, &kProPhoto},
+    {kColorDciP3D65, &kP3D65},
     {kAcesAp0Id, &kAcesAp0},
 };
 

@@ -28,32 +28,36 @@ std::uint32_t bitsOf(float x)
 
 } // namespace
 
-CurveTable::CurveTable(const CurveFormula& curve) : m_knots(2 * kKnotsPerSign)
+CurveTable::CurveTable(const CurveFormula& curve) : CurveTable(curve.encode, curve.jumpAt)
+{}
+
+CurveTable::CurveTable(const std::function<double(double)>& f, double jumpAt, float lo, float hi)
+    : m_knots(2 * kKnotsPerSign), m_lo(lo), m_hi(hi)
 {
     auto knotX = [](std::size_t i) {
         return floatOf(std::min(kLowBits + (std::uint32_t(i) << kFractionBits), kHighBits));
     };
     for (std::size_t i = 0; i < kKnotsPerSign; ++i) {
         const double x = knotX(i);
-        m_knots[i] = float(curve.encode(x));
-        m_knots[kKnotsPerSign + i] = float(curve.encode(-x));
+        m_knots[i] = float(f(x));
+        m_knots[kKnotsPerSign + i] = float(f(-x));
     }
-    if (curve.jumpAt > 0.0) {
+    if (jumpAt > 0.0) {
         // The first float on the step's upper side: every float below it takes
         // the lower branch of the formula, every float from it the upper one.
-        float at = float(curve.jumpAt);
-        if (double(at) < curve.jumpAt) {
+        float at = float(jumpAt);
+        if (double(at) < jumpAt) {
             at = std::nextafter(at, 2.0f * at);
         }
         const std::size_t knot = (bitsOf(at) - kLowBits) >> kFractionBits;
-        const double below = curve.encode(std::nextafter(curve.jumpAt, 0.0));
+        const double below = f(std::nextafter(jumpAt, 0.0));
         m_jump = Jump{knot,
                       knotX(knot),
                       at,
                       knotX(knot + 1),
                       m_knots[knot],
                       float(below),
-                      float(curve.encode(double(at))),
+                      float(f(double(at))),
                       m_knots[knot + 1]};
     }
 }

@@ -1,5 +1,5 @@
-// Fast evaluation of a transfer curve, clamped to [0, 1], for the pipeline's
-// inner loop: piecewise-linear over a log-spaced domain. The segments are read
+// Fast evaluation of a transfer curve, clamped to [0, 1] (or another range),
+// for the pipeline's inner loop: piecewise-linear over a log-spaced domain. The segments are read
 // straight from the bits of the float: the exponent and the top mantissa bits
 // pick the segment, the remaining mantissa bits are the position inside it, so
 // each octave has the same number of uniform segments and no log is taken.
@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace r3dimaging {
@@ -30,6 +31,10 @@ class CurveTable
     static constexpr std::size_t kKnotsPerSign = kSegments + 2;
 
     explicit CurveTable(const CurveFormula& curve);
+    // Any monotonic function f, which steps at jumpAt (0: nowhere), its
+    // values clamped to [lo, hi].
+    CurveTable(const std::function<double(double)>& f, double jumpAt, float lo = 0.0f,
+               float hi = 1.0f);
 
     float operator()(float x) const
     {
@@ -42,7 +47,7 @@ class CurveTable
         const float y = knot == m_jump.knot
                             ? m_jump(x)
                             : m_knots[knot] + t * (m_knots[knot + 1] - m_knots[knot]);
-        return clampBranchFree(y, 0.0f, 1.0f);
+        return clampBranchFree(y, m_lo, m_hi);
     }
 
   private:
@@ -62,6 +67,7 @@ class CurveTable
 
     std::vector<float> m_knots; // positive side, then negative side
     Jump m_jump;
+    float m_lo, m_hi;
 };
 
 } // namespace r3dimaging

@@ -11,9 +11,12 @@ struct CurveFormula
     double (*decode)(double);
     // Where the curve steps (its published constants do not quite meet), or 0.
     double jumpAt = 0.0;
+    // Display white: the scene-linear value of a neutral shown at the top
+    // code (where a highlight roll-off heads), 1 for every curve but the HDR ones.
+    double white = 1.0;
 };
 
-inline constexpr int kCurveCount = 14;
+inline constexpr int kCurveCount = 17;
 
 const CurveFormula* curveFormulaOf(int gammaCurve);
 const CurveFormula* curveFormulasBegin();

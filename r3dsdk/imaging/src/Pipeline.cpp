@@ -1,9 +1,11 @@
 #include "r3dimaging/Pipeline.h"
 
 #include "CurveTable.h"
+#include "RenderTables.h"
 
 #include "r3dimaging/ColorSpaces.h"
 #include "r3dimaging/Matrix3.h"
+#include "r3dimaging/ToneCurves.h"
 #include "r3dimaging/TransferCurves.h"
 #include "r3dimaging/WhiteBalance.h"
 
@@ -13,12 +15,14 @@
 namespace r3dimaging {
 
 Pipeline::Pipeline(const RecordedLook& recorded, std::uint32_t iso, float kelvin, float tint,
-                   float exposure, int colorSpace, int gammaCurve, Output output)
+                   float exposure, int colorSpace, int gammaCurve, Output output,
+                   const OutputRendering& rendering)
 {
     const bool finite = std::isfinite(kelvin) && std::isfinite(tint) && std::isfinite(exposure) &&
                         std::isfinite(recorded.kelvin) && std::isfinite(recorded.tint) &&
-                        std::isfinite(recorded.exposure);
-    if (!finite || iso == 0 || !isKnownColorSpace(colorSpace) || !isKnownCurve(gammaCurve)) {
+                        std::isfinite(recorded.exposure) && std::isfinite(rendering.exposureAdjust);
+    if (!finite || iso == 0 || !isKnownColorSpace(colorSpace) || !isKnownCurve(gammaCurve) ||
+        !isKnownToneMap(rendering.toneMap) || !isKnownRollOff(rendering.rollOff)) {
         return;
     }
 
@@ -31,9 +35,12 @@ Pipeline::Pipeline(const RecordedLook& recorded, std::uint32_t iso, float kelvin
     }
 
     // Gains are per channel and commute, so the recorded exposure's removal,
-    // white balance, exposure compensation and ISO become one diagonal.
+    // white balance, exposure compensation, ISO and exposure adjust become one
+    // diagonal. ISO is relative to the clip's own: twice the ISO is one stop.
     const double isoGain = recorded.iso > 0 ? double(iso) / double(recorded.iso) : 1.0;
-    const double level = std::exp2(double(exposure) - double(recorded.exposure)) * isoGain;
+    const double level =
+        std::exp2(double(exposure) - double(recorded.exposure) + double(rendering.exposureAdjust)) *
+        isoGain;
     Vector3 gains = whiteBalanceGains(recorded.kelvin, recorded.tint, kelvin, tint);
     for (double& g : gains) {
         g *= level;
@@ -51,10 +58,45 @@ Pipeline::Pipeline(const RecordedLook& recorded, std::uint32_t iso, float kelvin
     }
 
     m_encode = output == Output::Encoded;
+    if (m_encode && gammaCurve == kGammaHybridLogGamma) {
+        const Matrix3 toXyz = rgbToXyz(target ? *target : redWideGamutRgb());
+        for (int c = 0; c < 3; ++c) {
+            m_luminance[c] = float(toXyz.m[1][c]);
+        }
+        m_hlgDisplayLight = hlgDisplayLightTableOf(rendering.toneMap, rendering.rollOff);
+        m_hlgGain = &hlgGainTable();
+        m_curve = &hlgOetfTable();
+        m_valid = m_hlgDisplayLight != nullptr;
+        return;
+    }
     if (m_encode) {
-        m_curve = curveTableOf(gammaCurve);
+        m_curve = renderTableOf(gammaCurve, rendering.toneMap, rendering.rollOff);
     }
     m_valid = !m_encode || m_curve != nullptr;
+}
+
+// BT.2100's inverse OOTF scales the three components of a pixel alike, by a
+// gain of their luminance; the tone map and roll-off come before it, in
+// display light.
+void Pipeline::applyHlg(float* chunk, std::size_t count) const
+{
+    const CurveTable& light = *m_hlgDisplayLight;
+    const CurveTable& gainOf = *m_hlgGain;
+    const CurveTable& oetf = *m_curve;
+    const float w0 = m_luminance[0], w1 = m_luminance[1], w2 = m_luminance[2];
+    for (std::size_t i = 0; i < 3 * count; ++i) {
+        chunk[i] = light(chunk[i]);
+    }
+    for (std::size_t p = 0; p < count; ++p) {
+        float* px = chunk + 3 * p;
+        const float gain = gainOf(w0 * px[0] + w1 * px[1] + w2 * px[2]);
+        px[0] *= gain;
+        px[1] *= gain;
+        px[2] *= gain;
+    }
+    for (std::size_t i = 0; i < 3 * count; ++i) {
+        chunk[i] = oetf(chunk[i]);
+    }
 }
 
 void Pipeline::apply(float* rgb, std::size_t pixels) const
@@ -77,7 +119,9 @@ void Pipeline::apply(float* rgb, std::size_t pixels) const
             px[1] = m3 * r + m4 * g + m5 * b;
             px[2] = m6 * r + m7 * g + m8 * b;
         }
-        if (m_encode) {
+        if (m_hlgDisplayLight) {
+            applyHlg(chunk, count);
+        } else if (m_encode) {
             const CurveTable& curve = *m_curve;
             for (std::size_t i = 0; i < 3 * count; ++i) {
                 chunk[i] = curve(chunk[i]);

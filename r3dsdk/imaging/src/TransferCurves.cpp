@@ -75,6 +75,34 @@ double pqDecode(double y)
     return std::pow(std::max(e - kPqC1, 0.0) / den, 1.0 / kPqM1) / kPqScale;
 }
 
+// --- ITU-R BT.2100 HLG as the inverse EOTF of a nominal 1000 cd/m2 display
+// (Lw = 1000, Lb = 0, system gamma 1.2), scene-linear 1.0 taken as 100 cd/m2
+// as for PQ: display light x / 10 of peak, the inverse OOTF, then the OETF.
+// On a neutral the inverse OOTF is E = (x / 10)^(1 / 1.2); Pipeline applies
+// it from the luminance of the output's primaries (hlgInverseOotfGain).
+// Negative light has no code: it encodes as 0 light.
+constexpr double kHlgA = 0.17883277, kHlgB = 1.0 - 4.0 * kHlgA;
+const double kHlgC = 0.5 - kHlgA * std::log(4.0 * kHlgA);
+constexpr double kHlgGamma = 1.2, kHlgPeak = 10.0;
+double hlgEncode(double x)
+{
+    return hlgOetf(std::pow(std::max(x, 0.0) / kHlgPeak, 1.0 / kHlgGamma));
+}
+double hlgDecode(double y)
+{
+    return kHlgPeak * std::pow(hlgInverseOetf(y), kHlgGamma);
+}
+
+// --- Pure power inverse EOTFs (Lw = 1, Lb = 0), odd below zero like BT1886.
+template <int TenthsOfGamma> double powerEncode(double x)
+{
+    return signedPow(x, 10.0 / TenthsOfGamma);
+}
+template <int TenthsOfGamma> double powerDecode(double y)
+{
+    return signedPow(y, TenthsOfGamma / 10.0);
+}
+
 // --- Log3G10: 18 % grey at 1/3, ten stops above it to 1.0, linear below -c.
 constexpr double kG10A = 0.224282, kG10B = 155.975327, kG10C = 0.01, kG10G = 15.1927;
 double log3g10Encode(double x)
@@ -184,15 +212,43 @@ constexpr CurveFormula kCurves[] = {
     {R3DSDK::ImageGammaREDgamma2, shoulderEncode<kRedGamma2>, shoulderDecode<kRedGamma2>},
     {R3DSDK::ImageGammaREDgamma3, shoulderEncode<kRedGamma3>, shoulderDecode<kRedGamma3>},
     {R3DSDK::ImageGammaREDgamma4, shoulderEncode<kRedGamma4>, shoulderDecode<kRedGamma4>},
-    {R3DSDK::ImageGammaHDR2084, pqEncode, pqDecode},
+    {R3DSDK::ImageGammaHDR2084, pqEncode, pqDecode, 0.0, 1.0 / kPqScale},
     {R3DSDK::ImageGammaBT1886, bt1886Encode, bt1886Decode},
     {R3DSDK::ImageGammaLog3G12, log3g12Encode, log3g12Decode},
     {R3DSDK::ImageGammaLog3G10, log3g10Encode, log3g10Decode},
+    {kGammaHybridLogGamma, hlgEncode, hlgDecode, 0.0, kHlgPeak},
+    {kGamma2_2, powerEncode<22>, powerDecode<22>},
+    {kGamma2_6, powerEncode<26>, powerDecode<26>},
 };
 
 static_assert(std::size(kCurves) == kCurveCount);
 
 } // namespace
+
+double hlgOetf(double e)
+{
+    e = std::max(e, 0.0);
+    return e <= 1.0 / 12.0 ? std::sqrt(3.0 * e) : kHlgA * std::log(12.0 * e - kHlgB) + kHlgC;
+}
+
+double hlgInverseOetf(double y)
+{
+    y = std::max(y, 0.0);
+    return y <= 0.5 ? y * y / 3.0 : (std::exp((y - kHlgC) / kHlgA) + kHlgB) / 12.0;
+}
+
+double hlgInverseOotfGain(double luminance)
+{
+    // E = (F / Lw) (Y / Lw)^((1 - gamma) / gamma), F and Y in units of peak.
+    const double y = std::max(luminance, 0.0) / kHlgPeak;
+    return std::pow(y, (1.0 - kHlgGamma) / kHlgGamma) / kHlgPeak;
+}
+
+double curveWhite(int gammaCurve)
+{
+    const CurveFormula* c = curveFormulaOf(gammaCurve);
+    return c ? c->white : 1.0;
+}
 
 const CurveFormula* curveFormulaOf(int gammaCurve)
 {

@@ -19,7 +19,7 @@ extern "C" {
 // Raised whenever a function is added, removed or changes meaning.
 enum
 {
-    R3DDECODER_INTERFACE_VERSION = 2
+    R3DDECODER_INTERFACE_VERSION = 3
 };
 
 typedef struct R3DDecoderClip R3DDecoderClip;
@@ -77,6 +77,9 @@ typedef struct R3DDecoderJob
     float exposure;
     float saturation;
     float contrast;
+    float exposureAdjust; // stops
+    int32_t toneMap;      // an R3DSDK::ToneMap value
+    int32_t rollOff;      // an R3DSDK::RollOff value
 
     int hasHdrProcessing;
     uint32_t blendAlgorithm;

@@ -10,6 +10,9 @@ struct Chromaticities
     double wx, wy, rx, ry, gx, gy, bx, by;
 };
 
+// P3-D65, added in RED's 9.0, by number: the 8.4 shape's header lacks its name.
+inline constexpr int kColorDciP3D65 = 18;
+
 // Id under which chromaticitiesOf answers ACES AP0 (not an SDK colour space).
 inline constexpr int kAcesAp0Id = -1;
 

@@ -6,5 +6,6 @@
 #include "r3dimaging/HdrBlend.h"
 #include "r3dimaging/Matrix3.h"
 #include "r3dimaging/Pipeline.h"
+#include "r3dimaging/ToneCurves.h"
 #include "r3dimaging/TransferCurves.h"
 #include "r3dimaging/WhiteBalance.h"
