@@ -279,8 +279,10 @@ TEST_F(ZanreadProgram, FailuresSayWhyAndExitWithTheirStatus)
     }
     EXPECT_TRUE(listDirectory(out).empty());
     EXPECT_EQ(zanread({"frame", damagedClip(), "2", "--json"}).exitCode, 0);
-    // Bias values are compared as numbers.
+    // Numbers compare as the plug-in holds them: the same number written
+    // otherwise, or with more digits than it reads back, was taken.
     EXPECT_EQ(zanread({"frame", clip(), "1", "--set", "HdrBias=+0.50"}).exitCode, 0);
+    EXPECT_EQ(zanread({"frame", clip(), "1", "--set", "HdrBias=0.1234567"}).exitCode, 0);
 
     const ProgramResult noPlugin =
         runProgram(kProgram, {"--plugin-dir", "/nonexistent", "formats"});
