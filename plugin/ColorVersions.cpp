@@ -64,20 +64,26 @@ struct VersionRule
 // REDcolor3 8, DRAGONcolor 9, REDcolor4 11, DRAGONcolor2 12.
 const Values legacyOnlyCurves = {2, 3, 4, 5, 6, 7, 10, 11, 12};
 const Values legacyOnlySpaces = {0, 2, 3, 6, 8, 9, 11, 12};
+// HybridLogGamma 19, Gamma 2.2 20, Gamma 2.6 21; DCIP3D65 18.
+const Values ipp2OnlyCurves = {19, 20, 21};
+const Values ipp2OnlySpaces = {18};
 
 const VersionRule versionRules[] = {
     // Version 1 gives REDlog 3 for REDlogFilm 9, CameraRGB 0 for
     // REDWideGamutRGB 15 and REDspace 2 for Rec2020 13.
-    {1, "Legacy", {{{9, 3}}, false, {}, 0}, {{{15, 0}, {13, 2}}, false, {}, 0}},
-    {versionLegacy, "Legacy", {{}, false, {}, 0}, {{}, false, {}, 0}},
+    {1,
+     "Legacy",
+     {{{9, 3}}, false, ipp2OnlyCurves, 0},
+     {{{15, 0}, {13, 2}}, false, ipp2OnlySpaces, 0}},
+    {versionLegacy, "Legacy", {{}, false, ipp2OnlyCurves, 0}, {{}, false, ipp2OnlySpaces, 0}},
     // Rec709 1 is decoded as BT1886 15; Log3G10 18 and REDWideGamutRGB 15
     // are what an IPP2 camera records.
     {versionIpp2,
      "IPP2",
      {{{1, 15}}, false, legacyOnlyCurves, 18},
      {{}, false, legacyOnlySpaces, 15}},
-    // BT1886 15 and HDR2084 14; Rec709 1 and Rec2020 13.
-    {versionBroadcast, "Broadcast", {{{1, 15}}, true, {15, 14}, 15}, {{}, true, {1, 13}, 1}},
+    // BT1886 15, HDR2084 14 and HybridLogGamma 19; Rec709 1 and Rec2020 13.
+    {versionBroadcast, "Broadcast", {{{1, 15}}, true, {15, 14, 19}, 15}, {{}, true, {1, 13}, 1}},
 };
 
 const VersionRule& ruleOf(int version)

@@ -1,7 +1,9 @@
 #include "DecodeSettings.h"
 
 #include <clocale>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <locale.h>
 #include <locale>
 #include <sstream>
@@ -55,16 +57,43 @@ const NamedValue<std::int32_t> gammaCurves[] = {
     {"ImageGammaREDlog", 3},     {"ImageGammaREDgamma", 7},   {"ImageGammaSRGB", 8},
     {"ImageGammaREDlogFilm", 9}, {"ImageGammaREDgamma2", 10}, {"ImageGammaREDgamma3", 11},
     {"ImageGammaREDgamma4", 12}, {"ImageGammaHDR2084", 14},   {"ImageGammaBT1886", 15},
-    {"ImageGammaLog3G12", 16},   {"ImageGammaLog3G10", 18},
+    {"ImageGammaLog3G12", 16},   {"ImageGammaLog3G10", 18},   {"ImageGammaHybridLogGamma", 19},
+    {"ImageGamma2_2", 20},       {"ImageGamma2_6", 21},
 };
 
 const NamedValue<std::int32_t> colorSpaces[] = {
-    {"ImageColorCameraRGB", 0},        {"ImageColorRec709", 1},        {"ImageColorREDspace", 2},
-    {"ImageColorREDcolor", 3},         {"ImageColorSRGB", 4},          {"ImageColorAdobe1998", 5},
-    {"ImageColorREDcolor2", 6},        {"ImageColorREDcolor3", 8},     {"ImageColorDRAGONcolor", 9},
-    {"ImageColorREDcolor4", 11},       {"ImageColorDRAGONcolor2", 12}, {"ImageColorRec2020", 13},
+    {"ImageColorCameraRGB", 0},
+    {"ImageColorRec709", 1},
+    {"ImageColorREDspace", 2},
+    {"ImageColorREDcolor", 3},
+    {"ImageColorSRGB", 4},
+    {"ImageColorAdobe1998", 5},
+    {"ImageColorREDcolor2", 6},
+    {"ImageColorREDcolor3", 8},
+    {"ImageColorDRAGONcolor", 9},
+    {"ImageColorREDcolor4", 11},
+    {"ImageColorDRAGONcolor2", 12},
+    {"ImageColorRec2020", 13},
     {"ImageColorREDWideGamutRGB", 15},
+    {"ImageColorDCIP3", 16},
+    {"ImageColorProPhotoRGB", 17},
+    {"ImageColorDCIP3D65", 18},
 };
+
+// IPP2's output choices, by RED's numbers; the second of each is RED's default.
+const NamedValue<std::int32_t> toneMaps[] = {
+    {"ToneMap_Low", 0},
+    {"ToneMap_Medium", 1},
+    {"ToneMap_High", 2},
+    {"ToneMap_None", 3},
+};
+const std::int32_t toneMapDefault = 1;
+
+const NamedValue<std::int32_t> rollOffs[] = {
+    {"RollOff_None", 0}, {"RollOff_Hard", 1},      {"RollOff_Medium", 2},
+    {"RollOff_Soft", 3}, {"RollOff_Very_Soft", 4},
+};
+const std::int32_t rollOffDefault = 3;
 
 // Magic Motion is also the fallback, so only the simple blend's name selects
 // anything else.
@@ -121,6 +150,14 @@ locale_t classicNumericLocale()
     return locale;
 }
 
+double classicNumber(const std::string& text)
+{
+    if (text.empty()) {
+        return 0.0;
+    }
+    return strtod_l(text.c_str(), nullptr, classicNumericLocale());
+}
+
 } // namespace
 
 const std::uint32_t DecodeSettingFallbacks::decodeMode = 0x44515247; // 'DQRG'
@@ -129,7 +166,7 @@ const std::int32_t DecodeSettingFallbacks::gammaCurve = gammaLinear;
 const std::int32_t DecodeSettingFallbacks::colorSpace = 11;        // "ImageColorREDcolor4"
 const std::uint32_t DecodeSettingFallbacks::hdrBlend = 0x4844524d; // 'HDRM'
 
-const std::array<DecodeSettingNames, 6> decodeSettings = {{
+const std::array<DecodeSettingNames, 12> decodeSettings = {{
     {DecodeSetting::VideoDecodeMode, "VideoDecodeMode", "videoDecodeMode",
      "RED/Decode/VideoDecodeMode"},
     {DecodeSetting::VideoPixelType, "VideoPixelType", "videoPixelType",
@@ -141,6 +178,16 @@ const std::array<DecodeSettingNames, 6> decodeSettings = {{
     {DecodeSetting::HdrBlendAlgorithm, "HdrBlendAlgorithm", "hdrBlendAlgorithm",
      "RED/Decode/HdrBlendAlgorithm"},
     {DecodeSetting::HdrBias, "HdrBias", "hdrBias", "RED/Decode/HdrBias"},
+    // None of these options begins with a prefix that names one of the six
+    // above alone, so every abbreviation of theirs keeps its meaning.
+    {DecodeSetting::Iso, "ISO", "iso", "RED/Decode/ISO"},
+    {DecodeSetting::Kelvin, "Kelvin", "kelvin", "RED/Decode/Kelvin"},
+    {DecodeSetting::Tint, "Tint", "tint", "RED/Decode/Tint"},
+    {DecodeSetting::ExposureAdjust, "ExposureAdjust", "exposureAdjust",
+     "RED/Decode/ExposureAdjust"},
+    {DecodeSetting::OutputToneMap, "OutputToneMap", "outputToneMap", "RED/Decode/OutputToneMap"},
+    {DecodeSetting::HighlightRollOff, "HighlightRollOff", "highlightRollOff",
+     "RED/Decode/HighlightRollOff"},
 }};
 
 const DecodeSettingNames* findDecodeSetting(const std::string& name)
@@ -180,10 +227,33 @@ std::uint32_t hdrBlendFromName(const std::string& name)
 
 float hdrBiasFromText(const std::string& text)
 {
-    if (text.empty()) {
-        return 0.0f;
+    return static_cast<float>(classicNumber(text));
+}
+
+float decimalFromText(const std::string& text)
+{
+    return static_cast<float>(classicNumber(text));
+}
+
+std::uint32_t isoFromText(const std::string& text)
+{
+    const double value = std::round(classicNumber(text));
+    if (!(value > 0.0)) {
+        return 0;
     }
-    return static_cast<float>(strtod_l(text.c_str(), nullptr, classicNumericLocale()));
+    const double largest = static_cast<double>(std::numeric_limits<std::uint32_t>::max());
+    return value >= largest ? std::numeric_limits<std::uint32_t>::max()
+                            : static_cast<std::uint32_t>(value);
+}
+
+std::int32_t toneMapFromName(const std::string& name)
+{
+    return valueOf(toneMaps, name, toneMapDefault);
+}
+
+std::int32_t rollOffFromName(const std::string& name)
+{
+    return valueOf(rollOffs, name, rollOffDefault);
 }
 
 std::string decodeModeName(std::uint32_t decodeMode)
@@ -219,10 +289,30 @@ std::string hdrBlendName(std::uint32_t hdrBlend)
 
 std::string hdrBiasText(float bias)
 {
+    return decimalText(bias);
+}
+
+std::string decimalText(float value)
+{
     std::ostringstream text;
     text.imbue(std::locale::classic());
-    text << static_cast<double>(bias);
+    text << static_cast<double>(value);
     return text.str();
+}
+
+std::string isoText(std::uint32_t iso)
+{
+    return std::to_string(iso);
+}
+
+std::string toneMapName(std::int32_t toneMap)
+{
+    return nameOf(toneMaps, toneMap, toneMapDefault);
+}
+
+std::string rollOffName(std::int32_t rollOff)
+{
+    return nameOf(rollOffs, rollOff, rollOffDefault);
 }
 
 unsigned int decodeModeDivisor(std::uint32_t decodeMode)

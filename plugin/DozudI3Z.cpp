@@ -258,6 +258,12 @@ const Primaries redColor4Primaries = {0.3216833f, 0.33767346f, 0.7011806f,  0.32
                                       0.3006004f, 0.68378884f, 0.14533195f, 0.051616803f};
 const Primaries dragonColorPrimaries = {0.3216832f,  0.3376733f, 0.75304425f,  0.32783058f,
                                         0.29957023f, 0.7006993f, 0.079642065f, -0.05493795f};
+// SMPTE RP 431-2 (DCI white), the same primaries on D65, and ROMM RGB
+// (ISO 22028-2) on D50.
+const Primaries dciP3Primaries = {0.314f, 0.351f, 0.68f, 0.32f, 0.265f, 0.69f, 0.15f, 0.06f};
+const Primaries p3D65Primaries = {0.3127f, 0.329f, 0.68f, 0.32f, 0.265f, 0.69f, 0.15f, 0.06f};
+const Primaries proPhotoPrimaries = {0.3457f, 0.3585f, 0.7347f, 0.2653f,
+                                     0.1596f, 0.8404f, 0.0366f, 0.0001f};
 const Primaries dragonColor2Primaries = {0.3216832f, 0.3376736f, 0.7530445f,  0.32783103f,
                                          0.2995705f, 0.7006994f, 0.14501159f, 0.051097125f};
 
@@ -282,6 +288,11 @@ const ColorSpaceDescription colorSpaceDescriptions[] = {
     {R3DSDK::ImageColorDRAGONcolor2, &ZanFB::ColorSpace::DragonColor2, &dragonColor2Primaries},
     {R3DSDK::ImageColorRec2020, &ZanFB::ColorSpace::Rec2020, &rec2020Primaries},
     {R3DSDK::ImageColorREDWideGamutRGB, &ZanFB::ColorSpace::RedWideGamut, nullptr},
+    // DCIP3 16, ProPhotoRGB 17, DCIP3D65 18: not named in every SDK's
+    // headers, and the host has no name for them.
+    {16, nullptr, &dciP3Primaries},
+    {17, nullptr, &proPhotoPrimaries},
+    {18, nullptr, &p3D65Primaries},
 };
 
 const ColorSpaceDescription acesDescription = {0, &ZanFB::ColorSpace::ACES, &acesPrimaries};
@@ -321,9 +332,18 @@ float pixelAspectOf(const R3DSDK::Clip& clip)
 
 // The settings a reader takes over from its descriptor, in this order.
 const DecodeSetting inheritedSettings[] = {
-    DecodeSetting::VideoPixelType,    DecodeSetting::VideoDecodeMode,
-    DecodeSetting::ImageGammaCurve,   DecodeSetting::ImageColorSpace,
-    DecodeSetting::HdrBlendAlgorithm, DecodeSetting::HdrBias,
+    DecodeSetting::VideoPixelType,
+    DecodeSetting::VideoDecodeMode,
+    DecodeSetting::ImageGammaCurve,
+    DecodeSetting::ImageColorSpace,
+    DecodeSetting::HdrBlendAlgorithm,
+    DecodeSetting::HdrBias,
+    DecodeSetting::Iso,
+    DecodeSetting::Kelvin,
+    DecodeSetting::Tint,
+    DecodeSetting::ExposureAdjust,
+    DecodeSetting::OutputToneMap,
+    DecodeSetting::HighlightRollOff,
 };
 
 const DecodeSettingNames& namesOf(DecodeSetting setting)
@@ -440,7 +460,8 @@ DozudI3Z::DozudI3Z(const DozudI3ZIO* io)
       m_gammaCurve(DecodeSettingFallbacks::gammaCurve),
       m_colorSpace(DecodeSettingFallbacks::colorSpace),
       m_hdrBlend(DecodeSettingFallbacks::hdrBlend), m_hdrBias(DecodeSettingFallbacks::hdrBias),
-      m_isHdrx(false), m_colorSpaceSet(false), m_colorNoticeGiven(false), m_io(io)
+      m_isHdrx(false), m_colorSpaceSet(false), m_colorNoticeGiven(false),
+      m_ignoredDevelopmentTold(0), m_developmentLabelled(0), m_io(io)
 {
     for (DecodeSetting setting : inheritedSettings) {
         const char* key = namesOf(setting).key;
@@ -464,9 +485,11 @@ void DozudI3Z::open(const std::string& filename, const MovieInfo& info, const Re
         throw ZanFB::IOException("RED: error loading ") << filename;
     }
 
-    m_clip.GetDefaultImageProcessingSettings(m_imageSettings);
-    m_clipColor = clipColorOf(m_clip, m_imageSettings);
+    m_clip.GetDefaultImageProcessingSettings(m_clipSettings);
+    m_imageSettings = m_clipSettings;
+    m_clipColor = clipColorOf(m_clip, m_clipSettings);
     m_colorNoticeGiven = false;
+    m_ignoredDevelopmentTold = 0;
     m_isHdrx = m_clip.MetadataItemAsInt(R3DSDK::RMD_HDR_MODE) == 2;
     // The DRAGON rule picks the colour space for this clip only: a reader
     // whose colour space was never chosen starts again from the fallback.
@@ -533,6 +556,7 @@ void DozudI3Z::imagesAtFrame(const ReadRequest& request, std::vector<ZanFB::Fram
     setColorVersion(m_imageSettings, color.version);
     m_imageSettings.GammaCurve = static_cast<R3DSDK::ImageGammaCurve>(color.gammaCurve);
     m_imageSettings.ColorSpace = static_cast<R3DSDK::ImageColorSpace>(color.colorSpace);
+    applyDevelopment(m_imageSettings, m_clipSettings, m_development);
 
     R3DSDK::VideoDecodeJob job;
     job.Mode = static_cast<R3DSDK::VideoDecodeMode>(m_decodeMode);
@@ -576,6 +600,7 @@ void DozudI3Z::imagesAtFrame(const ReadRequest& request, std::vector<ZanFB::Fram
         m_colorNoticeGiven = true;
         reportLine(replacedColorNotice(m_filename, chosen, color));
     }
+    noticeIgnoredDevelopment(color.version);
 }
 
 void DozudI3Z::identifier(int frame, std::ostream& out) const
@@ -650,8 +675,9 @@ std::string DozudI3Z::getStringAttribute(const std::string& name) const
         return hdrBlendName(m_hdrBlend);
     case DecodeSetting::HdrBias:
         return hdrBiasText(m_hdrBias);
+    default:
+        return m_development.text(setting->setting);
     }
-    return std::string();
 }
 
 void DozudI3Z::setStringAttribute(const std::string& name, const std::string& value)
@@ -680,6 +706,9 @@ void DozudI3Z::setStringAttribute(const std::string& name, const std::string& va
         break;
     case DecodeSetting::HdrBias:
         m_hdrBias = hdrBiasFromText(value);
+        break;
+    default:
+        m_development.set(setting->setting, value);
         break;
     }
 }
@@ -741,6 +770,63 @@ void DozudI3Z::labelColor(ZanFB::FrameBuffer& fb, const AppliedColor& color)
         }
     }
     fb.attribute<std::string>(colorVersionAttribute) = colorVersionName(color.version);
+    labelDevelopment(fb, color.version);
+}
+
+namespace {
+
+// Whether a decode in version applies the setting with this SDK.
+bool developmentApplied(DecodeSetting setting, int version)
+{
+    return Development::appliedIn(setting, version) &&
+           settingsHaveField<R3DSDK::ImageProcessingSettings>(setting);
+}
+
+} // namespace
+
+// Given settings the decode applies, in the vocabulary's order. A frame
+// buffer this reader labelled before loses the label of a setting this
+// frame does not apply; a reader that never labelled one has nothing to
+// take back, and spares every frame the search of its labels.
+void DozudI3Z::labelDevelopment(ZanFB::FrameBuffer& fb, int version)
+{
+    for (std::size_t i = 0; i < decodeSettings.size(); ++i) {
+        const DecodeSettingNames& names = decodeSettings[i];
+        const unsigned int bit = 1u << i;
+        if (!Development::isDevelopment(names.setting)) {
+            continue;
+        }
+        if (m_development.given(names.setting) && developmentApplied(names.setting, version)) {
+            fb.attribute<std::string>(names.frameAttribute) = m_development.text(names.setting);
+            m_developmentLabelled |= bit;
+        } else if (m_developmentLabelled & bit) {
+            if (ZanFB::FBAttribute* stale = fb.findAttribute(names.frameAttribute)) {
+                fb.deleteAttribute(stale);
+            }
+        }
+    }
+}
+
+// One line for each decode that first meets given settings its colour
+// version ignores, naming them.
+void DozudI3Z::noticeIgnoredDevelopment(int version)
+{
+    std::string keys;
+    int count = 0;
+    for (std::size_t i = 0; i < decodeSettings.size(); ++i) {
+        const DecodeSetting setting = decodeSettings[i].setting;
+        const unsigned int bit = 1u << i;
+        if (!Development::isDevelopment(setting) || !m_development.given(setting) ||
+            developmentApplied(setting, version) || (m_ignoredDevelopmentTold & bit)) {
+            continue;
+        }
+        m_ignoredDevelopmentTold |= bit;
+        keys += (count++ ? ", " : "") + std::string(decodeSettings[i].key);
+    }
+    if (count) {
+        reportLine(
+            ignoredDevelopmentNotice(m_filename, colorVersionName(version), keys, count > 1));
+    }
 }
 
 // ===========================================================================

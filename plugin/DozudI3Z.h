@@ -5,6 +5,7 @@
 #pragma once
 
 #include "ColorVersions.h"
+#include "Development.h"
 
 #include <R3DSDK.h>
 #include <ZanFB/FrameBuffer.h>
@@ -77,6 +78,8 @@ class DozudI3Z : public MovieReader
     int clampedFrame(int frame) const;
     ColorRequest colorRequest() const;
     void labelColor(ZanFB::FrameBuffer& fb, const AppliedColor& color);
+    void labelDevelopment(ZanFB::FrameBuffer& fb, int version);
+    void noticeIgnoredDevelopment(int version);
 
     R3DSDK::Clip m_clip;
     // The clip's items as the labels every frame gets ("RED/" and the key,
@@ -87,6 +90,8 @@ class DozudI3Z : public MovieReader
     // The decoded frame's items, delivered by the decode itself; kept
     // between frames so that refilling it allocates nothing.
     R3DSDK::Metadata m_frameItems;
+    // The clip's own default settings, and those a decode runs with.
+    R3DSDK::ImageProcessingSettings m_clipSettings;
     R3DSDK::ImageProcessingSettings m_imageSettings;
     std::uint32_t m_decodeMode;
     std::uint32_t m_pixelType;
@@ -94,10 +99,16 @@ class DozudI3Z : public MovieReader
     std::int32_t m_colorSpace;
     std::uint32_t m_hdrBlend;
     float m_hdrBias;
+    Development m_development;
     bool m_isHdrx;
     bool m_colorSpaceSet;
     ClipColor m_clipColor;   // the opened clip's colour versions and own curve and space
     bool m_colorNoticeGiven; // the line about a replaced curve or space was printed
+    // The development settings whose being ignored has been told, by bit of
+    // their place in the vocabulary.
+    unsigned int m_ignoredDevelopmentTold;
+    // The development settings this reader has labelled a frame with, alike.
+    unsigned int m_developmentLabelled;
     const DozudI3ZIO* m_io;
 };
 

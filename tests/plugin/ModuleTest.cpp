@@ -280,6 +280,34 @@ const ArgsCase argsCases[] = {
      "the required argument for option '--hdrBias' is missing"},
     {"wrong_case", "--HdrBias 1", {}, "unrecognised option '--HdrBias'"},
     {"tab_is_not_a_separator", "--hdrBias\t1", {}, "unrecognised option '--hdrBias\t1'"},
+    {"all_development",
+     "--iso 1600 --kelvin 3200 --tint -4.5 --exposureAdjust 1 --outputToneMap ToneMap_High "
+     "--highlightRollOff RollOff_Hard",
+     {{"ISO", "1600"},
+      {"Kelvin", "3200"},
+      {"Tint", "-4.5"},
+      {"ExposureAdjust", "1"},
+      {"OutputToneMap", "ToneMap_High"},
+      {"HighlightRollOff", "RollOff_Hard"}},
+     nullptr},
+    // The shortest prefix that names each of the six alone still names it,
+    // now that the development options are there too; the development
+    // options take abbreviations of their own.
+    {"abbreviation_videoD", "--videoD x", {{"VideoDecodeMode", "x"}}, nullptr},
+    {"abbreviation_videoP", "--videoP x", {{"VideoPixelType", "x"}}, nullptr},
+    {"abbreviation_imageG", "--imageG x", {{"ImageGammaCurve", "x"}}, nullptr},
+    {"abbreviation_imageC", "--imageC x", {{"ImageColorSpace", "x"}}, nullptr},
+    {"abbreviation_hdrBl", "--hdrBl x", {{"HdrBlendAlgorithm", "x"}}, nullptr},
+    {"abbreviation_hdrBi", "--hdrBi 0.25", {{"HdrBias", "0.25"}}, nullptr},
+    {"abbreviation_exp",
+     "--exp 2 --hi RollOff_None",
+     {{"ExposureAdjust", "2"}, {"HighlightRollOff", "RollOff_None"}},
+     nullptr},
+    {"ambiguous_with_a_development_option",
+     "--i 1",
+     {},
+     "option '--i' is ambiguous and matches '--imageColorSpace', '--imageGammaCurve', and "
+     "'--iso'"},
 };
 
 void PrintTo(const ArgsCase& c, std::ostream* out)

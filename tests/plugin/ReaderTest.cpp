@@ -18,16 +18,21 @@
 #include <r3dclip/ClipSpec.h>
 #include <r3dformat/Clip.h>
 
+#include <Imath/half.h>
+
 #include <gtest/gtest.h>
 
 #include <dirent.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <locale>
 #include <map>
@@ -202,6 +207,8 @@ struct DirectJob
     bool hdr = false;
     R3DSDK::HdrBlendAlgorithm blend = R3DSDK::HDRx_MAGIC_MOTION;
     float bias = 0;
+    // Development fields set over the clip's defaults; null: none.
+    std::function<void(R3DSDK::ImageProcessingSettings&)> develop;
 };
 
 // RED's SDK since 8.6 lacks these two value names and the job's BytesPerRow,
@@ -232,6 +239,9 @@ DirectDecode directDecode(const std::string& path, std::size_t index, const Dire
     settings.ColorSpace = d.colorSpace;
     if (d.version != 0) {
         settings.Version = static_cast<R3DSDK::ColorVersion>(d.version);
+    }
+    if (d.develop) {
+        d.develop(settings);
     }
     R3DSDK::HdrProcessingSettings hdr;
     hdr.BlendAlgorithm = d.blend;
@@ -1770,6 +1780,317 @@ TEST(ColorVersion, NikonFilesOpenWhereTheSdkReadsThemAndDecodeInIpp2)
     EXPECT_EQ(attribute(fbs.front(), "RED/sensor_name"), "NIKON");
     EXPECT_EQ(attribute(fbs.front(), "RED/redcode"), "N-RAW");
     EXPECT_EQ(attribute(fbs.front(), "RED/camera_id"), "<absent>");
+}
+
+// ---------------------------------------------------------------------------
+// RAW development: ISO, white balance, exposure and IPP2's output choices
+
+using Develop = std::function<void(R3DSDK::ImageProcessingSettings&)>;
+
+struct DevelopmentCase
+{
+    const std::string* clip; // of versionedClips()
+    const char* key;
+    const char* value;
+    const char* label;    // "RED/Decode/KEY" on the frame, "<absent>" when ignored
+    Develop develop;      // the same development for a direct SDK decode
+    std::uint32_t handed; // the number the SDK is handed for the field
+};
+
+std::uint32_t handedNumber(const std::string& key, const R3DSDK::ImageProcessingSettings& s)
+{
+    const std::map<std::string, double> fields = {
+        {"ISO", double(s.ISO)},
+        {"Kelvin", s.Kelvin},
+        {"Tint", s.Tint},
+        {"ExposureAdjust", s.ExposureAdjust},
+        {"OutputToneMap", double(s.OutputToneMap)},
+        {"HighlightRollOff", double(s.HighlightRollOff)},
+        {"ImageGammaCurve", double(s.GammaCurve)},
+        {"ImageColorSpace", double(s.ColorSpace)},
+    };
+    return static_cast<std::uint32_t>(std::lround(fields.at(key) * 100));
+}
+
+// Each development setting, and each output value RED added, through the
+// reader against a direct decode with the field set, on clips of each
+// colour version. Integer samples on BT.1886 and Rec.2020, which every
+// version knows, so that the tone map and roll-off have a display curve to
+// act on. Where the SDK does not know a value, the reader fails with its
+// status, as the direct decode does.
+TEST(Development, EachSettingDecodesAsTheSdkWithItsFieldSetAndIsLabelledWhereApplied)
+{
+    const VersionedClips& v = versionedClips();
+    using S = R3DSDK::ImageProcessingSettings;
+    auto toneMap = [](int n) -> Develop {
+        return [n](S& s) { s.OutputToneMap = static_cast<R3DSDK::ToneMap>(n); };
+    };
+    auto rollOff = [](int n) -> Develop {
+        return [n](S& s) { s.HighlightRollOff = static_cast<R3DSDK::RollOff>(n); };
+    };
+    auto gamma = [](int n) -> Develop {
+        return [n](S& s) { s.GammaCurve = static_cast<R3DSDK::ImageGammaCurve>(n); };
+    };
+    auto space = [](int n) -> Develop {
+        return [n](S& s) { s.ColorSpace = static_cast<R3DSDK::ImageColorSpace>(n); };
+    };
+    const Develop iso1600 = [](S& s) { s.ISO = 1600; };
+    const Develop exposure = [](S& s) { s.ExposureAdjust = 1.5f; };
+    const DevelopmentCase cases[] = {
+        {&v.ipp2, "ISO", "1600", "1600", iso1600, 160000},
+        {&v.legacy, "ISO", "1600", "1600", iso1600, 160000},
+        {&v.broadcast, "ISO", "1600", "1600", iso1600, 160000},
+        {&v.ipp2, "ISO", "1000000", "1000000", [](S& s) { s.ISO = 1000000; }, 100000000},
+        {&v.ipp2, "Kelvin", "3200", "3200", [](S& s) { s.Kelvin = 3200; }, 320000},
+        {&v.legacy, "Kelvin", "3200", "3200", [](S& s) { s.Kelvin = 3200; }, 320000},
+        {&v.ipp2, "Tint", "12.5", "12.5", [](S& s) { s.Tint = 12.5f; }, 1250},
+        {&v.ipp2, "ExposureAdjust", "1.5", "1.5", exposure, 150},
+        {&v.broadcast, "ExposureAdjust", "1.5", "1.5", exposure, 150},
+        {&v.legacy, "ExposureAdjust", "1.5", "<absent>", exposure, 150},
+        {&v.ipp2, "OutputToneMap", "ToneMap_Low", "ToneMap_Low", toneMap(0), 0},
+        {&v.ipp2, "OutputToneMap", "ToneMap_Medium", "ToneMap_Medium", toneMap(1), 100},
+        {&v.ipp2, "OutputToneMap", "ToneMap_High", "ToneMap_High", toneMap(2), 200},
+        {&v.ipp2, "OutputToneMap", "ToneMap_None", "ToneMap_None", toneMap(3), 300},
+        {&v.legacy, "OutputToneMap", "ToneMap_High", "<absent>", toneMap(2), 200},
+        {&v.broadcast, "OutputToneMap", "ToneMap_High", "<absent>", toneMap(2), 200},
+        {&v.ipp2, "HighlightRollOff", "RollOff_None", "RollOff_None", rollOff(0), 0},
+        {&v.ipp2, "HighlightRollOff", "RollOff_Hard", "RollOff_Hard", rollOff(1), 100},
+        {&v.ipp2, "HighlightRollOff", "RollOff_Medium", "RollOff_Medium", rollOff(2), 200},
+        {&v.ipp2, "HighlightRollOff", "RollOff_Soft", "RollOff_Soft", rollOff(3), 300},
+        {&v.ipp2, "HighlightRollOff", "RollOff_Very_Soft", "RollOff_Very_Soft", rollOff(4), 400},
+        {&v.legacy, "HighlightRollOff", "RollOff_Hard", "<absent>", rollOff(1), 100},
+        {&v.ipp2, "ImageGammaCurve", "ImageGammaHybridLogGamma", "ImageGammaHybridLogGamma",
+         gamma(19), 1900},
+        {&v.ipp2, "ImageGammaCurve", "ImageGamma2_2", "ImageGamma2_2", gamma(20), 2000},
+        {&v.ipp2, "ImageGammaCurve", "ImageGamma2_6", "ImageGamma2_6", gamma(21), 2100},
+        {&v.broadcast, "ImageGammaCurve", "ImageGammaHybridLogGamma", "ImageGammaHybridLogGamma",
+         gamma(19), 1900},
+        {&v.ipp2, "ImageColorSpace", "ImageColorDCIP3", "ImageColorDCIP3", space(16), 1600},
+        {&v.legacy, "ImageColorSpace", "ImageColorDCIP3", "ImageColorDCIP3", space(16), 1600},
+        {&v.ipp2, "ImageColorSpace", "ImageColorProPhotoRGB", "ImageColorProPhotoRGB", space(17),
+         1700},
+        {&v.ipp2, "ImageColorSpace", "ImageColorDCIP3D65", "ImageColorDCIP3D65", space(18), 1800},
+    };
+    const Descriptor d;
+    for (const DevelopmentCase& c : cases) {
+        SCOPED_TRACE(*c.clip + " " + c.key + "=" + c.value);
+        auto reader = d.reader();
+        reader->setStringAttribute("VideoDecodeMode", "DECODE_FULL_RES_PREMIUM");
+        reader->setStringAttribute("VideoPixelType", "PixelType_16Bit_RGB_Interleaved");
+        reader->setStringAttribute("ImageGammaCurve", "ImageGammaBT1886");
+        reader->setStringAttribute("ImageColorSpace", "ImageColorRec2020");
+        reader->setStringAttribute(c.key, c.value);
+        EXPECT_EQ(reader->getStringAttribute(c.key), c.value);
+        StdoutCapture out;
+        reader->open(*c.clip, MovieInfo(), ReadRequest());
+
+        FrameBuffers fbs;
+        std::string failure;
+        try {
+            decode(*reader, 1, fbs);
+        } catch (const ZanFB::IOException& error) {
+            failure = error.what();
+        }
+        ASSERT_EQ(fbs.list.size(), 1u);
+        EXPECT_EQ(handedNumber(c.key, R3DSDKTest::lastJob().imageProcessing), c.handed);
+
+        DirectJob job;
+        job.mode = R3DSDK::DECODE_FULL_RES_PREMIUM;
+        job.pixelType = R3DSDK::PixelType_16Bit_RGB_Interleaved;
+        job.gamma = R3DSDK::ImageGammaBT1886;
+        job.colorSpace = R3DSDK::ImageColorRec2020;
+        job.develop = c.develop;
+        const FrameBuffer& fb = fbs.front();
+        const DirectDecode direct = directDecode(*c.clip, 0, job, fb.pixelBytes());
+        if (direct.status != R3DSDK::DSDecodeOK) {
+            EXPECT_EQ(failure, "RED: decode failed at frame 1, error code: " +
+                                   std::to_string(direct.status));
+            continue;
+        }
+        ASSERT_EQ(failure, "");
+        EXPECT_EQ(std::memcmp(fb.pixels(), direct.out.bytes.get(), fb.pixelBytes()), 0);
+
+        const std::string attributeName = std::string("RED/Decode/") + c.key;
+        EXPECT_EQ(attribute(fb, attributeName), c.label);
+        EXPECT_EQ(attribute(reader->movieInfo().proxy, attributeName), c.label);
+        const std::string version = attribute(fb, "RED/Decode/ColorVersion");
+        const std::vector<std::string> notice =
+            std::string(c.label) == "<absent>"
+                ? std::vector<std::string>{"DozudI3Z: " + *c.clip + " decodes in " + version +
+                                           ": " + c.key + " is ignored"}
+                : std::vector<std::string>{};
+        EXPECT_EQ(out.lines(), notice);
+    }
+}
+
+// A reader given none of them is labelled as before; one given them labels
+// them after the other decode attributes, in the vocabulary's order, and
+// taking one back leaves the clip's own value and no label, also on a
+// reused frame buffer. The line about ignored settings is said once.
+TEST(Development, LabelsFollowTheDecodeAttributesAndGoWithTheSetting)
+{
+    const VersionedClips& v = versionedClips();
+    const Descriptor d;
+    const std::vector<std::string> developmentLabels = {
+        "RED/Decode/ISO",           "RED/Decode/Kelvin",
+        "RED/Decode/Tint",          "RED/Decode/ExposureAdjust",
+        "RED/Decode/OutputToneMap", "RED/Decode/HighlightRollOff"};
+    auto decodeAttributes = [](const FrameBuffer& fb) {
+        std::vector<std::string> names;
+        for (const auto& a : fb.attributes()) {
+            if (a->name().rfind("RED/Decode/", 0) == 0) {
+                names.push_back(a->name());
+            }
+        }
+        return names;
+    };
+
+    auto plain = d.opened(v.ipp2);
+    FrameBuffers before;
+    decode(*plain, 1, before);
+    for (const std::string& name : developmentLabels) {
+        EXPECT_EQ(attribute(before.front(), name), "<absent>") << name;
+    }
+    for (const char* key :
+         {"ISO", "Kelvin", "Tint", "ExposureAdjust", "OutputToneMap", "HighlightRollOff"}) {
+        EXPECT_EQ(plain->getStringAttribute(key), "") << key;
+    }
+
+    auto reader = d.reader();
+    for (const auto& [key, value] :
+         std::map<std::string, std::string>{{"HighlightRollOff", "RollOff_Hard"},
+                                            {"OutputToneMap", "ToneMap_Low"},
+                                            {"ExposureAdjust", "-0.25"},
+                                            {"Tint", "3"},
+                                            {"Kelvin", "4300.5"},
+                                            {"ISO", "640"}}) {
+        reader->setStringAttribute(key, value);
+    }
+    reader->open(v.ipp2, MovieInfo(), ReadRequest());
+    FrameBuffers fbs;
+    decode(*reader, 1, fbs);
+    std::vector<std::string> expected = decodeAttributes(before.front());
+    expected.insert(expected.end(), developmentLabels.begin(), developmentLabels.end());
+    EXPECT_EQ(decodeAttributes(fbs.front()), expected);
+    EXPECT_EQ(attribute(fbs.front(), "RED/Decode/Kelvin"), "4300.5");
+    EXPECT_EQ(attribute(fbs.front(), "RED/Decode/ExposureAdjust"), "-0.25");
+
+    for (const char* key :
+         {"ISO", "Kelvin", "Tint", "ExposureAdjust", "OutputToneMap", "HighlightRollOff"}) {
+        reader->setStringAttribute(key, "");
+    }
+    decode(*reader, 1, fbs);
+    EXPECT_EQ(decodeAttributes(fbs.front()), decodeAttributes(before.front()));
+    EXPECT_EQ(
+        std::memcmp(fbs.front().pixels(), before.front().pixels(), before.front().pixelBytes()), 0);
+
+    // A Legacy clip ignores three of them: one line for the first decode.
+    auto legacy = d.reader();
+    legacy->setStringAttribute("ExposureAdjust", "1");
+    legacy->setStringAttribute("OutputToneMap", "ToneMap_High");
+    legacy->setStringAttribute("HighlightRollOff", "RollOff_Soft");
+    legacy->setStringAttribute("ISO", "400");
+    StdoutCapture out;
+    legacy->open(v.legacy, MovieInfo(), ReadRequest());
+    FrameBuffers legacyFbs;
+    decode(*legacy, 1, legacyFbs);
+    decode(*legacy, 1, legacyFbs);
+    EXPECT_EQ(out.lines(),
+              std::vector<std::string>{"DozudI3Z: " + v.legacy +
+                                       " decodes in Legacy: ExposureAdjust, OutputToneMap, "
+                                       "HighlightRollOff are ignored"});
+    EXPECT_EQ(attribute(legacyFbs.front(), "RED/Decode/ISO"), "400");
+}
+
+// The clip is recorded at ISO 800 and 5600 K. Linear output, so that the
+// gains show as they are.
+struct DevelopedPatches
+{
+    std::string path;
+    r3dclip::ClipSpec spec;
+};
+
+const DevelopedPatches& developedClip()
+{
+    static const DevelopedPatches made = [] {
+        DevelopedPatches c;
+        c.spec.width = 256;
+        c.spec.height = 136;
+        c.spec.frames = 1;
+        c.path = (clips().dir / "development.r3d").string();
+        r3dclip::writeClip(c.path, c.spec);
+        return c;
+    }();
+    return made;
+}
+
+// Mean R, G, B of a patch's inner half in a half-float RGB frame.
+std::array<double, 3> patchMean(const FrameBuffer& fb, const std::string& name)
+{
+    const DevelopedPatches& c = developedClip();
+    for (const r3dclip::Patch& p : r3dclip::chartPatches(c.spec.width, c.spec.height)) {
+        if (p.name != name) {
+            continue;
+        }
+        const int dx = (p.x1 - p.x0) / 4, dy = (p.y1 - p.y0) / 4;
+        std::array<double, 3> sum{};
+        int count = 0;
+        const auto* pixels = reinterpret_cast<const half*>(fb.pixels());
+        for (int y = p.y0 + dy; y < p.y1 - dy; ++y) {
+            for (int x = p.x0 + dx; x < p.x1 - dx; ++x) {
+                for (int ch = 0; ch < 3; ++ch) {
+                    sum[ch] += float(pixels[(std::size_t(y) * fb.width() + x) * 3 + ch]);
+                }
+                ++count;
+            }
+        }
+        for (double& s : sum) {
+            s /= count;
+        }
+        return sum;
+    }
+    ADD_FAILURE() << "no patch " << name;
+    return {};
+}
+
+void developedFrame(const std::map<std::string, std::string>& development, FrameBuffers& fbs)
+{
+    const Descriptor d({{"VideoDecodeMode", "DECODE_FULL_RES_PREMIUM"},
+                        {"VideoPixelType", "PixelType_HalfFloat_RGB_Interleaved"},
+                        {"ImageColorSpace", "ImageColorREDWideGamutRGB"}});
+    auto reader = d.reader();
+    for (const auto& [key, value] : development) {
+        reader->setStringAttribute(key, value);
+    }
+    reader->open(developedClip().path, MovieInfo(), ReadRequest());
+    decode(*reader, 1, fbs);
+}
+
+TEST(Development, Iso1600IsOneStopAboveTheClipsIso800)
+{
+    FrameBuffers asShot, pushed;
+    developedFrame({}, asShot);
+    developedFrame({{"ISO", "1600"}}, pushed);
+    for (const char* patch : {"neutral 5", "moderate red", "blue sky"}) {
+        const auto base = patchMean(asShot.front(), patch);
+        const auto up = patchMean(pushed.front(), patch);
+        for (int ch = 0; ch < 3; ++ch) {
+            EXPECT_NEAR(up[ch] / base[ch], 2.0, 0.02) << patch << " channel " << ch;
+        }
+    }
+}
+
+// Telling the SDK the light was 3200 K where the clip says 5600 K
+// compensates for a warmer light: the grey patch turns blue.
+TEST(Development, Kelvin3200TurnsTheGreyPatchOfA5600KClipBlue)
+{
+    FrameBuffers asShot, tungsten;
+    developedFrame({}, asShot);
+    developedFrame({{"Kelvin", "3200"}}, tungsten);
+    const auto base = patchMean(asShot.front(), "neutral 5");
+    const auto warm = patchMean(tungsten.front(), "neutral 5");
+    EXPECT_NEAR(base[2] / base[0], 1.0, 0.05);
+    EXPECT_GT(warm[2] / warm[0], 1.3 * base[2] / base[0]);
 }
 
 } // namespace
