@@ -101,9 +101,10 @@ OCIO::TransformRcPtr log3G10()
 // ITU-R BT.2100 hybrid log-gamma, as a 1000 cd/m² display shows it, with
 // 1.0 at 100 cd/m² as for HDR2084. OpenColorIO 2.1 has no HLG curve, so
 // the inverse OETF is a table of the formula (as its own HLG display is),
-// fine enough that interpolation stays within 3e-7 of it; the OOTF, which
-// raises each pixel by its BT.2100 luminance to the power 0.2 (gamma 1.2),
-// is OpenColorIO's Rec.2100 surround function.
+// fine enough that interpolation stays within 3e-7 of the scene light it
+// gives (1 at the top of the signal). The OOTF, which raises each pixel by
+// its BT.2100 luminance to the power 0.2 (system gamma 1.2), is
+// OpenColorIO's Rec.2100 surround function.
 OCIO::TransformRcPtr hybridLogGamma()
 {
     constexpr double a = 0.17883277, b = 1 - 4 * a;

@@ -55,7 +55,7 @@ void checkPixelTypeFits(const Settings& given, ImageFormat format, const std::st
 // (a misspelt name, an unknown key) throws UsageError, "KEY=VALUE was not
 // taken (the plug-in reads back OTHER)". Numbers (HdrBias, ISO, Kelvin,
 // Tint, ExposureAdjust) compare as the plug-in holds them: ISO=1600.5 read
-// back as 1600 was not taken, Kelvin=5600.1234 read back as 5600.12 was.
+// back as 1601 was not taken, Kelvin=5600.1234 read back as 5600.12 was.
 void checkSettingsTaken(const ZanMovie::MovieReader& reader, const Settings& settings);
 
 } // namespace zanread
