@@ -32,8 +32,12 @@ inline void check(bool condition, const std::string& message)
 // reported there, and a fuzzer finds many.
 using QuietStdout = StdoutCapture;
 
-// The six decode-setting keys, in the order of the settings vocabulary.
+// The six decode-setting keys, which always read back as a value name, and
+// the six development keys, which read back empty until given; each in the
+// order of the settings vocabulary.
 extern const char* const kSettingKeys[6];
+extern const char* const kDevelopmentKeys[6];
+// Either kind.
 bool isSettingKey(const std::string& key);
 
 } // namespace rozfuzz

@@ -1,10 +1,10 @@
 // Any sequence of string attribute settings on an opened reader, then a
 // frame request. Input: the first byte picks the clip and the frame; the
 // rest is records separated by newlines, each "key=value", or a byte below
-// 6 naming one of the six setting keys followed by the value. Whatever was
-// set, each setting reads back as a value name, and the request either
-// gives a frame shaped as the decode mode says or fails with the reader's
-// decode error.
+// 12 naming one of the six setting keys or the six development keys
+// followed by the value. Whatever was set, each setting reads back as a
+// value name, and the request either gives a frame shaped as the decode
+// mode says or fails with the reader's decode error.
 #include "FuzzSupport.h"
 
 #include "DozudI3Z.h"
@@ -103,8 +103,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string record = text.substr(start, end - start);
         start = end + 1;
         std::string key, value;
-        if (!record.empty() && std::uint8_t(record[0]) < 6) {
-            key = rozfuzz::kSettingKeys[std::uint8_t(record[0])];
+        if (!record.empty() && std::uint8_t(record[0]) < 12) {
+            const std::uint8_t index = std::uint8_t(record[0]);
+            key = index < 6 ? rozfuzz::kSettingKeys[index] : rozfuzz::kDevelopmentKeys[index - 6];
             value = record.substr(1);
         } else {
             const std::size_t equals = record.find('=');
