@@ -282,16 +282,6 @@ TEST_F(ZanreadProgram, DevelopmentSettingsLabelTheFramesTheyApplyTo)
     for (int i = 0; i < 8; ++i) {
         EXPECT_NEAR(p3["primaries"][i].get<double>(), dciP3[i], 1e-6) << i;
     }
-
-    // A whole number given a fraction reads back as another number.
-    const ProgramResult iso = zanread({"info", ipp2, "--set", "ISO=1600.5"});
-    EXPECT_EQ(iso.exitCode, 2);
-    const std::string refused = "zanread: ISO=1600.5 was not taken (the plug-in reads back ";
-    ASSERT_EQ(iso.err.rfind(refused, 0), 0u) << iso.err;
-    const std::string readBack = iso.err.substr(refused.size(), iso.err.find(')') - refused.size());
-    EXPECT_FALSE(readBack.empty());
-    EXPECT_EQ(readBack.find_first_not_of("0123456789"), std::string::npos) << readBack;
-    EXPECT_EQ(iso.out, "");
 }
 
 TEST_F(ZanreadProgram, FailuresSayWhyAndExitWithTheirStatus)
@@ -388,6 +378,10 @@ TEST_F(ZanreadProgram, FailuresSayWhyAndExitWithTheirStatus)
         {{"frame", clip(), "1", "--set", "HdrBias=two"},
          2,
          "zanread: HdrBias=two was not taken (the plug-in reads back 0)"},
+        // ISO is a whole number: the plug-in rounds a fraction.
+        {{"info", clip(), "--set", "ISO=1600.5"},
+         2,
+         "zanread: ISO=1600.5 was not taken (the plug-in reads back 1601)"},
         // A pixel type the format cannot hold, named with those that fit.
         {{"frame", clip(), "1", "--image", out + "/f.png", "--set",
           "VideoPixelType=PixelType_HalfFloat_RGB_Interleaved"},
