@@ -133,6 +133,7 @@ TEST_F(Dailies, DisplayPicturesAgreeWithOpenColorIosOwnProcessor)
         const char* source;                 // ocio_reference.py's name for the description
         std::vector<std::string> colour;    // zanread's colour options
         std::vector<std::string> reference; // ocio_reference.py's config arguments
+        bool sdk9 = false;                  // names RED added in 9.0
     } cases[] = {
         {"Log3G10 on RWG",
          {"VideoPixelType=PixelType_16Bit_RGB_Interleaved", "ImageGammaCurve=ImageGammaLog3G10",
@@ -178,11 +179,55 @@ TEST_F(Dailies, DisplayPicturesAgreeWithOpenColorIosOwnProcessor)
          "linear-rec2020",
          {"--ocio-config", configPath(), "--view", "Film"},
          {configPath(), "-", "Studio sRGB", "Film"}},
+        // The curves and spaces the host has no names for, against
+        // OpenColorIO's own displays undone (ProPhoto RGB has none there).
+        {"gamma 2.6 on DCI-P3",
+         {"VideoPixelType=PixelType_16Bit_RGB_Interleaved", "ImageGammaCurve=ImageGamma2_6",
+          "ImageColorSpace=ImageColorDCIP3"},
+         "u16",
+         "g26-p3dci",
+         {"--display", "sRGB"},
+         {},
+         true},
+        {"BT1886 on ProPhoto RGB",
+         {"VideoPixelType=PixelType_16Bit_RGB_Interleaved", "ImageGammaCurve=ImageGammaBT1886",
+          "ImageColorSpace=ImageColorProPhotoRGB"},
+         "u16",
+         "bt1886-prophoto",
+         {"--display", "sRGB"},
+         {}},
+        {"gamma 2.2 on Rec.709",
+         {"VideoPixelType=PixelType_16Bit_RGB_Interleaved", "ImageGammaCurve=ImageGamma2_2",
+          "ImageColorSpace=ImageColorRec709"},
+         "u16",
+         "g22-rec709",
+         {"--display", "sRGB"},
+         {},
+         true},
+        {"gamma 2.6 on P3-D65",
+         {"VideoPixelType=PixelType_16Bit_RGB_Interleaved", "ImageGammaCurve=ImageGamma2_6",
+          "ImageColorSpace=ImageColorDCIP3D65"},
+         "u16",
+         "g26-p3d65",
+         {"--display", "sRGB"},
+         {},
+         true},
+        {"HLG on Rec.2020",
+         {"VideoPixelType=PixelType_16Bit_RGB_Interleaved",
+          "ImageGammaCurve=ImageGammaHybridLogGamma", "ImageColorSpace=ImageColorRec2020"},
+         "u16",
+         "hlg-rec2020",
+         {"--display", "sRGB"},
+         {},
+         true},
     };
     const std::string out = freshDirectory("dailies-colour");
     int index = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
+        if (c.sdk9 && std::stoi(ROZ_R3DSDK_VERSION) < 9) {
+            continue;
+        }
         const std::string stem = out + "/" + std::to_string(index++);
         std::vector<std::string> command = {"frame",   dailiesClip(), std::to_string(kFrame),
                                             "--json",  "--raw",       stem + ".bin",

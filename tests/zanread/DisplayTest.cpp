@@ -81,6 +81,13 @@ TEST(DisplayTransform, UndoesTheFramesTransferCurveKeepingGreyNeutral)
         {"BT1886", 0.489437f, "ImageGammaBT1886", nullptr, "ImageColorRec709"},
         {"HDR2084", 0.347967f, "ImageGammaHDR2084", nullptr, "ImageColorRec2020"},
         {"REDlog", 0.637622f, "ImageGammaREDlog", nullptr, "ImageColorRec709"},
+        {"HLG, 18 cd/m2 on a 1000 cd/m2 display", 0.324781f, "ImageGammaHybridLogGamma", nullptr,
+         "ImageColorRec2020"},
+        // DCI-P3's greenish white and ProPhoto's D50 come out neutral only
+        // when adapted to D65 on the way.
+        {"gamma 2.2 on DCI-P3", 0.458656f, "ImageGamma2_2", nullptr, "ImageColorDCIP3"},
+        {"gamma 2.6 on P3-D65", 0.517090f, "ImageGamma2_6", nullptr, "ImageColorDCIP3D65"},
+        {"gamma 2.6 on ProPhoto RGB", 0.517090f, "ImageGamma2_6", nullptr, "ImageColorProPhotoRGB"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -142,6 +149,82 @@ TEST(DisplayTransform, BringsPrimariesToAcesAndShowsThemOnSrgb)
     EXPECT_EQ(zanread::displayCode(std::nanf(""), 255), 0);
     EXPECT_EQ(zanread::displayCode(-1.0f, 255), 0);
     EXPECT_EQ(zanread::displayCode(2.0f, 255), 255);
+}
+
+TEST(DisplayTransform, UndoesWhatOpenColorIosOwnDisplaysEncode)
+{
+    // ACES colours encoded by OpenColorIO's display built-ins, as 16-bit
+    // codes named only by the decode's attributes, come back as they were.
+    namespace OCIO = OCIO_NAMESPACE;
+    const struct
+    {
+        const char* display; // CIE XYZ D65 to the display's codes
+        const char* gammaCurve;
+        const char* colorSpace;
+    } cases[] = {
+        {"DISPLAY - CIE-XYZ-D65_to_G2.2-REC.709", "ImageGamma2_2", "ImageColorRec709"},
+        {"DISPLAY - CIE-XYZ-D65_to_G2.6-P3-D65", "ImageGamma2_6", "ImageColorDCIP3D65"},
+        {"DISPLAY - CIE-XYZ-D65_to_G2.6-P3-DCI-BFD", "ImageGamma2_6", "ImageColorDCIP3"},
+        {"DISPLAY - CIE-XYZ-D65_to_REC.2100-HLG-1000nit", "ImageGammaHybridLogGamma",
+         "ImageColorRec2020"},
+    };
+    // Grey, a skin tone, a saturated red and, for HLG, a highlight at 400
+    // cd/m2: all inside every one of the gamuts.
+    const std::array<float, 3> colours[] = {
+        {0.18f, 0.18f, 0.18f}, {0.35f, 0.25f, 0.18f}, {0.20f, 0.08f, 0.04f}, {4.0f, 4.0f, 4.0f}};
+    const OCIO::ConstConfigRcPtr raw = OCIO::Config::CreateRaw();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.display);
+        auto encode = OCIO::GroupTransform::Create();
+        auto toXyz = OCIO::BuiltinTransform::Create();
+        toXyz->setStyle("UTILITY - ACES-AP0_to_CIE-XYZ-D65_BFD");
+        auto display = OCIO::BuiltinTransform::Create();
+        display->setStyle(c.display);
+        encode->appendTransform(toXyz);
+        encode->appendTransform(display);
+        const auto encoder = raw->getProcessor(encode)->getDefaultCPUProcessor();
+        const bool hdr = std::string(c.gammaCurve) == "ImageGammaHybridLogGamma";
+        for (const auto& aces : colours) {
+            if (aces[0] > 1.0f && !hdr) {
+                continue;
+            }
+            float codes[3] = {aces[0], aces[1], aces[2]};
+            encoder->applyRGB(codes);
+            auto frame = onePixel(FB::USHORT, codes);
+            frame->attribute<std::string>("RED/Decode/ImageGammaCurve") = c.gammaCurve;
+            frame->attribute<std::string>("RED/Decode/ImageColorSpace") = c.colorSpace;
+            const auto back = sceneLinear(*frame);
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_NEAR(back[i], aces[i], 2e-3f * aces[i] + 1e-4f) << "channel " << i;
+            }
+        }
+    }
+
+    // ProPhoto RGB has no display there: its primaries must land on the
+    // columns of ROMM RGB's published matrix to CIE XYZ D50, reached from
+    // ACES through the built-in and the published Bradford D65 to D50.
+    const float toD50[3][3] = {{1.0478112f, 0.0228866f, -0.0501270f},
+                               {0.0295424f, 0.9904844f, -0.0170491f},
+                               {-0.0092345f, 0.0150436f, 0.7521316f}};
+    const float romm[3][3] = {
+        {0.7977f, 0.1352f, 0.0313f}, {0.2880f, 0.7119f, 0.0001f}, {0.0f, 0.0f, 0.8249f}};
+    auto toXyz = OCIO::BuiltinTransform::Create();
+    toXyz->setStyle("UTILITY - ACES-AP0_to_CIE-XYZ-D65_BFD");
+    const auto xyzD65 = raw->getProcessor(toXyz)->getDefaultCPUProcessor();
+    for (int primary = 0; primary < 3; ++primary) {
+        float rgb[3] = {0, 0, 0};
+        rgb[primary] = 1;
+        auto frame = onePixel(FB::HALF, rgb);
+        frame->attribute<std::string>("RED/Decode/ImageGammaCurve") = "ImageGammaLinear";
+        frame->attribute<std::string>("RED/Decode/ImageColorSpace") = "ImageColorProPhotoRGB";
+        std::array<float, 3> xyz = sceneLinear(*frame);
+        xyzD65->applyRGB(xyz.data());
+        for (int row = 0; row < 3; ++row) {
+            const float d50 =
+                toD50[row][0] * xyz[0] + toD50[row][1] * xyz[1] + toD50[row][2] * xyz[2];
+            EXPECT_NEAR(d50, romm[row][primary], 5e-4f) << "primary " << primary << " row " << row;
+        }
+    }
 }
 
 TEST(DisplayTransform, UnknownDisplayOrViewIsAUsageErrorListingTheKnownNames)

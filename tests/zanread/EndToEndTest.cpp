@@ -156,6 +156,134 @@ TEST_F(ZanreadProgram, FrameAppliesSettingsInOrderAndDescribesTheFrame)
     EXPECT_EQ(frame["attributes"]["RED/Decode/VideoDecodeMode"], "DECODE_HALF_RES_GOOD");
 }
 
+TEST_F(ZanreadProgram, DevelopmentSettingsLabelTheFramesTheyApplyTo)
+{
+    // A setting given labels the frame with what the plug-in reads back,
+    // unless the clip's colour version ignores it; one not given leaves the
+    // clip's own value and no label.
+    const std::string legacy = directory() + "/legacy.r3d";
+    r3dclip::ClipSpec spec;
+    spec.width = 64;
+    spec.height = 34;
+    spec.frames = 2;
+    spec.colorVersion = 2;
+    r3dclip::writeClip(legacy, spec);
+    const std::string ipp2 = clip();
+    const std::vector<std::string> displayCurve = {"VideoPixelType=PixelType_16Bit_RGB_Interleaved",
+                                                   "ImageGammaCurve=ImageGammaBT1886",
+                                                   "ImageColorSpace=ImageColorRec709"};
+    const auto with = [](std::vector<std::string> settings, std::vector<std::string> more) {
+        settings.insert(settings.end(), more.begin(), more.end());
+        return settings;
+    };
+    const std::vector<std::string> developed = {
+        "ISO", "Kelvin", "Tint", "ExposureAdjust", "OutputToneMap", "HighlightRollOff"};
+    const struct
+    {
+        const char* label;
+        const std::string& clip;
+        const char* command; // info or frame (frame 2)
+        std::vector<std::string> settings;
+        std::map<std::string, std::string> labels; // "RED/Decode/KEY" = value; others absent
+        bool sdk9;                                 // names RED added in 9.0
+    } cases[] = {
+        {"nothing given", ipp2, "info", {}, {}, false},
+        {"ISO, Kelvin and tint",
+         ipp2,
+         "info",
+         {"ISO=1600", "Kelvin=3200", "Tint=+5.50"},
+         {{"ISO", "1600"}, {"Kelvin", "3200"}, {"Tint", "5.5"}},
+         false},
+        {"one stop brighter at 3200 K",
+         ipp2,
+         "frame",
+         {"Kelvin=3200", "ExposureAdjust=1"},
+         {{"Kelvin", "3200"}, {"ExposureAdjust", "1"}},
+         false},
+        {"the last value counts, written as the plug-in holds it",
+         ipp2,
+         "frame",
+         {"Kelvin=4000", "Kelvin=5600.50", "ExposureAdjust=-0.25", "Tint=-12"},
+         {{"Kelvin", "5600.5"}, {"ExposureAdjust", "-0.25"}, {"Tint", "-12"}},
+         false},
+        {"tone map and roll-off on a display curve",
+         ipp2,
+         "frame",
+         with(displayCurve, {"OutputToneMap=ToneMap_High", "HighlightRollOff=RollOff_Very_Soft"}),
+         {{"OutputToneMap", "ToneMap_High"}, {"HighlightRollOff", "RollOff_Very_Soft"}},
+         false},
+        {"every tone map and roll-off name",
+         ipp2,
+         "frame",
+         with(displayCurve, {"OutputToneMap=ToneMap_Low", "OutputToneMap=ToneMap_None",
+                             "HighlightRollOff=RollOff_Hard", "HighlightRollOff=RollOff_None"}),
+         {{"OutputToneMap", "ToneMap_None"}, {"HighlightRollOff", "RollOff_None"}},
+         false},
+        {"tone map and roll-off do not apply to half floats",
+         ipp2,
+         "frame",
+         {"OutputToneMap=ToneMap_Medium", "HighlightRollOff=RollOff_Medium"},
+         {},
+         false},
+        {"Legacy has no exposure adjust, tone map or roll-off",
+         legacy,
+         "frame",
+         with(displayCurve, {"ISO=400", "ExposureAdjust=2", "OutputToneMap=ToneMap_Low",
+                             "HighlightRollOff=RollOff_Soft"}),
+         {{"ISO", "400"}},
+         false},
+        {"HLG on P3-D65",
+         ipp2,
+         "frame",
+         {"VideoPixelType=PixelType_16Bit_RGB_Interleaved",
+          "ImageGammaCurve=ImageGammaHybridLogGamma", "ImageColorSpace=ImageColorDCIP3D65",
+          "OutputToneMap=ToneMap_Low"},
+         {{"OutputToneMap", "ToneMap_Low"}},
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        if (c.sdk9 && std::stoi(ROZ_R3DSDK_VERSION) < 9) {
+            continue;
+        }
+        std::vector<std::string> command = {c.command, c.clip};
+        if (std::string(c.command) == "frame") {
+            command.push_back("2");
+        }
+        command.push_back("--json");
+        for (const std::string& setting : c.settings) {
+            command.insert(command.end(), {"--set", setting});
+        }
+        const ProgramResult result = zanread(command);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        if (result.exitCode != 0) {
+            continue;
+        }
+        const Json attributes = jsonOf(result)["attributes"];
+        for (const std::string& key : developed) {
+            const std::string name = "RED/Decode/" + key;
+            const auto expected = c.labels.find(key);
+            if (expected == c.labels.end()) {
+                EXPECT_FALSE(attributes.contains(name)) << name << " = " << attributes[name];
+            } else {
+                EXPECT_EQ(attributes.value(name, "<absent>"), expected->second) << name;
+            }
+        }
+    }
+
+    // The colour spaces and curves RED added are named by the decode: the
+    // host has no names for them. DCI-P3 carries its own white.
+    const Json p3 = jsonOf(zanread(
+        {"frame", ipp2, "2", "--json", "--set", "VideoPixelType=PixelType_16Bit_RGB_Interleaved",
+         "--set", "ImageGammaCurve=ImageGammaBT1886", "--set", "ImageColorSpace=ImageColorDCIP3"}));
+    EXPECT_EQ(p3["attributes"].value("RED/Decode/ImageColorSpace", ""), "ImageColorDCIP3");
+    const double dciP3[] = {0.314, 0.351, 0.680, 0.320, 0.265, 0.690, 0.150, 0.060};
+    ASSERT_EQ(p3["primaries"].size(), 8u) << p3["primaries"];
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_NEAR(p3["primaries"][i].get<double>(), dciP3[i], 1e-6) << i;
+    }
+}
+
 TEST_F(ZanreadProgram, FailuresSayWhyAndExitWithTheirStatus)
 {
     const std::string missing = directory() + "/missing.r3d";
@@ -250,6 +378,10 @@ TEST_F(ZanreadProgram, FailuresSayWhyAndExitWithTheirStatus)
         {{"frame", clip(), "1", "--set", "HdrBias=two"},
          2,
          "zanread: HdrBias=two was not taken (the plug-in reads back 0)"},
+        // ISO is a whole number: the plug-in rounds a fraction.
+        {{"info", clip(), "--set", "ISO=1600.5"},
+         2,
+         "zanread: ISO=1600.5 was not taken (the plug-in reads back 1601)"},
         // A pixel type the format cannot hold, named with those that fit.
         {{"frame", clip(), "1", "--image", out + "/f.png", "--set",
           "VideoPixelType=PixelType_HalfFloat_RGB_Interleaved"},
@@ -279,8 +411,10 @@ TEST_F(ZanreadProgram, FailuresSayWhyAndExitWithTheirStatus)
     }
     EXPECT_TRUE(listDirectory(out).empty());
     EXPECT_EQ(zanread({"frame", damagedClip(), "2", "--json"}).exitCode, 0);
-    // Bias values are compared as numbers.
+    // Numbers compare as the plug-in holds them: the same number written
+    // otherwise, or with more digits than it reads back, was taken.
     EXPECT_EQ(zanread({"frame", clip(), "1", "--set", "HdrBias=+0.50"}).exitCode, 0);
+    EXPECT_EQ(zanread({"frame", clip(), "1", "--set", "HdrBias=0.1234567"}).exitCode, 0);
 
     const ProgramResult noPlugin =
         runProgram(kProgram, {"--plugin-dir", "/nonexistent", "formats"});

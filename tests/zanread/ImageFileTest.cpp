@@ -174,6 +174,44 @@ TEST(ImageFile, PngCarriesTheFrameAttributesAsText)
     EXPECT_EQ(image.text, expected);
 }
 
+TEST(ImageFile, PngTagsTheDisplayEncodingsItsChunksDescribe)
+{
+    const std::string directory = freshDirectory("png-colour");
+    const double dciP3[] = {0.314, 0.351, 0.680, 0.320, 0.265, 0.690, 0.150, 0.060};
+    const struct
+    {
+        const char* gamma; // "RED/Decode/ImageGammaCurve"
+        bool srgb;
+        double gAMA; // 0: no gAMA and no cHRM
+    } cases[] = {
+        {"ImageGammaSRGB", true, 0},
+        {"ImageGammaBT1886", false, 1 / 2.4},
+        {"ImageGamma2_2", false, 1 / 2.2},
+        {"ImageGamma2_6", false, 1 / 2.6},
+        // No chunk says HLG, PQ or a log: the file leaves its encoding unspecified.
+        {"ImageGammaHybridLogGamma", false, 0},
+        {"ImageGammaHDR2084", false, 0},
+        {"ImageGammaLog3G10", false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.gamma);
+        auto frame = makeFrame(kIntegerLayouts[3]);
+        frame->attribute<std::string>("RED/Decode/ImageGammaCurve") = c.gamma;
+        frame->setPrimaries(0.314f, 0.351f, 0.680f, 0.320f, 0.265f, 0.690f, 0.150f, 0.060f);
+        zanread::writeImage(*frame, directory + "/frame.png");
+        const ReadImage image = readPng(directory + "/frame.png");
+        EXPECT_EQ(image.srgb, c.srgb);
+        if (c.srgb) {
+            continue; // sRGB brings its own gAMA and cHRM
+        }
+        EXPECT_NEAR(image.gamma, c.gAMA, 1e-5); // gAMA holds 1/100000ths
+        ASSERT_EQ(image.chromaticities.size(), c.gAMA > 0 ? 8u : 0u);
+        for (std::size_t i = 0; i < image.chromaticities.size(); ++i) {
+            EXPECT_NEAR(image.chromaticities[i], dciP3[i], 1e-5) << i;
+        }
+    }
+}
+
 TEST(ImageFile, ExrHoldsHalfPixelsChromaticitiesAndAttributes)
 {
     const std::string directory = freshDirectory("exr");
@@ -288,6 +326,9 @@ TEST(ImageFile, DpxHeaderSaysWhatTheFrameIs)
         {"ImageGammaLinear", "ImageColorSRGB", nullptr, nullptr, 2, 6, 0, 1023},
         {"ImageGammaLog3G10", "ImageColorRec2020", nullptr, nullptr, 0, 0, 0, 1023},
         {"ImageGammaSRGB", "ImageColorREDspace", nullptr, nullptr, 0, 0, 0, 1023},
+        // SMPTE 268M has no code for HLG, a pure power or the P3 and ProPhoto spaces.
+        {"ImageGammaHybridLogGamma", "ImageColorDCIP3D65", nullptr, nullptr, 0, 0, 0, 1023},
+        {"ImageGamma2_6", "ImageColorProPhotoRGB", nullptr, nullptr, 0, 0, 0, 1023},
         // Without the decode's own names, the host's labels.
         {nullptr, nullptr, ZanFB::ColorSpace::Rec709, ZanFB::ColorSpace::sRGB, 6, 6, 0, 1023},
         {nullptr, nullptr, ZanFB::ColorSpace::RedLog, ZanFB::ColorSpace::Rec2020, 0, 0, 0, 1023},

@@ -37,6 +37,15 @@ ReadImage readPng(const std::string& path)
     out.height = static_cast<int>(png_get_image_height(png, info));
     out.channels = png_get_channels(png, info);
     out.bitDepth = png_get_bit_depth(png, info);
+    int intent = 0;
+    out.srgb = png_get_sRGB(png, info, &intent) != 0;
+    if (png_get_gAMA(png, info, &out.gamma) == 0) {
+        out.gamma = 0;
+    }
+    double c[8];
+    if (png_get_cHRM(png, info, &c[0], &c[1], &c[2], &c[3], &c[4], &c[5], &c[6], &c[7]) != 0) {
+        out.chromaticities.assign(c, c + 8);
+    }
     const std::size_t rowBytes = png_get_rowbytes(png, info);
     std::vector<unsigned char> row(rowBytes);
     for (int y = 0; y < out.height; ++y) {

@@ -15,6 +15,11 @@ struct ReadImage
     int bitDepth = 0;
     std::vector<std::uint16_t> samples; // interleaved, top row first
     std::vector<std::pair<std::string, std::string>> text;
+    // PNG's colour chunks: sRGB, gAMA (0: none) and cHRM (white, red, green,
+    // blue xy; empty: none).
+    bool srgb = false;
+    double gamma = 0;
+    std::vector<double> chromaticities;
 };
 
 ReadImage readPng(const std::string& path);

@@ -21,6 +21,11 @@ import PyOpenColorIO as ocio
 # and BT.2020.
 REC709 = [(0.64, 0.33), (0.30, 0.60), (0.15, 0.06), (0.3127, 0.3290)]
 REC2020 = [(0.708, 0.292), (0.170, 0.797), (0.131, 0.046), (0.3127, 0.3290)]
+# ROMM RGB (ISO 22028-2) on its D50 white.
+PROPHOTO = [(0.7347, 0.2653), (0.1596, 0.8404), (0.0366, 0.0001), (0.3457, 0.3585)]
+D65 = (0.3127, 0.3290)
+BRADFORD = np.array([[0.8951, 0.2664, -0.1614], [-0.7502, 1.7135, 0.0367],
+                     [0.0389, -0.0685, 1.0296]])
 
 
 def xyz(x, y):
@@ -36,6 +41,25 @@ def to_xyz(primaries):
     m.setMatrix([m33[0], m33[1], m33[2], 0, m33[3], m33[4], m33[5], 0,
                  m33[6], m33[7], m33[8], 0, 0, 0, 0, 1])
     return m
+
+
+def matrix(m33):
+    m33 = np.asarray(m33).reshape(-1)
+    m = ocio.MatrixTransform()
+    m.setMatrix([m33[0], m33[1], m33[2], 0, m33[3], m33[4], m33[5], 0,
+                 m33[6], m33[7], m33[8], 0, 0, 0, 0, 1])
+    return m
+
+
+def adapt(white, to):
+    """CIE XYZ of white to XYZ of to, von Kries scaling in Bradford's cone space."""
+    scale = np.diag((BRADFORD @ xyz(*to)) / (BRADFORD @ xyz(*white)))
+    return matrix(np.linalg.inv(BRADFORD) @ scale @ BRADFORD)
+
+
+def display_inverse(style):
+    """A display's code values back to CIE XYZ D65, by OpenColorIO's own display."""
+    return ocio.BuiltinTransform(style, ocio.TRANSFORM_DIR_INVERSE)
 
 
 def xyz_to_aces():
@@ -57,6 +81,23 @@ def source_transform(name):
     elif name == "bt1886-rec709":
         group.appendTransform(ocio.ExponentTransform([2.4, 2.4, 2.4, 1.0]))
         group.appendTransform(to_xyz(REC709))
+        group.appendTransform(xyz_to_aces())
+    elif name == "g22-rec709":
+        group.appendTransform(display_inverse("DISPLAY - CIE-XYZ-D65_to_G2.2-REC.709"))
+        group.appendTransform(xyz_to_aces())
+    elif name == "g26-p3d65":
+        group.appendTransform(display_inverse("DISPLAY - CIE-XYZ-D65_to_G2.6-P3-D65"))
+        group.appendTransform(xyz_to_aces())
+    elif name == "g26-p3dci":
+        group.appendTransform(display_inverse("DISPLAY - CIE-XYZ-D65_to_G2.6-P3-DCI-BFD"))
+        group.appendTransform(xyz_to_aces())
+    elif name == "hlg-rec2020":
+        group.appendTransform(display_inverse("DISPLAY - CIE-XYZ-D65_to_REC.2100-HLG-1000nit"))
+        group.appendTransform(xyz_to_aces())
+    elif name == "bt1886-prophoto":
+        group.appendTransform(ocio.ExponentTransform([2.4, 2.4, 2.4, 1.0]))
+        group.appendTransform(to_xyz(PROPHOTO))
+        group.appendTransform(adapt(PROPHOTO[3], D65))
         group.appendTransform(xyz_to_aces())
     else:
         raise SystemExit("unknown source " + name)

@@ -19,6 +19,13 @@ const Chromaticities kRedWideGamutPrimaries = {0.780308, 0.304253,  0.121595, 1.
 namespace {
 
 const Chromaticities kAdobeRgbPrimaries = {0.64, 0.33, 0.21, 0.71, 0.15, 0.06, 0.3127, 0.3290};
+// SMPTE RP 431-2: the cinema projector's primaries and its own white.
+const Chromaticities kDciP3Primaries = {0.680, 0.320, 0.265, 0.690, 0.150, 0.060, 0.314, 0.351};
+// The same primaries with the D65 white of displays.
+const Chromaticities kP3D65Primaries = {0.680, 0.320, 0.265, 0.690, 0.150, 0.060, 0.3127, 0.3290};
+// ROMM RGB (ISO 22028-2), white D50.
+const Chromaticities kProPhotoPrimaries = {0.7347, 0.2653, 0.1596, 0.8404,
+                                           0.0366, 0.0001, 0.3457, 0.3585};
 
 constexpr const char* kGammaAttribute = "RED/Decode/ImageGammaCurve";
 constexpr const char* kColorSpaceAttribute = "RED/Decode/ImageColorSpace";
@@ -57,11 +64,17 @@ OCIO::TransformRcPtr moncurve(double gamma, double offset)
     return curve;
 }
 
-OCIO::TransformRcPtr displayGamma()
+// A display's pure power law: the inverse of its encoding x^(1/gamma).
+OCIO::TransformRcPtr power(double gamma)
 {
     auto curve = OCIO::ExponentTransform::Create();
-    curve->setValue({2.4, 2.4, 2.4, 1.0});
+    curve->setValue({gamma, gamma, gamma, 1.0});
     return curve;
+}
+
+OCIO::TransformRcPtr displayGamma()
+{
+    return power(2.4);
 }
 
 OCIO::TransformRcPtr builtin(const char* style)
@@ -83,6 +96,41 @@ OCIO::TransformRcPtr log3G10()
     log->setLogSideOffsetValue({0.0, 0.0, 0.0});
     log->setDirection(OCIO::TRANSFORM_DIR_INVERSE);
     return log;
+}
+
+// ITU-R BT.2100 hybrid log-gamma, as a 1000 cd/m² display shows it, with
+// 1.0 at 100 cd/m² as for HDR2084. OpenColorIO 2.1 has no HLG curve, so
+// the inverse OETF is a table of the formula (as its own HLG display is),
+// fine enough that interpolation stays within 3e-7 of the scene light it
+// gives (1 at the top of the signal). The OOTF, which raises each pixel by
+// its BT.2100 luminance to the power 0.2 (system gamma 1.2), is
+// OpenColorIO's Rec.2100 surround function.
+OCIO::TransformRcPtr hybridLogGamma()
+{
+    constexpr double a = 0.17883277, b = 1 - 4 * a;
+    const double c = 0.5 - a * std::log(4 * a);
+    constexpr unsigned long kEntries = 4096;
+    constexpr double kPeak = 1000.0, kWhite = 100.0, kSystemGamma = 1.2;
+    auto table = OCIO::Lut1DTransform::Create(kEntries, false);
+    table->setInterpolation(OCIO::INTERP_LINEAR);
+    for (unsigned long i = 0; i < kEntries; ++i) {
+        const double signal = static_cast<double>(i) / (kEntries - 1);
+        const double scene =
+            signal <= 0.5 ? signal * signal / 3 : (std::exp((signal - c) / a) + b) / 12;
+        const auto value = static_cast<float>(scene);
+        table->setValue(i, value, value, value);
+    }
+    auto group = OCIO::GroupTransform::Create();
+    group->appendTransform(table);
+    const double ootf[] = {kSystemGamma};
+    group->appendTransform(
+        OCIO::FixedFunctionTransform::Create(OCIO::FIXED_FUNCTION_REC2100_SURROUND, ootf, 1));
+    const double gain = kPeak / kWhite;
+    const double m44[16] = {gain, 0, 0, 0, 0, gain, 0, 0, 0, 0, gain, 0, 0, 0, 0, 1};
+    auto toWhite = OCIO::MatrixTransform::Create();
+    toWhite->setMatrix(m44);
+    group->appendTransform(toWhite);
+    return group;
 }
 
 const std::string& noHostName()
@@ -113,6 +161,9 @@ const CurveEntry kCurves[] = {
      }},
     {"HDR2084", "ImageGammaHDR2084", noHostName,
      [] { return builtin("CURVE - ST-2084_to_LINEAR"); }},
+    {"HybridLogGamma", "ImageGammaHybridLogGamma", noHostName, hybridLogGamma},
+    {"Gamma2_2", "ImageGamma2_2", noHostName, [] { return power(2.2); }},
+    {"Gamma2_6", "ImageGamma2_6", noHostName, [] { return power(2.6); }},
     {"REDspace", "ImageGammaREDspace", noHostName, displayGamma},
     {"REDgamma", "ImageGammaREDgamma", noHostName, displayGamma},
     {"REDgamma2", "ImageGammaREDgamma2", noHostName, displayGamma},
@@ -136,6 +187,9 @@ const PrimariesEntry kPrimaries[] = {
     {"ImageColorREDspace", CS::RedSpace, &kRec709Primaries},
     {"ImageColorRec2020", CS::Rec2020, &kRec2020Primaries},
     {"ImageColorAdobe1998", CS::AdobeRGB, &kAdobeRgbPrimaries},
+    {"ImageColorDCIP3", noHostName, &kDciP3Primaries},
+    {"ImageColorDCIP3D65", noHostName, &kP3D65Primaries},
+    {"ImageColorProPhotoRGB", noHostName, &kProPhotoPrimaries},
     {"ACES", CS::ACES, &kAcesAp0Primaries},
     {"ImageColorCameraRGB", noHostName, nullptr},
 };

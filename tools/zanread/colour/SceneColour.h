@@ -9,13 +9,15 @@
 //     name (Log3G10, HDR2084, ...) and says when a half-float decode is
 //     scene-linear whatever the reader's label holds. Without it the host's
 //     transfer-function name is used; with neither the samples count as
-//     linear. Curves with a published formula are undone exactly; the
-//     REDspace and REDgamma curves, which have none, are taken for what
-//     they are made for: a display's 2.4 gamma.
+//     linear. Curves with a published formula are undone exactly (HLG's
+//     inverse OETF, which OpenColorIO has no function for, through a fine
+//     table of it); the REDspace and REDgamma curves, which have none, are
+//     taken for what they are made for: a display's 2.4 gamma.
 //   - The primaries. The frame's own when set; otherwise those of its
 //     primary colour-space name or of its "RED/Decode/ImageColorSpace"
-//     attribute. Camera RGB has no published primaries and is taken as
-//     Rec.709, as it is shown.
+//     attribute (which alone names DCI-P3, P3-D65 and ProPhoto RGB).
+//     Camera RGB has no published primaries and is taken as Rec.709, as it
+//     is shown.
 //   - Log3G10 and REDlogFilm on REDWideGamutRGB, and linear AP0, are
 //     OpenColorIO's own built-ins. Anything else is the curve's inverse, a
 //     matrix from the primaries to CIE XYZ (SMPTE RP 177), a Bradford

@@ -125,7 +125,8 @@ int runFormats(const Invocation& invocation, const PluginSession& plugin, std::o
             out << "  " << line << '\n';
         }
         out << "settings: VideoDecodeMode, VideoPixelType, ImageGammaCurve, ImageColorSpace,\n"
-               "  HdrBlendAlgorithm, HdrBias (the values each takes: docs/zanread.md)\n";
+               "  HdrBlendAlgorithm, HdrBias, ISO, Kelvin, Tint, ExposureAdjust, OutputToneMap,\n"
+               "  HighlightRollOff (the values each takes: docs/zanread.md)\n";
         out.flush();
     }
     if (!plugin.handsOutReaders()) {

@@ -59,6 +59,11 @@ const ModeEntry kModes[] = {
     {2, "DECODE_HALF_RES_GOOD"},       {1, kFullResolution},
 };
 
+// The settings whose values are numbers: the plug-in reads each back as it
+// holds it, a float written to six significant digits in the classic locale
+// ("0.5", "5600.5", "1600"), so "+0.50" and "0.5" name the same value.
+const char* const kNumericSettings[] = {"HdrBias", "ISO", "Kelvin", "Tint", "ExposureAdjust"};
+
 std::optional<double> numberOf(const std::string& text)
 {
     std::string_view digits = text;
@@ -74,14 +79,34 @@ std::optional<double> numberOf(const std::string& text)
     return value;
 }
 
+// The number as the plug-in writes the float it holds: six significant
+// digits, so a value given with more digits than that is still taken.
+std::optional<double> asReadBack(double value)
+{
+    char text[32];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, static_cast<float>(value),
+                                            std::chars_format::general, 6);
+    if (error != std::errc()) {
+        return std::nullopt;
+    }
+    return numberOf(std::string(text, end));
+}
+
+bool isNumeric(const std::string& key)
+{
+    return std::find(std::begin(kNumericSettings), std::end(kNumericSettings), key) !=
+           std::end(kNumericSettings);
+}
+
 bool sameValue(const std::string& key, const std::string& given, const std::string& readBack)
 {
-    if (key == "HdrBias") {
-        const auto a = numberOf(given);
-        const auto b = numberOf(readBack);
-        return a && b && static_cast<float>(*a) == static_cast<float>(*b);
+    if (!isNumeric(key)) {
+        return given == readBack;
     }
-    return given == readBack;
+    const auto a = numberOf(given);
+    const auto b = numberOf(readBack);
+    const auto held = a ? asReadBack(*a) : std::nullopt;
+    return held && b && static_cast<float>(*held) == static_cast<float>(*b);
 }
 
 } // namespace

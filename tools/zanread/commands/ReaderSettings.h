@@ -53,7 +53,9 @@ void checkPixelTypeFits(const Settings& given, ImageFormat format, const std::st
 
 // Reads every setting back from the reader: one the plug-in did not take
 // (a misspelt name, an unknown key) throws UsageError, "KEY=VALUE was not
-// taken (the plug-in reads back OTHER)". Bias values compare as numbers.
+// taken (the plug-in reads back OTHER)". Numbers (HdrBias, ISO, Kelvin,
+// Tint, ExposureAdjust) compare as the plug-in holds them: ISO=1600.5 read
+// back as 1601 was not taken, Kelvin=5600.1234 read back as 5600.12 was.
 void checkSettingsTaken(const ZanMovie::MovieReader& reader, const Settings& settings);
 
 } // namespace zanread

@@ -4,6 +4,27 @@
 #include "PngFile.h"
 
 namespace zanread {
+namespace {
+
+// The display encodings PNG's colour chunks describe, by the decode's curve:
+// sRGB by its own chunk, pure powers by gAMA (with the frame's primaries in
+// cHRM). PNG has no chunk for a log curve, PQ or HLG, so those files carry
+// none, which PNG reads as unspecified.
+struct PngEncoding
+{
+    const char* gammaCurve;
+    bool srgb;
+    double gamma; // gAMA's encoding exponent
+};
+
+const PngEncoding kEncodings[] = {
+    {"ImageGammaSRGB", true, 0},
+    {"ImageGammaBT1886", false, 1 / 2.4},
+    {"ImageGamma2_2", false, 1 / 2.2},
+    {"ImageGamma2_6", false, 1 / 2.6},
+};
+
+} // namespace
 
 void writePngImage(const ZanFB::FrameBuffer& frame, const ImageTarget& target)
 {
@@ -24,15 +45,15 @@ void writePngImage(const ZanFB::FrameBuffer& frame, const ImageTarget& target)
     for (const auto& attribute : frame.attributes()) {
         image.text.emplace_back(attribute->name(), attribute->valueAsString());
     }
-    // Display encodings get PNG's own colour chunks.
     const ZanFB::FBAttribute* curve = frame.findAttribute("RED/Decode/ImageGammaCurve");
     const std::string gamma = curve != nullptr ? curve->valueAsString() : "";
-    if (gamma == "ImageGammaSRGB") {
-        image.srgb = true;
-    } else if (gamma == "ImageGammaBT1886") {
-        image.gamma = 1 / 2.4;
-        const std::vector<float>& p = frame.primaries();
-        image.chromaticities.assign(p.begin(), p.end());
+    for (const PngEncoding& encoding : kEncodings) {
+        if (gamma == encoding.gammaCurve) {
+            image.srgb = encoding.srgb;
+            image.gamma = encoding.gamma;
+            const std::vector<float>& p = frame.primaries();
+            image.chromaticities.assign(p.begin(), p.end());
+        }
     }
     writePngFile(target.path, image);
 }
