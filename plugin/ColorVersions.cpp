@@ -67,6 +67,9 @@ const Values legacyOnlySpaces = {0, 2, 3, 6, 8, 9, 11, 12};
 // HybridLogGamma 19, Gamma 2.2 20, Gamma 2.6 21; DCIP3D65 18.
 const Values ipp2OnlyCurves = {19, 20, 21};
 const Values ipp2OnlySpaces = {18};
+// The display curves: sRGB 8, HDR2084 14, BT1886 15, HybridLogGamma 19,
+// Gamma 2.2 20 and 2.6 21.
+const Values displayCurves = {8, 14, 15, 19, 20, 21};
 
 const VersionRule versionRules[] = {
     // Version 1 gives REDlog 3 for REDlogFilm 9, CameraRGB 0 for
@@ -166,6 +169,10 @@ AppliedColor appliedColor(const ColorRequest& request, const ClipColor& clip)
         gammaCounts(request.pixelType) && result.gammaCurve != request.gammaCurve;
     result.colorSpaceReplaced = colorSpaceCounts(request.pixelType) && request.colorSpaceChosen &&
                                 result.colorSpace != request.colorSpace;
+    result.displayReferred =
+        gammaCounts(request.pixelType) &&
+        std::find(displayCurves.begin(), displayCurves.end(), result.gammaCurve) !=
+            displayCurves.end();
     return result;
 }
 

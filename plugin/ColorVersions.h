@@ -54,6 +54,10 @@ struct AppliedColor
     std::int32_t colorSpace;
     bool gammaReplaced;      // a curve that counts for the pixel type was not applied as chosen
     bool colorSpaceReplaced; // likewise a chosen colour space
+    // Integer samples on a display curve: the output the tone map and the
+    // highlight roll-off act on (linear half floats and log curves have no
+    // display to render for).
+    bool displayReferred;
 };
 
 AppliedColor appliedColor(const ColorRequest& request, const ClipColor& clip);

@@ -20,6 +20,9 @@ struct DevelopmentRule
     // 4 Broadcast). Broadcast applies only the white balance, ISO and
     // exposure; the exposure adjust and the output choices are IPP2's.
     std::initializer_list<int> versions;
+    // Only on integer samples on a display curve, as the SDK's output
+    // rendering; a linear or log output is left as the scene was.
+    bool displayOnly;
 };
 
 // Each setting's text in the vocabulary's terms, held as a double: the
@@ -58,12 +61,12 @@ std::string writeRollOff(double value)
 }
 
 const DevelopmentRule rules[] = {
-    {DecodeSetting::Iso, readIso, writeIso, {1, 2, 3, 4}},
-    {DecodeSetting::Kelvin, readDecimal, writeDecimal, {1, 2, 3, 4}},
-    {DecodeSetting::Tint, readDecimal, writeDecimal, {1, 2, 3, 4}},
-    {DecodeSetting::ExposureAdjust, readDecimal, writeDecimal, {3, 4}},
-    {DecodeSetting::OutputToneMap, readToneMap, writeToneMap, {3}},
-    {DecodeSetting::HighlightRollOff, readRollOff, writeRollOff, {3}},
+    {DecodeSetting::Iso, readIso, writeIso, {1, 2, 3, 4}, false},
+    {DecodeSetting::Kelvin, readDecimal, writeDecimal, {1, 2, 3, 4}, false},
+    {DecodeSetting::Tint, readDecimal, writeDecimal, {1, 2, 3, 4}, false},
+    {DecodeSetting::ExposureAdjust, readDecimal, writeDecimal, {3, 4}, false},
+    {DecodeSetting::OutputToneMap, readToneMap, writeToneMap, {3}, true},
+    {DecodeSetting::HighlightRollOff, readRollOff, writeRollOff, {3}, true},
 };
 
 static_assert(std::size(rules) == 6);
@@ -113,17 +116,24 @@ std::string Development::text(DecodeSetting setting) const
     return rule->toText(*m_values[slot(setting)]);
 }
 
-bool Development::appliedIn(DecodeSetting setting, int version)
+bool Development::versionApplies(DecodeSetting setting, int version)
 {
     const DevelopmentRule* rule = ruleOf(setting);
     return rule &&
            std::find(rule->versions.begin(), rule->versions.end(), version) != rule->versions.end();
 }
 
+bool Development::appliedIn(DecodeSetting setting, int version, bool displayReferred)
+{
+    return versionApplies(setting, version) && (displayReferred || !ruleOf(setting)->displayOnly);
+}
+
 std::string ignoredDevelopmentNotice(const std::string& path, const char* versionName,
+                                     const std::string& outputName,
                                      const std::string& ignoredKeys, bool several)
 {
-    return std::string("DozudI3Z: ") + path + " decodes in " + versionName + ": " + ignoredKeys +
+    return std::string("DozudI3Z: ") + path + " decodes in " + versionName +
+           (outputName.empty() ? "" : " to " + outputName) + ": " + ignoredKeys +
            (several ? " are ignored" : " is ignored");
 }
 

@@ -36,8 +36,11 @@ class Development
     // The given value as the SDK takes it, or none.
     std::optional<double> given(DecodeSetting setting) const { return m_values[slot(setting)]; }
 
-    // Whether a decode in colour version applies the setting.
-    static bool appliedIn(DecodeSetting setting, int version);
+    // Whether a decode in colour version applies the setting, to any output.
+    static bool versionApplies(DecodeSetting setting, int version);
+    // Whether a decode in colour version applies it to this output: the
+    // tone map and roll-off act only on a display-referred one.
+    static bool appliedIn(DecodeSetting setting, int version, bool displayReferred);
 
   private:
     static std::size_t slot(DecodeSetting setting);
@@ -45,9 +48,12 @@ class Development
     std::array<std::optional<double>, 6> m_values;
 };
 
-// The one line for a decode whose colour version ignores given settings:
-// "DozudI3Z: PATH decodes in Legacy: ExposureAdjust is ignored".
+// The one line for a decode that ignores given settings: "DozudI3Z: PATH
+// decodes in Legacy: ExposureAdjust is ignored" when its colour version
+// ignores them, "DozudI3Z: PATH decodes in IPP2 to ImageGammaLog3G10:
+// OutputToneMap is ignored" when its output does (outputName not empty).
 std::string ignoredDevelopmentNotice(const std::string& path, const char* versionName,
+                                     const std::string& outputName,
                                      const std::string& ignoredKeys, bool several);
 
 // ---------------------------------------------------------------------------

@@ -600,7 +600,7 @@ void DozudI3Z::imagesAtFrame(const ReadRequest& request, std::vector<ZanFB::Fram
         m_colorNoticeGiven = true;
         reportLine(replacedColorNotice(m_filename, chosen, color));
     }
-    noticeIgnoredDevelopment(color.version);
+    noticeIgnoredDevelopment(color);
 }
 
 void DozudI3Z::identifier(int frame, std::ostream& out) const
@@ -770,15 +770,15 @@ void DozudI3Z::labelColor(ZanFB::FrameBuffer& fb, const AppliedColor& color)
         }
     }
     fb.attribute<std::string>(colorVersionAttribute) = colorVersionName(color.version);
-    labelDevelopment(fb, color.version);
+    labelDevelopment(fb, color);
 }
 
 namespace {
 
-// Whether a decode in version applies the setting with this SDK.
-bool developmentApplied(DecodeSetting setting, int version)
+// Whether the decode applies the setting with this SDK.
+bool developmentApplied(DecodeSetting setting, const AppliedColor& color)
 {
-    return Development::appliedIn(setting, version) &&
+    return Development::appliedIn(setting, color.version, color.displayReferred) &&
            settingsHaveField<R3DSDK::ImageProcessingSettings>(setting);
 }
 
@@ -788,7 +788,7 @@ bool developmentApplied(DecodeSetting setting, int version)
 // buffer this reader labelled before loses the label of a setting this
 // frame does not apply; a reader that never labelled one has nothing to
 // take back, and spares every frame the search of its labels.
-void DozudI3Z::labelDevelopment(ZanFB::FrameBuffer& fb, int version)
+void DozudI3Z::labelDevelopment(ZanFB::FrameBuffer& fb, const AppliedColor& color)
 {
     for (std::size_t i = 0; i < decodeSettings.size(); ++i) {
         const DecodeSettingNames& names = decodeSettings[i];
@@ -796,7 +796,7 @@ void DozudI3Z::labelDevelopment(ZanFB::FrameBuffer& fb, int version)
         if (!Development::isDevelopment(names.setting)) {
             continue;
         }
-        if (m_development.given(names.setting) && developmentApplied(names.setting, version)) {
+        if (m_development.given(names.setting) && developmentApplied(names.setting, color)) {
             fb.attribute<std::string>(names.frameAttribute) = m_development.text(names.setting);
             m_developmentLabelled |= bit;
         } else if (m_developmentLabelled & bit) {
@@ -807,25 +807,29 @@ void DozudI3Z::labelDevelopment(ZanFB::FrameBuffer& fb, int version)
     }
 }
 
-// One line for each decode that first meets given settings its colour
-// version ignores, naming them.
-void DozudI3Z::noticeIgnoredDevelopment(int version)
+// One line for each decode that first meets given settings it ignores,
+// naming them, and its output when the colour version would apply them.
+void DozudI3Z::noticeIgnoredDevelopment(const AppliedColor& color)
 {
     std::string keys;
     int count = 0;
+    bool ignoredByOutput = false;
     for (std::size_t i = 0; i < decodeSettings.size(); ++i) {
         const DecodeSetting setting = decodeSettings[i].setting;
         const unsigned int bit = 1u << i;
         if (!Development::isDevelopment(setting) || !m_development.given(setting) ||
-            developmentApplied(setting, version) || (m_ignoredDevelopmentTold & bit)) {
+            developmentApplied(setting, color) || (m_ignoredDevelopmentTold & bit)) {
             continue;
         }
         m_ignoredDevelopmentTold |= bit;
+        ignoredByOutput |= Development::versionApplies(setting, color.version);
         keys += (count++ ? ", " : "") + std::string(decodeSettings[i].key);
     }
     if (count) {
-        reportLine(
-            ignoredDevelopmentNotice(m_filename, colorVersionName(version), keys, count > 1));
+        const std::string output =
+            ignoredByOutput ? gammaCurveName(color.gammaCurve, m_pixelType) : std::string();
+        reportLine(ignoredDevelopmentNotice(m_filename, colorVersionName(color.version), output,
+                                            keys, count > 1));
     }
 }
 

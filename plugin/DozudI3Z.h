@@ -78,8 +78,8 @@ class DozudI3Z : public MovieReader
     int clampedFrame(int frame) const;
     ColorRequest colorRequest() const;
     void labelColor(ZanFB::FrameBuffer& fb, const AppliedColor& color);
-    void labelDevelopment(ZanFB::FrameBuffer& fb, int version);
-    void noticeIgnoredDevelopment(int version);
+    void labelDevelopment(ZanFB::FrameBuffer& fb, const AppliedColor& color);
+    void noticeIgnoredDevelopment(const AppliedColor& color);
 
     R3DSDK::Clip m_clip;
     // The clip's items as the labels every frame gets ("RED/" and the key,

@@ -1795,6 +1795,9 @@ struct DevelopmentCase
     const char* label;    // "RED/Decode/KEY" on the frame, "<absent>" when ignored
     Develop develop;      // the same development for a direct SDK decode
     std::uint32_t handed; // the number the SDK is handed for the field
+    // The output: integer samples on BT.1886 unless a row says otherwise.
+    R3DSDK::VideoPixelType pixelType = R3DSDK::PixelType_16Bit_RGB_Interleaved;
+    R3DSDK::ImageGammaCurve gamma = R3DSDK::ImageGammaBT1886;
 };
 
 std::uint32_t handedNumber(const std::string& key, const R3DSDK::ImageProcessingSettings& s)
@@ -1816,7 +1819,8 @@ std::uint32_t handedNumber(const std::string& key, const R3DSDK::ImageProcessing
 // reader against a direct decode with the field set, on clips of each
 // colour version. Integer samples on BT.1886 and Rec.2020, which every
 // version knows, so that the tone map and roll-off have a display curve to
-// act on. Where the SDK does not know a value, the reader fails with its
+// act on; on a log curve or in half floats they have none, and are not
+// labelled. Where the SDK does not know a value, the reader fails with its
 // status, as the direct decode does.
 TEST(Development, EachSettingDecodesAsTheSdkWithItsFieldSetAndIsLabelledWhereApplied)
 {
@@ -1859,6 +1863,12 @@ TEST(Development, EachSettingDecodesAsTheSdkWithItsFieldSetAndIsLabelledWhereApp
         {&v.ipp2, "HighlightRollOff", "RollOff_Soft", "RollOff_Soft", rollOff(3), 300},
         {&v.ipp2, "HighlightRollOff", "RollOff_Very_Soft", "RollOff_Very_Soft", rollOff(4), 400},
         {&v.legacy, "HighlightRollOff", "RollOff_Hard", "<absent>", rollOff(1), 100},
+        {&v.ipp2, "OutputToneMap", "ToneMap_High", "<absent>", toneMap(2), 200,
+         R3DSDK::PixelType_16Bit_RGB_Interleaved, R3DSDK::ImageGammaLog3G10},
+        {&v.ipp2, "HighlightRollOff", "RollOff_Hard", "<absent>", rollOff(1), 100,
+         R3DSDK::PixelType_HalfFloat_RGB_Interleaved},
+        {&v.ipp2, "ExposureAdjust", "1.5", "1.5", exposure, 150,
+         R3DSDK::PixelType_HalfFloat_RGB_ACES_Int},
         {&v.ipp2, "ImageGammaCurve", "ImageGammaHybridLogGamma", "ImageGammaHybridLogGamma",
          gamma(19), 1900},
         {&v.ipp2, "ImageGammaCurve", "ImageGamma2_2", "ImageGamma2_2", gamma(20), 2000},
@@ -1876,8 +1886,9 @@ TEST(Development, EachSettingDecodesAsTheSdkWithItsFieldSetAndIsLabelledWhereApp
         SCOPED_TRACE(*c.clip + " " + c.key + "=" + c.value);
         auto reader = d.reader();
         reader->setStringAttribute("VideoDecodeMode", "DECODE_FULL_RES_PREMIUM");
-        reader->setStringAttribute("VideoPixelType", "PixelType_16Bit_RGB_Interleaved");
-        reader->setStringAttribute("ImageGammaCurve", "ImageGammaBT1886");
+        reader->setStringAttribute("VideoPixelType", ZanMovie::pixelTypeName(c.pixelType));
+        reader->setStringAttribute("ImageGammaCurve",
+                                   ZanMovie::gammaCurveName(c.gamma, c.pixelType));
         reader->setStringAttribute("ImageColorSpace", "ImageColorRec2020");
         reader->setStringAttribute(c.key, c.value);
         EXPECT_EQ(reader->getStringAttribute(c.key), c.value);
@@ -1896,8 +1907,8 @@ TEST(Development, EachSettingDecodesAsTheSdkWithItsFieldSetAndIsLabelledWhereApp
 
         DirectJob job;
         job.mode = R3DSDK::DECODE_FULL_RES_PREMIUM;
-        job.pixelType = R3DSDK::PixelType_16Bit_RGB_Interleaved;
-        job.gamma = R3DSDK::ImageGammaBT1886;
+        job.pixelType = c.pixelType;
+        job.gamma = c.gamma;
         job.colorSpace = R3DSDK::ImageColorRec2020;
         job.develop = c.develop;
         const FrameBuffer& fb = fbs.front();
@@ -1913,11 +1924,14 @@ TEST(Development, EachSettingDecodesAsTheSdkWithItsFieldSetAndIsLabelledWhereApp
         const std::string attributeName = std::string("RED/Decode/") + c.key;
         EXPECT_EQ(attribute(fb, attributeName), c.label);
         EXPECT_EQ(attribute(reader->movieInfo().proxy, attributeName), c.label);
+        // Ignored by the colour version, or by an IPP2 decode's output.
         const std::string version = attribute(fb, "RED/Decode/ColorVersion");
+        const std::string output =
+            version == "IPP2" ? " to " + ZanMovie::gammaCurveName(c.gamma, c.pixelType) : "";
         const std::vector<std::string> notice =
             std::string(c.label) == "<absent>"
                 ? std::vector<std::string>{"DozudI3Z: " + *c.clip + " decodes in " + version +
-                                           ": " + c.key + " is ignored"}
+                                           output + ": " + c.key + " is ignored"}
                 : std::vector<std::string>{};
         EXPECT_EQ(out.lines(), notice);
     }
@@ -1927,10 +1941,12 @@ TEST(Development, EachSettingDecodesAsTheSdkWithItsFieldSetAndIsLabelledWhereApp
 // them after the other decode attributes, in the vocabulary's order, and
 // taking one back leaves the clip's own value and no label, also on a
 // reused frame buffer. The line about ignored settings is said once.
+// Integer samples on a display curve, where all six apply in IPP2.
 TEST(Development, LabelsFollowTheDecodeAttributesAndGoWithTheSetting)
 {
     const VersionedClips& v = versionedClips();
-    const Descriptor d;
+    const Descriptor d({{"VideoPixelType", "PixelType_16Bit_RGB_Interleaved"},
+                        {"ImageGammaCurve", "ImageGammaBT1886"}});
     const std::vector<std::string> developmentLabels = {
         "RED/Decode/ISO",           "RED/Decode/Kelvin",
         "RED/Decode/Tint",          "RED/Decode/ExposureAdjust",
