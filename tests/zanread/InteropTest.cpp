@@ -285,6 +285,14 @@ class Interop : public ZanreadProgram
     }
 };
 
+// RED's SDK dropped the 12-bit pixel type in 8.5.
+bool sdkDropped12Bit()
+{
+    int major = 0, minor = 0;
+    std::sscanf(ROZ_R3DSDK_VERSION, "%d.%d", &major, &minor);
+    return major > 8 || (major == 8 && minor >= 5);
+}
+
 // The bit depth OpenImageIO should find: EXR half floats, DPX the codes'
 // own depth, PNG and TIFF 8 bits or else 16.
 std::string expectedType(const PixelType& type, const std::string& format)
@@ -304,6 +312,9 @@ TEST_F(Interop, EveryFormatInEveryPixelTypeItTakesReadsBackInOpenImageIo)
     const std::string out = freshDirectory("interop");
     std::vector<Written> files;
     for (const PixelType& type : kPixelTypes) {
+        if (std::string(type.name) == "PixelType_12Bit_BGR_Interleaved" && sdkDropped12Bit()) {
+            continue;
+        }
         const std::vector<std::string> formats =
             type.bits == 0 ? std::vector<std::string>{"exr"}
                            : std::vector<std::string>{"dpx", "tif", "png"};
