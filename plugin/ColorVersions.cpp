@@ -20,6 +20,11 @@ const std::uint32_t pixelTypeHalfFloat = 0x52424846; // 'RBHF'
 
 using Values = std::initializer_list<std::int32_t>;
 
+bool contains(Values values, std::int32_t value)
+{
+    return std::find(values.begin(), values.end(), value) != values.end();
+}
+
 // What one colour version applies of a setting: a value it renames is
 // applied as the new one; otherwise a value it does not know is not applied
 // at all. lastResort stands in for a clip whose own value the version does
@@ -45,10 +50,7 @@ struct SettingRule
         }
         return value;
     }
-    bool knows(std::int32_t value) const
-    {
-        return (std::find(values.begin(), values.end(), value) != values.end()) == listIsKnown;
-    }
+    bool knows(std::int32_t value) const { return contains(values, value) == listIsKnown; }
 };
 
 struct VersionRule
@@ -170,9 +172,7 @@ AppliedColor appliedColor(const ColorRequest& request, const ClipColor& clip)
     result.colorSpaceReplaced = colorSpaceCounts(request.pixelType) && request.colorSpaceChosen &&
                                 result.colorSpace != request.colorSpace;
     result.displayReferred =
-        gammaCounts(request.pixelType) &&
-        std::find(displayCurves.begin(), displayCurves.end(), result.gammaCurve) !=
-            displayCurves.end();
+        gammaCounts(request.pixelType) && contains(displayCurves, result.gammaCurve);
     return result;
 }
 

@@ -57,9 +57,14 @@ def adapt(white, to):
     return matrix(np.linalg.inv(BRADFORD) @ scale @ BRADFORD)
 
 
-def display_inverse(style):
-    """A display's code values back to CIE XYZ D65, by OpenColorIO's own display."""
-    return ocio.BuiltinTransform(style, ocio.TRANSFORM_DIR_INVERSE)
+# Sources that are one of OpenColorIO's own displays: its code values go
+# back to CIE XYZ D65 through that display undone.
+DISPLAYS = {
+    "g22-rec709": "DISPLAY - CIE-XYZ-D65_to_G2.2-REC.709",
+    "g26-p3d65": "DISPLAY - CIE-XYZ-D65_to_G2.6-P3-D65",
+    "g26-p3dci": "DISPLAY - CIE-XYZ-D65_to_G2.6-P3-DCI-BFD",
+    "hlg-rec2020": "DISPLAY - CIE-XYZ-D65_to_REC.2100-HLG-1000nit",
+}
 
 
 def xyz_to_aces():
@@ -82,17 +87,8 @@ def source_transform(name):
         group.appendTransform(ocio.ExponentTransform([2.4, 2.4, 2.4, 1.0]))
         group.appendTransform(to_xyz(REC709))
         group.appendTransform(xyz_to_aces())
-    elif name == "g22-rec709":
-        group.appendTransform(display_inverse("DISPLAY - CIE-XYZ-D65_to_G2.2-REC.709"))
-        group.appendTransform(xyz_to_aces())
-    elif name == "g26-p3d65":
-        group.appendTransform(display_inverse("DISPLAY - CIE-XYZ-D65_to_G2.6-P3-D65"))
-        group.appendTransform(xyz_to_aces())
-    elif name == "g26-p3dci":
-        group.appendTransform(display_inverse("DISPLAY - CIE-XYZ-D65_to_G2.6-P3-DCI-BFD"))
-        group.appendTransform(xyz_to_aces())
-    elif name == "hlg-rec2020":
-        group.appendTransform(display_inverse("DISPLAY - CIE-XYZ-D65_to_REC.2100-HLG-1000nit"))
+    elif name in DISPLAYS:
+        group.appendTransform(ocio.BuiltinTransform(DISPLAYS[name], ocio.TRANSFORM_DIR_INVERSE))
         group.appendTransform(xyz_to_aces())
     elif name == "bt1886-prophoto":
         group.appendTransform(ocio.ExponentTransform([2.4, 2.4, 2.4, 1.0]))

@@ -51,8 +51,11 @@ void writePngImage(const ZanFB::FrameBuffer& frame, const ImageTarget& target)
         if (gamma == encoding.gammaCurve) {
             image.srgb = encoding.srgb;
             image.gamma = encoding.gamma;
-            const std::vector<float>& p = frame.primaries();
-            image.chromaticities.assign(p.begin(), p.end());
+            if (!encoding.srgb) {
+                const std::vector<float>& p = frame.primaries();
+                image.chromaticities.assign(p.begin(), p.end());
+            }
+            break;
         }
     }
     writePngFile(target.path, image);
