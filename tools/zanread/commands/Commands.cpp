@@ -2,6 +2,7 @@
 
 #include "Description.h"
 #include "DisplayPicture.h"
+#include "FormatSettings.h"
 #include "ReaderSettings.h"
 #include "Timecode.h"
 #include "UsageError.h"
@@ -92,11 +93,6 @@ std::optional<OutputSize> outputSizeOf(const Invocation& invocation,
         return std::nullopt;
     }
     return outputSizeFor(*invocation.outputSize, info.width, info.height, info.pixelAspect);
-}
-
-std::string jsonText(const Json& json)
-{
-    return json.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 void report(std::ostream& out, const Invocation& invocation, const Json& json)

@@ -60,8 +60,4 @@ std::optional<OutputSize> outputSizeOf(const Invocation& invocation,
 // Writes a JSON object as the last line of out, or as text lines.
 void report(std::ostream& out, const Invocation& invocation, const Json& json);
 
-// JSON text that is always valid: invalid UTF-8 in a metadata text becomes
-// U+FFFD.
-std::string jsonText(const Json& json);
-
 } // namespace zanread

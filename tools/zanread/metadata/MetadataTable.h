@@ -10,7 +10,7 @@
 // ..., name: value or null, ..., "error": null or why}, ...]}.
 #pragma once
 
-#include "Description.h"
+#include "Json.h"
 
 #include <ZanFB/FrameBuffer.h>
 #include <ZanMovie/MovieInfo.h>

@@ -4,6 +4,7 @@
 #include "BurnIn.h"
 #include "Commands.h"
 #include "DisplayPicture.h"
+#include "FormatSettings.h"
 #include "Interrupt.h"
 #include "MovieWriter.h"
 #include "ParallelFrames.h"
