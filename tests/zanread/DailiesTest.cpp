@@ -1,13 +1,18 @@
 // The dailies commands end to end, on the built program and real clips:
-// what they refuse, what a failed frame leaves behind, and the order of a
-// movie's frames whatever the number of decoding threads.
+// what they refuse, what stands in a movie for a frame that failed, and the
+// order of a movie's frames whatever the number of decoding threads.
 
 #include "ImageReadBack.h"
+#include "MovieReadBack.h"
 #include "RunProgram.h"
 #include "ZanreadProgram.h"
 
+#include <r3dclip/ClipSpec.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 
 namespace {
@@ -127,20 +132,63 @@ TEST_F(ZanreadProgram, DisplayReferredStillsAreMadeFromAnyDecodeAtAnySize)
     EXPECT_EQ(listDirectory(out), (std::vector<std::string>{"f.jpg", "small.png"}));
 }
 
-TEST_F(ZanreadProgram, AFailedFrameStopsTheMovieAndLeavesNoFile)
+TEST_F(ZanreadProgram, AFrameThatDoesNotDecodeKeepsItsPlaceInTheMovie)
 {
-    // Frame 3 of the damaged clip cannot be decoded: the movie stops with
-    // the decode's message, and neither it nor its temporary file remains.
-    const std::string out = freshDirectory("dailies-failed");
-    const ProgramResult result =
-        zanread({"export", damagedClip(), out + "/a.mov", "-j", "2", "--burn-in"});
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_NE(result.err.find("RED: decode failed at frame 3, error code: 6"), std::string::npos)
-        << result.err;
-    EXPECT_TRUE(listDirectory(out).empty());
-    // The frames before it make a movie.
-    EXPECT_EQ(zanread({"export", damagedClip(), out + "/b.mov", "--frames", "1-2"}).exitCode, 0);
-    EXPECT_EQ(listDirectory(out), std::vector<std::string>{"b.mov"});
+    // Six frames at 25 fps: the camera dropped frame 2, frame 4 is damaged.
+    r3dclip::ClipSpec spec;
+    spec.width = 128;
+    spec.height = 72;
+    spec.frames = 6;
+    spec.fps = 25;
+    spec.droppedFrames = {1};
+    spec.corruptFrames = {3};
+    const std::string faulty = directory() + "/faulty.r3d";
+    r3dclip::writeClip(faulty, spec);
+
+    const std::string out = freshDirectory("dailies-faults");
+    const ProgramResult kept = zanread({"export", faulty, out + "/a.mov", "-j", "3", "--burn-in"});
+    EXPECT_EQ(kept.exitCode, 1);
+    for (const std::string& line :
+         {"6 frames written to " + out + "/a.mov in ", std::string(", 2 of them placeholders\n"),
+          std::string("RED: decode failed at frame 2, error code: 5\n"),
+          std::string("RED: decode failed at frame 4, error code: 6\n"),
+          "zanread: 2 of 6 frames failed: 2, 4 (kept in " + out + "/a.mov by placeholders)\n"}) {
+        EXPECT_NE(kept.err.find(line), std::string::npos) << line << "\n" << kept.err;
+    }
+    // Every frame has its place, and the timecode track its start.
+    const ReadMovie movie = readMovie(out + "/a.mov");
+    EXPECT_EQ(movie.frames, 6);
+    EXPECT_EQ(movie.rate, "25/1");
+    EXPECT_EQ(movie.timecode, "01:00:00:00");
+    // The stand-ins are mid grey (half the code range, in video range)
+    // with their words across the middle; the frames beside them are the
+    // clip's own pictures.
+    const auto at = [&](const std::vector<float>& luma, int x, int y) {
+        return luma[static_cast<std::size_t>(y) * movie.width + x];
+    };
+    const float grey = (64 + 0.5f * 876) / 1023;
+    for (int index : {1, 3}) {
+        const std::vector<float> luma = lumaOf(out + "/a.mov", index);
+        EXPECT_NEAR(at(luma, 3, 3), grey, 0.01) << index;
+        EXPECT_NEAR(at(luma, movie.width - 4, 3), grey, 0.01) << index;
+        float brightest = 0;
+        for (int x = 0; x < movie.width; ++x) {
+            brightest = std::max(brightest, at(luma, x, movie.height / 2));
+        }
+        EXPECT_GT(brightest, 0.8f) << index;
+    }
+    for (int index : {0, 2, 4}) {
+        const std::vector<float> luma = lumaOf(out + "/a.mov", index);
+        EXPECT_GT(std::abs(at(luma, 3, 3) - grey), 0.05) << index;
+    }
+
+    // --fail-fast stops at the first frame that fails and leaves no file.
+    const ProgramResult stopped =
+        zanread({"export", faulty, out + "/b.mov", "-j", "2", "--fail-fast"});
+    EXPECT_EQ(stopped.exitCode, 1);
+    EXPECT_NE(stopped.err.find("RED: decode failed at frame 2, error code: 5"), std::string::npos)
+        << stopped.err;
+    EXPECT_EQ(listDirectory(out), std::vector<std::string>{"a.mov"});
 }
 
 TEST_F(ZanreadProgram, AMovieThatCannotBeWrittenWholeLeavesNoFile)

@@ -6,10 +6,13 @@
 #include "DisplayPicture.h"
 #include "FormatSettings.h"
 #include "Interrupt.h"
+#include "MovieTimecode.h"
 #include "MovieWriter.h"
 #include "ParallelFrames.h"
+#include "Placeholder.h"
 #include "Progress.h"
 #include "ReaderSettings.h"
+#include "SdkStatus.h"
 #include "Timecode.h"
 #include "UsageError.h"
 
@@ -26,25 +29,18 @@
 namespace zanread {
 namespace {
 
-// Frames decoded at a time, per job: enough to keep the decoders busy while
-// the writer encodes the frames before them, few enough to bound memory.
+// Frames in flight, per job, between their decode and the encoder: enough
+// to keep the decoders busy while the encoder works, few enough to bound
+// memory.
 constexpr int kFramesPerJob = 2;
-constexpr int kMaximumBatch = 32;
-// A movie's largest side: a batch of pictures stays within memory.
+constexpr int kMostInFlight = 32;
+// A movie's largest side: the pictures in flight stay within memory.
 constexpr int kLargestSide = 8192;
 
 int even(long long value)
 {
     return static_cast<int>(std::max(2LL, value - value % 2));
 }
-
-// What the whole movie shares, settled by its first frame.
-struct MovieStart
-{
-    MovieSpec spec;
-    std::optional<DisplayTransform> display;
-    std::string clipName;
-};
 
 } // namespace
 
@@ -74,9 +70,9 @@ int runMovieExport(const Invocation& invocation, const PluginSession& plugin, st
         throw UsageError("a movie is at most " + std::to_string(kLargestSide) +
                          " pixels on a side");
     }
-    MovieStart start;
-    start.spec.choice = chooseMovie(invocation.movie, path);
-    start.clipName = std::filesystem::path(clip).filename().string();
+    MovieSpec spec;
+    spec.choice = chooseMovie(invocation.movie, path);
+    const std::string clipName = std::filesystem::path(clip).filename().string();
 
     Settings defaults = {{kDecodeModeKey, kFullResolution}};
     const Settings source = displaySourceDefaults();
@@ -89,85 +85,87 @@ int runMovieExport(const Invocation& invocation, const PluginSession& plugin, st
     if (!rate) {
         throw std::runtime_error(clip + " has no frame rate to make a movie at");
     }
-    start.spec.rate = *rate;
-    start.spec.title = start.clipName;
+    spec.rate = *rate;
+    spec.title = clipName;
     const std::vector<int> frames = framesToRead(invocation, info, clip);
     const int jobs = invocation.jobs > 0 ? invocation.jobs : defaultJobs();
-    start.spec.threads = std::min(jobs, 16);
+    spec.threads = std::min(jobs, 16);
+
+    // The size every frame decodes to, for the settings; the height in
+    // proportion to the even width the movie has.
+    OutputSize size{info.width, info.height};
+    if (invocation.outputSize) {
+        OutputSize asked = *invocation.outputSize;
+        asked.width = even(asked.width);
+        size = outputSizeFor(asked, info.width, info.height, info.pixelAspect);
+    }
+    spec.width = even(size.width);
+    spec.height = even(size.height);
+    // The track counts on from the first frame exported, one label a frame
+    // of the movie, and the burn-in shows the track's labels.
+    std::optional<MovieTimecode> timecode;
+    if (const auto label = clipTimecodeAt(info.proxy, fps, frames.front() - info.start)) {
+        timecode = MovieTimecode::starting(*label, *rate);
+    }
+    spec.timecode = timecode ? timecode->textAt(0) : std::string();
 
     AtomicFile file(path);
-    std::unique_ptr<MovieWriter> writer;
+    MovieWriter writer(file.temporaryPath(), spec);
     Progress progress(std::cerr, ::isatty(STDERR_FILENO) != 0, static_cast<int>(frames.size()),
                       "written to " + path);
+    FrameFailures failures(frames);
 
-    // The first frame decoded settles the colour transform and the movie's
-    // size, which every frame of a clip shares; the first frame exported
-    // gives the timecode, read before the movie's header is written.
-    std::once_flag started;
-    const auto begin = [&](const ZanFB::FrameBuffer& decoded) {
-        start.display.emplace(decoded, invocation.colour, DisplayUse::Video);
-        OutputSize size{decoded.width(), decoded.height()};
-        if (invocation.outputSize) {
-            // The height in proportion to the even width the movie has.
-            OutputSize asked = *invocation.outputSize;
-            asked.width = even(asked.width);
-            size = outputSizeFor(asked, decoded.width(), decoded.height(), info.pixelAspect);
-        }
-        start.spec.width = even(size.width);
-        start.spec.height = even(size.height);
-    };
-    const auto timecodeText = [&](const ZanFB::FrameBuffer& decoded, int frame) {
-        const auto timecode = timecodeOf(decoded, fps, frame - info.start);
-        return timecode ? timecode->text() : std::string();
-    };
-
-    const std::size_t batch =
-        static_cast<std::size_t>(std::clamp(jobs * kFramesPerJob, 1, kMaximumBatch));
-    std::future<void> encoding;
-    for (std::size_t from = 0; from < frames.size(); from += batch) {
-        const std::vector<int> some(frames.begin() + from,
-                                    frames.begin() + std::min(frames.size(), from + batch));
-        auto pictures = std::make_shared<std::vector<std::optional<MoviePicture>>>(some.size());
-        decodeFrames(
-            some, jobs, std::move(first), [&] { return plugin.openReader(clip, settings); },
-            [&](std::size_t index, int frame, const ZanFB::FrameBuffer& decoded) {
-                std::call_once(started, begin, decoded);
-                const std::string timecode = timecodeText(decoded, frame);
-                if (from == 0 && index == 0) {
-                    start.spec.timecode = timecode;
-                }
-                DisplayPicture picture = displayPicture(decoded, *start.display);
-                if (invocation.movie.burnIn) {
-                    burnIn(picture, start.clipName,
-                           timecode.empty() ? "frame " + std::to_string(frame) : timecode);
-                }
-                (*pictures)[index].emplace(start.spec, picture.rgb.data(), picture.width,
-                                           picture.height);
-            });
-        if (encoding.valid()) {
-            encoding.get();
-        }
-        checkInterrupt();
-        if (!writer) {
-            writer = std::make_unique<MovieWriter>(file.temporaryPath(), start.spec);
-        }
-        encoding = std::async(std::launch::async, [&writer, &progress, pictures] {
-            for (std::optional<MoviePicture>& picture : *pictures) {
-                writer->write(std::move(*picture));
-                picture.reset();
+    // The first frame decoded settles the colour transform, which every
+    // frame of a clip shares.
+    std::once_flag settled;
+    std::optional<DisplayTransform> display;
+    const std::size_t window =
+        static_cast<std::size_t>(std::clamp(jobs * kFramesPerJob, 2, kMostInFlight));
+    std::vector<std::optional<MoviePicture>> inFlight(window);
+    decodeFramesInOrder(
+        frames, jobs, std::move(first), [&] { return plugin.openReader(clip, settings); }, window,
+        [&](std::size_t index, int frame, const ZanFB::FrameBuffer* decoded,
+            const std::string* failure) {
+            DisplayPicture picture;
+            if (decoded != nullptr) {
+                std::call_once(settled, [&] {
+                    display.emplace(*decoded, invocation.colour, DisplayUse::Video);
+                });
+                picture = displayPicture(*decoded, *display);
+            } else if (invocation.failFast) {
+                throw std::runtime_error(*failure);
+            } else {
+                // A stand-in keeps the frame's place, and every later frame's.
+                failures.add(index, *failure);
+                picture = placeholderPicture(spec.width, spec.height, frame, frameFault(*failure));
+            }
+            if (invocation.movie.burnIn) {
+                burnIn(picture, clipName,
+                       timecode ? timecode->textAt(static_cast<long>(index))
+                                : "frame " + std::to_string(frame));
+            }
+            inFlight[index % window].emplace(spec, picture.rgb.data(), picture.width,
+                                             picture.height);
+        },
+        [&](std::size_t index) {
+            std::optional<MoviePicture>& picture = inFlight[index % window];
+            writer.write(std::move(*picture));
+            picture.reset();
+            if (failures.at(index) != nullptr) {
+                progress.frameStoodIn();
+            } else {
                 progress.frameDone();
             }
         });
-    }
-    if (encoding.valid()) {
-        encoding.get();
-    }
     checkInterrupt();
-    writer->finish();
-    writer.reset();
+    writer.finish();
     file.commit();
     progress.finish();
     out.flush();
+    if (failures.any()) {
+        failures.report(std::cerr, "kept in " + path + " by placeholders");
+        return 1;
+    }
     return 0;
 }
 
