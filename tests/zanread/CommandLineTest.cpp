@@ -230,7 +230,7 @@ TEST(CommandLine, RefusesWhatItCannotObey)
         {},
         {"play", "a.r3d"},
         {"info"},
-        {"info", "a.r3d", "b.r3d"},
+        {"frame", "a.r3d", "1", "2"},
         {"frame", "a.r3d", "twelve"},
         {"info", "a.r3d", "--raw", "x.bin"}, // not an info option
         {"export", "a.r3d", "o.#.exr", "-j", "0"},

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 
 namespace {
@@ -220,6 +221,82 @@ TEST_F(ZanreadProgram, MovieFramesAreEncodedInTheClipsOrderWhateverTheThreads)
     const std::vector<unsigned char> one = readBytes(out + "/1.mov");
     EXPECT_GT(one.size(), 10000u);
     EXPECT_TRUE(one == readBytes(out + "/5.mov"));
+}
+
+TEST_F(ZanreadProgram, ADayOfClipsRunsCardToProxiesWithATableAndTheWorstStatus)
+{
+    // A card: a clip in two parts (the second a copy: the reader opens the
+    // first), a clip with a dropped frame, a file that is no clip, and a
+    // sidecar that is passed over.
+    const std::string card = freshDirectory("day-card");
+    const std::string reel = card + "/A001_0514AB.RDM";
+    const std::string c1 = reel + "/A001_C001_0514AB.RDC/A001_C001_0514AB";
+    const std::string c2 = reel + "/A001_C002_0514AB.RDC/A001_C002_0514AB";
+    const std::string c3 = reel + "/A001_C003_0514AB.RDC/A001_C003_0514AB";
+    std::filesystem::create_directories(c1.substr(0, c1.rfind('/')));
+    std::filesystem::create_directories(c2.substr(0, c2.rfind('/')));
+    std::filesystem::create_directories(c3.substr(0, c3.rfind('/')));
+    r3dclip::ClipSpec spec;
+    spec.width = 128;
+    spec.height = 72;
+    spec.frames = 3;
+    spec.fps = 24;
+    r3dclip::writeClip(c1 + "_001.R3D", spec);
+    std::filesystem::copy_file(c1 + "_001.R3D", c1 + "_002.R3D");
+    spec.droppedFrames = {1};
+    r3dclip::writeClip(c2 + "_001.R3D", spec);
+    std::ofstream(c3 + "_001.R3D") << "not a clip";
+    std::ofstream(c1 + ".RMD") << "<xml/>";
+
+    const std::string out = freshDirectory("day-proxies");
+    const ProgramResult day = zanread({"export", card, out + "/{clip}.mov", "-j", "2"});
+    EXPECT_EQ(day.exitCode, 1) << day.err;
+    const std::string table = day.err.substr(day.err.find("clip   "));
+    const std::string expectedTable =
+        "clip              written  missing     time  output\n"
+        "A001_C001_0514AB        3        0     0:00  " +
+        out +
+        "/A001_C001_0514AB.mov\n"
+        "A001_C002_0514AB        3        1     0:00  " +
+        out +
+        "/A001_C002_0514AB.mov\n"
+        "A001_C003_0514AB        0        0     0:00  failed: RED: error loading " +
+        c3 +
+        "_001.R3D\n"
+        "zanread: 3 clips, 1 with frames missing, 1 failed\n";
+    EXPECT_EQ(table, expectedTable);
+    for (const std::string& line :
+         {std::string("zanread: 1 file passed over (not clips)\n"),
+          std::string("6 frames written for 3 clips in "),
+          "zanread: A001_C002_0514AB (" + c2 + "_001.R3D):\nRED: decode failed at frame 2",
+          "zanread: " + c3 + "_001.R3D is not a clip RED's SDK could read\n"}) {
+        EXPECT_NE(day.err.find(line), std::string::npos) << line << "\n" << day.err;
+    }
+    EXPECT_EQ(listDirectory(out),
+              (std::vector<std::string>{"A001_C001_0514AB.mov", "A001_C002_0514AB.mov"}));
+    EXPECT_EQ(readMovie(out + "/A001_C002_0514AB.mov").frames, 3);
+
+    // Again: each movie there is said to be replaced; with --no-overwrite
+    // each is kept, and that clip fails.
+    const std::vector<unsigned char> before = readBytes(out + "/A001_C001_0514AB.mov");
+    const std::string one = c1 + "_001.R3D";
+    const ProgramResult again = zanread({"export", one, c2 + "_001.R3D", out + "/{clip}.mov"});
+    EXPECT_NE(again.err.find(out + "/A001_C001_0514AB.mov (replaced)\n"), std::string::npos)
+        << again.err;
+    const ProgramResult kept = zanread({"export", one, out + "/{clip}.mov", "--no-overwrite"});
+    EXPECT_EQ(kept.exitCode, 1);
+    EXPECT_EQ(kept.err,
+              "not writing " + out +
+                  "/A001_C001_0514AB.mov: a file is there, and --no-overwrite keeps it\n");
+
+    // Several clips need a name each.
+    const ProgramResult same = zanread({"export", card, out + "/day.mov"});
+    EXPECT_EQ(same.exitCode, 2);
+    EXPECT_EQ(same.err.substr(0, same.err.find('\n')),
+              "zanread: with several clips, " + out +
+                  "/day.mov must name each clip's own file: put {clip} in it");
+    EXPECT_EQ(listDirectory(out),
+              (std::vector<std::string>{"A001_C001_0514AB.mov", "A001_C002_0514AB.mov"}));
 }
 
 } // namespace

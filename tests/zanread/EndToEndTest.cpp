@@ -314,7 +314,7 @@ TEST_F(ZanreadProgram, FailuresSayWhyAndExitWithTheirStatus)
         {{"frame", missing, "1"}, 1, noSuchFile},
         {{"export", missing, out + "/x.#.exr"}, 1, noSuchFile},
         {{"meta", missing}, 1, noSuchFile},
-        {{"info", directory()}, 1, "cannot read " + directory() + ": it is a folder, not a clip\n"},
+        {{"info", out}, 1, "no clips in " + out + " (0 files passed over)\n"},
         {{"info", text}, 1, notAClip(text)},
         {{"sheet", truncated, out + "/s.png"}, 1, notAClip(truncated)},
         {{"frame", damagedClip(), "3", "--json"},

@@ -12,20 +12,21 @@ struct CommandEntry
 {
     const char* name;
     Command command;
-    int positionals;
+    int positionals; // at least, when it takes several sources
     const char* positionalNames;
+    bool sources;      // whether its first positional may be repeated
     const char* usage; // its synopsis and what its options do
 };
 
 const CommandEntry kCommands[] = {
-    {"formats", Command::Formats, 0, "",
+    {"formats", Command::Formats, 0, "", false,
      "zanread formats [--json]\n"
      "  The plug-in's descriptor, its file types and what it printed as it started.\n"},
-    {"info", Command::Info, 1, "CLIP",
-     "zanread info CLIP [--set KEY=VALUE]... [--json]\n"
+    {"info", Command::Info, 1, "SOURCE...", true,
+     "zanread info SOURCE... [--set KEY=VALUE]... [--json]\n"
      "  The clip's description: the picture size for the settings (full resolution\n"
      "  unless set), the clip's own size, frames, rate and items.\n"},
-    {"frame", Command::Frame, 2, "CLIP FRAME",
+    {"frame", Command::Frame, 2, "CLIP FRAME", false,
      "zanread frame CLIP FRAME [--set KEY=VALUE]... [--json] [--raw OUT.bin]\n"
      "              [--image OUT] [--resize WxH | --width W] [--exr-compression NAME]\n"
      "              [--jpeg-quality Q] [COLOUR]\n"
@@ -34,12 +35,12 @@ const CommandEntry kCommands[] = {
      "  wrote it.\n"
      "  --resize and --width resample the image (--width keeps the proportions).\n"
      "  --display or --view writes the image display-referred (COLOUR below).\n"},
-    {"export", Command::Export, 2, "CLIP OUT_PATTERN",
-     "zanread export CLIP OUT_PATTERN [--frames LIST] [--start-number N] [--shard I/N]\n"
+    {"export", Command::Export, 2, "SOURCE... OUT_PATTERN", true,
+     "zanread export SOURCE... OUT_PATTERN [--frames LIST] [--start-number N] [--shard I/N]\n"
      "               [--set KEY=VALUE]... [--resize WxH | --width W]\n"
      "               [--exr-compression NAME] [--jpeg-quality Q] [--fail-fast]\n"
      "               [--skip-existing] [COLOUR] [-j N]\n"
-     "zanread export CLIP OUT.mov|OUT.mp4 [--frames LIST] [--set KEY=VALUE]...\n"
+     "zanread export SOURCE... OUT.mov|OUT.mp4 [--frames LIST] [--set KEY=VALUE]...\n"
      "               [--codec NAME] [--profile NAME] [--crf N] [--burn-in]\n"
      "               [--resize WxH | --width W] [--fail-fast] [COLOUR] [-j N]\n"
      "  One file a frame, named by OUT_PATTERN's %04d or #### (shot.####.dpx); the\n"
@@ -54,17 +55,20 @@ const CommandEntry kCommands[] = {
      "  or 4444) or dnxhr (lb, sq, hq (the default), hqx or 444) in .mov, or h264\n"
      "  (--crf 0 to 51, 18 by default) in .mp4 or .mov; .mov is prores and .mp4\n"
      "  h264 unless given. --burn-in draws the clip's name and the timecode.\n"},
-    {"sheet", Command::Sheet, 2, "CLIP OUT.png",
-     "zanread sheet CLIP OUT.png [--frames LIST] [--columns N] [--tile-width PX]\n"
+    {"sheet", Command::Sheet, 2, "SOURCE... OUT.png", true,
+     "zanread sheet SOURCE... OUT.png [--frames LIST] [--columns N] [--tile-width PX]\n"
      "              [--count N] [--set KEY=VALUE]... [COLOUR] [-j N]\n"
      "  A contact sheet of --count evenly spaced frames, numbered under each tile,\n"
      "  shown on sRGB unless COLOUR says otherwise.\n"},
-    {"meta", Command::Meta, 1, "CLIP",
-     "zanread meta CLIP [--frames LIST] [--clip] [--csv | --json] [-j N]\n"
+    {"meta", Command::Meta, 1, "SOURCE...", true,
+     "zanread meta SOURCE... [--frames LIST] [--clip] [--csv | --json] [-j N]\n"
      "  The per-frame metadata as one table, or with --clip the clip's items.\n"},
 };
 
 const char* kCommonUsage =
+    "SOURCE: a clip, or a folder or a camera card searched for clips (parts of one\n"
+    "clip, NAME_001.R3D, NAME_002.R3D..., are one clip). With several clips OUT\n"
+    "names each clip's own file: {clip}, {reel}, {camera}, {date} ({frame} as %d).\n"
     "LIST: A, A-B, A-BxS (every S-th), A- (to the end), joined by commas (1-10,20).\n"
     "--set keys: VideoDecodeMode, VideoPixelType, ImageGammaCurve, ImageColorSpace,\n"
     "HdrBlendAlgorithm, HdrBias, ISO, Kelvin, Tint, ExposureAdjust, OutputToneMap,\n"
@@ -216,6 +220,12 @@ const OptionEntry kOptions[] = {
      false,
      {Command::Export},
      [](Invocation& in, const std::string&) { in.skipExisting = true; }},
+    {"--no-overwrite",
+     nullptr,
+     false,
+     false,
+     {Command::Export, Command::Sheet},
+     [](Invocation& in, const std::string&) { in.noOverwrite = true; }},
     {"--exr-compression",
      nullptr,
      true,
@@ -420,7 +430,8 @@ Invocation parseCommandLine(const std::vector<std::string>& words)
     }
     invocation.command = command->command;
     invocation.arguments.assign(positionals.begin() + 1, positionals.end());
-    if (static_cast<int>(invocation.arguments.size()) != command->positionals) {
+    const int given = static_cast<int>(invocation.arguments.size());
+    if (command->sources ? given < command->positionals : given != command->positionals) {
         throw UsageError(std::string(command->name) + " takes " +
                          (command->positionals == 0 ? std::string("no arguments")
                                                     : std::string(command->positionalNames)));

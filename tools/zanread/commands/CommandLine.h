@@ -46,6 +46,8 @@ struct Invocation
     bool clipItems = false; // meta --clip
     // export: leave a frame alone when its file is already there.
     bool skipExisting = false;
+    // export to movies, sheet: refuse to replace a file that is there.
+    bool noOverwrite = false;
     std::optional<ExrCompression> exrCompression; // none given: the default
     std::optional<int> jpegQuality;
     std::string rawPath;

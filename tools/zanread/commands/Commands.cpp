@@ -12,6 +12,49 @@
 
 namespace zanread {
 
+std::vector<std::string> sourceArguments(const Invocation& invocation)
+{
+    const bool writes =
+        invocation.command == Command::Export || invocation.command == Command::Sheet;
+    return {invocation.arguments.begin(), invocation.arguments.end() - (writes ? 1 : 0)};
+}
+
+FrameCounter frameCounter(const Invocation& invocation)
+{
+    return [&invocation](const ZanMovie::MovieInfo& info) {
+        try {
+            return static_cast<int>(framesToRead(invocation, info, "").size());
+        } catch (const std::exception&) {
+            return 0;
+        }
+    };
+}
+
+int runOverClips(const Invocation& invocation, const PluginSession& plugin,
+                 const OutputTemplate* output, const FrameCounter& countFrames,
+                 const std::string& what, bool table, const ClipCommand& command)
+{
+    const FoundSources sources = findClips(sourceArguments(invocation));
+    if (output && sources.clips.size() > 1 && !output->namesClips()) {
+        throw UsageError("with several clips, " + output->text() +
+                         " must name each clip's own file: put {clip} in it");
+    }
+    int frames = 0;
+    if (countFrames && sources.clips.size() > 1) {
+        for (const FoundClip& clip : sources.clips) {
+            try {
+                ZanMovie::MovieInfo info;
+                plugin.io().getMovieInfo(clip.path, info);
+                frames += countFrames(info);
+            } catch (const std::exception&) {
+                // The clip's own run says why it cannot be read.
+            }
+        }
+    }
+    DayRun day(sources, output, frames, what);
+    return day.run(command, std::cerr, table);
+}
+
 std::vector<int> framesToRead(const Invocation& invocation, const ZanMovie::MovieInfo& info,
                               const std::string& clip)
 {
@@ -133,19 +176,41 @@ int runFormats(const Invocation& invocation, const PluginSession& plugin, std::o
 
 int runInfo(const Invocation& invocation, const PluginSession& plugin, std::ostream& out)
 {
-    // A reader rather than the descriptor's getMovieInfo, so that --set
-    // applies; the clip's own size comes from one at full resolution.
-    const std::string& clip = invocation.arguments[0];
-    const Settings full = {{kDecodeModeKey, kFullResolution}};
-    const std::unique_ptr<ZanMovie::MovieReader> reader =
-        plugin.openReader(clip, commandSettings(invocation, plugin, full));
-    std::unique_ptr<ZanMovie::MovieReader> fullSize;
-    if (reader->getStringAttribute(kDecodeModeKey) != kFullResolution) {
-        fullSize = plugin.openReader(clip, full);
+    Json several = Json::array();
+    bool alone = true;
+    const int status =
+        runOverClips(invocation, plugin, nullptr, {}, "", false, [&](ClipTask& task) {
+            // A reader rather than the descriptor's getMovieInfo, so that
+            // --set applies; the clip's own size comes from one at full
+            // resolution.
+            const std::string& clip = task.clip().path;
+            const Settings full = {{kDecodeModeKey, kFullResolution}};
+            const std::unique_ptr<ZanMovie::MovieReader> reader =
+                plugin.openReader(clip, commandSettings(invocation, plugin, full));
+            std::unique_ptr<ZanMovie::MovieReader> fullSize;
+            if (reader->getStringAttribute(kDecodeModeKey) != kFullResolution) {
+                fullSize = plugin.openReader(clip, full);
+            }
+            const ZanMovie::MovieInfo& clipInfo = (fullSize ? fullSize : reader)->info();
+            const Json description = describeMovie(reader->info(), clipInfo.width, clipInfo.height);
+            alone = task.alone();
+            if (alone) {
+                report(out, invocation, description);
+            } else if (invocation.json) {
+                Json entry = {{"clip", task.clip().name}, {"source", clip}};
+                entry.update(description);
+                several.push_back(std::move(entry));
+            } else {
+                out << "clip: " << task.clip().name << "\nsource: " << clip << '\n';
+                report(out, invocation, description);
+                out << '\n' << std::flush;
+            }
+            return ClipOutcome{};
+        });
+    if (invocation.json && !alone) {
+        out << jsonText(several) << '\n' << std::flush;
     }
-    const ZanMovie::MovieInfo& clipInfo = (fullSize ? fullSize : reader)->info();
-    report(out, invocation, describeMovie(reader->info(), clipInfo.width, clipInfo.height));
-    return 0;
+    return status;
 }
 
 } // namespace zanread

@@ -6,10 +6,12 @@
 #pragma once
 
 #include "CommandLine.h"
+#include "DayRun.h"
 #include "Description.h"
 #include "ImageFile.h"
 #include "PluginHost.h"
 
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <vector>
@@ -22,6 +24,27 @@ int runFrame(const Invocation& invocation, const PluginSession& plugin, std::ost
 int runExport(const Invocation& invocation, const PluginSession& plugin, std::ostream& out);
 int runSheet(const Invocation& invocation, const PluginSession& plugin, std::ostream& out);
 int runMeta(const Invocation& invocation, const PluginSession& plugin, std::ostream& out);
+
+// The words that name the command's sources: every positional word but the
+// last for commands that write an output (export, sheet), all of them
+// otherwise.
+std::vector<std::string> sourceArguments(const Invocation& invocation);
+
+// How many frames of a clip described by info a command will count.
+using FrameCounter = std::function<int(const ZanMovie::MovieInfo& info)>;
+// The frames of --frames, or all: framesToRead's count, 0 where they are
+// not in the clip.
+FrameCounter frameCounter(const Invocation& invocation);
+
+// Runs command on each clip of the invocation's sources (DayRun.h). output:
+// the command's output template, or null; with several clips it must name
+// each clip's own file (UsageError otherwise). countFrames, when given,
+// counts each clip's frames beforehand for the day's progress line, whose
+// summary what completes ("written"). table: whether several clips end
+// with the table.
+int runOverClips(const Invocation& invocation, const PluginSession& plugin,
+                 const OutputTemplate* output, const FrameCounter& countFrames,
+                 const std::string& what, bool table, const ClipCommand& command);
 
 // The frames a command works on: those asked for, which must lie in the
 // clip's frames, or all of them. Throws UsageError otherwise.

@@ -1,17 +1,18 @@
 #include "Commands.h"
 #include "DisplayPicture.h"
+#include "FormatSettings.h"
 #include "ImageFile.h"
 #include "Interrupt.h"
 #include "OutputPattern.h"
 #include "ParallelFrames.h"
 #include "Progress.h"
 #include "ProxyExport.h"
+#include "UsageError.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <iostream>
-
-#include <unistd.h>
 
 namespace zanread {
 namespace {
@@ -29,25 +30,12 @@ bool alreadyWritten(const std::string& path)
     return !error && size > 0;
 }
 
-} // namespace
-
-int runExport(const Invocation& invocation, const PluginSession& plugin, std::ostream& out)
+ClipOutcome exportImages(const Invocation& invocation, const PluginSession& plugin,
+                         const Settings& settings, ClipTask& task)
 {
-    if (isMoviePath(invocation.arguments[1])) {
-        return runMovieExport(invocation, plugin, out);
-    }
-    if (invocation.movie.anyGiven()) {
-        chooseMovie(invocation.movie, invocation.arguments[1]); // refuses them for images
-    }
-    checkStillColour(invocation.colour);
-    catchInterrupts();
-    const std::string& clip = invocation.arguments[0];
-    const OutputPattern pattern(invocation.arguments[1]);
-    const Settings settings =
-        commandSettings(invocation, plugin,
-                        imageDefaults(invocation, imageFormatOf(pattern.text()), pattern.text()));
-
+    const std::string& clip = task.clip().path;
     std::unique_ptr<ZanMovie::MovieReader> first = plugin.openReader(clip, settings);
+    const OutputPattern pattern(task.outputFor(first->info().proxy));
     const ImageSettings written = imageSettings(invocation, first->info(), pattern.text());
     const std::vector<int> all = framesToRead(invocation, first->info(), clip);
     const std::optional<OutputSize> size = outputSizeOf(invocation, first->info());
@@ -69,8 +57,7 @@ int runExport(const Invocation& invocation, const PluginSession& plugin, std::os
     const std::string what = invocation.skipExisting ? "written, " + std::to_string(present) +
                                                            " already present, to " + pattern.text()
                                                      : "written to " + pattern.text();
-    Progress progress(std::cerr, ::isatty(STDERR_FILENO) != 0, static_cast<int>(frames.size()),
-                      what);
+    Progress& progress = task.progress(static_cast<int>(frames.size()), what);
     FrameFailures failures(frames);
     FailureConsumer onFailure;
     if (!invocation.failFast) {
@@ -90,13 +77,44 @@ int runExport(const Invocation& invocation, const PluginSession& plugin, std::os
             progress.frameDone();
         },
         onFailure);
-    progress.finish();
-    out.flush();
+    task.finishProgress();
+
+    ClipOutcome outcome;
+    outcome.output = pattern.text();
+    outcome.missing = failures.count();
+    outcome.written = static_cast<int>(frames.size()) - outcome.missing;
     if (failures.any()) {
-        failures.report(std::cerr);
-        return 1;
+        failures.report(task.report());
+        outcome.status = 1;
     }
-    return 0;
+    return outcome;
+}
+
+} // namespace
+
+int runExport(const Invocation& invocation, const PluginSession& plugin, std::ostream& out)
+{
+    const OutputTemplate output(invocation.arguments.back());
+    if (isMoviePath(output.text())) {
+        return runMovieExport(invocation, plugin, output, out);
+    }
+    if (invocation.movie.anyGiven()) {
+        chooseMovie(invocation.movie, output.text()); // refuses them for images
+    }
+    if (invocation.noOverwrite) {
+        throw UsageError("--no-overwrite applies to movies and sheets; --skip-existing leaves the "
+                         "files of an image sequence that are there alone");
+    }
+    checkStillColour(invocation.colour);
+    catchInterrupts();
+    const ImageFormat format = imageFormatOf(output.text());
+    const Settings settings =
+        commandSettings(invocation, plugin, imageDefaults(invocation, format, output.text()));
+    const int status = runOverClips(
+        invocation, plugin, &output, frameCounter(invocation), "written", true,
+        [&](ClipTask& task) { return exportImages(invocation, plugin, settings, task); });
+    out.flush();
+    return status;
 }
 
 } // namespace zanread

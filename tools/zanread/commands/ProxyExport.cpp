@@ -42,51 +42,27 @@ int even(long long value)
     return static_cast<int>(std::max(2LL, value - value % 2));
 }
 
-} // namespace
-
-int runMovieExport(const Invocation& invocation, const PluginSession& plugin, std::ostream& out)
+ClipOutcome exportMovie(const Invocation& invocation, const PluginSession& plugin,
+                        const Settings& settings, const MovieChoice& choice, ClipTask& task)
 {
-    catchInterrupts();
-    const std::string& clip = invocation.arguments[0];
-    const std::string& path = invocation.arguments[1];
-    // What makes sense only for a sequence of files is refused.
-    if (invocation.shard) {
-        throw UsageError("--shard applies to image sequences: a movie is written whole");
-    }
-    if (invocation.skipExisting) {
-        throw UsageError("--skip-existing applies to image sequences: a movie is written whole");
-    }
-    if (invocation.startNumber) {
-        throw UsageError("--start-number numbers the files of an image sequence, not a movie");
-    }
-    if (invocation.exrCompression) {
-        throw UsageError("--exr-compression applies to .exr files, not to " + path);
-    }
-    if (invocation.jpegQuality) {
-        throw UsageError("--jpeg-quality applies to .jpg files, not to " + path);
-    }
-    if (const auto& size = invocation.outputSize;
-        size && (size->width > kLargestSide || size->height > kLargestSide)) {
-        throw UsageError("a movie is at most " + std::to_string(kLargestSide) +
-                         " pixels on a side");
-    }
+    const std::string& clip = task.clip().path;
     MovieSpec spec;
-    spec.choice = chooseMovie(invocation.movie, path);
-    const std::string clipName = std::filesystem::path(clip).filename().string();
-
-    Settings defaults = {{kDecodeModeKey, kFullResolution}};
-    const Settings source = displaySourceDefaults();
-    defaults.insert(defaults.end(), source.begin(), source.end());
-    const Settings settings = commandSettings(invocation, plugin, defaults);
+    spec.choice = choice;
     std::unique_ptr<ZanMovie::MovieReader> first = plugin.openReader(clip, settings);
     const ZanMovie::MovieInfo info = first->info();
+    const std::string path = task.outputFor(info.proxy);
+    const bool replacing = std::filesystem::exists(path);
+    if (replacing && invocation.noOverwrite) {
+        throw std::runtime_error("not writing " + path +
+                                 ": a file is there, and --no-overwrite keeps it");
+    }
     const double fps = floatAsDouble(info.fps);
     const std::optional<FrameRate> rate = frameRateOf(info.proxy, fps);
     if (!rate) {
         throw std::runtime_error(clip + " has no frame rate to make a movie at");
     }
     spec.rate = *rate;
-    spec.title = clipName;
+    spec.title = task.clip().name;
     const std::vector<int> frames = framesToRead(invocation, info, clip);
     const int jobs = invocation.jobs > 0 ? invocation.jobs : defaultJobs();
     spec.threads = std::min(jobs, 16);
@@ -111,8 +87,9 @@ int runMovieExport(const Invocation& invocation, const PluginSession& plugin, st
 
     AtomicFile file(path);
     MovieWriter writer(file.temporaryPath(), spec);
-    Progress progress(std::cerr, ::isatty(STDERR_FILENO) != 0, static_cast<int>(frames.size()),
-                      "written to " + path);
+    Progress& progress =
+        task.progress(static_cast<int>(frames.size()),
+                      "written to " + path + (replacing ? ", replacing the file there" : ""));
     FrameFailures failures(frames);
 
     // The first frame decoded settles the colour transform, which every
@@ -140,7 +117,7 @@ int runMovieExport(const Invocation& invocation, const PluginSession& plugin, st
                 picture = placeholderPicture(spec.width, spec.height, frame, frameFault(*failure));
             }
             if (invocation.movie.burnIn) {
-                burnIn(picture, clipName,
+                burnIn(picture, task.clip().name,
                        timecode ? timecode->textAt(static_cast<long>(index))
                                 : "frame " + std::to_string(frame));
             }
@@ -159,14 +136,62 @@ int runMovieExport(const Invocation& invocation, const PluginSession& plugin, st
         });
     checkInterrupt();
     writer.finish();
-    file.commit();
-    progress.finish();
-    out.flush();
+    file.commit(invocation.noOverwrite ? AtomicFile::KeepExisting : AtomicFile::Replace);
+    task.finishProgress();
+
+    ClipOutcome outcome;
+    outcome.output = path;
+    outcome.written = static_cast<int>(frames.size());
+    outcome.missing = failures.count();
+    outcome.replaced = replacing;
     if (failures.any()) {
-        failures.report(std::cerr, "kept in " + path + " by placeholders");
-        return 1;
+        failures.report(task.report(), "kept in " + path + " by placeholders");
+        outcome.status = 1;
     }
-    return 0;
+    return outcome;
+}
+
+} // namespace
+
+int runMovieExport(const Invocation& invocation, const PluginSession& plugin,
+                   const OutputTemplate& output, std::ostream& out)
+{
+    catchInterrupts();
+    const std::string& path = output.text();
+    // What makes sense only for a sequence of files is refused.
+    if (invocation.shard) {
+        throw UsageError("--shard applies to image sequences: a movie is written whole");
+    }
+    if (invocation.skipExisting) {
+        throw UsageError("--skip-existing applies to image sequences: a movie is written whole");
+    }
+    if (invocation.startNumber) {
+        throw UsageError("--start-number numbers the files of an image sequence, not a movie");
+    }
+    if (output.hasFrameToken()) {
+        throw UsageError("{frame} numbers the files of an image sequence, not a movie");
+    }
+    if (invocation.exrCompression) {
+        throw UsageError("--exr-compression applies to .exr files, not to " + path);
+    }
+    if (invocation.jpegQuality) {
+        throw UsageError("--jpeg-quality applies to .jpg files, not to " + path);
+    }
+    if (const auto& size = invocation.outputSize;
+        size && (size->width > kLargestSide || size->height > kLargestSide)) {
+        throw UsageError("a movie is at most " + std::to_string(kLargestSide) +
+                         " pixels on a side");
+    }
+    const MovieChoice choice = chooseMovie(invocation.movie, path);
+    Settings defaults = {{kDecodeModeKey, kFullResolution}};
+    const Settings source = displaySourceDefaults();
+    defaults.insert(defaults.end(), source.begin(), source.end());
+    const Settings settings = commandSettings(invocation, plugin, defaults);
+    const int status = runOverClips(
+        invocation, plugin, &output, frameCounter(invocation), "written", true,
+        [&](ClipTask& task) { return exportMovie(invocation, plugin, settings, choice, task); });
+    out.flush();
+    return status;
 }
 
 } // namespace zanread

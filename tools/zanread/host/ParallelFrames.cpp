@@ -185,6 +185,13 @@ bool FrameFailures::any() const
                        [](const std::string& message) { return !message.empty(); });
 }
 
+int FrameFailures::count() const
+{
+    return static_cast<int>(
+        std::count_if(m_messages.begin(), m_messages.end(),
+                      [](const std::string& message) { return !message.empty(); }));
+}
+
 void FrameFailures::report(std::ostream& out, const std::string& note) const
 {
     std::vector<std::size_t> failed;

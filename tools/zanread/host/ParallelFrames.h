@@ -72,6 +72,7 @@ class FrameFailures
     // The failure of the frame at index, or null.
     const std::string* at(std::size_t index) const;
     bool any() const;
+    int count() const;
 
     // Every failure in frame order, each message with what its status
     // number means on the line below, then one line that counts them,

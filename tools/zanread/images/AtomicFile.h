@@ -24,8 +24,13 @@ class AtomicFile
     const std::string& temporaryPath() const noexcept { return m_temporaryPath; }
     const std::string& finalPath() const noexcept { return m_finalPath; }
 
+    enum Existing
+    {
+        Replace,      // a file under the final name is replaced
+        KeepExisting, // ... is kept, and commit throws
+    };
     // Gives the file the usual permissions and renames it to the final name.
-    void commit();
+    void commit(Existing existing = Replace);
 
   private:
     std::string m_finalPath;
