@@ -42,6 +42,7 @@ const CommandEntry kCommands[] = {
      "               [--skip-existing] [COLOUR] [-j N]\n"
      "zanread export SOURCE... OUT.mov|OUT.mp4 [--frames LIST] [--set KEY=VALUE]...\n"
      "               [--codec NAME] [--profile NAME] [--crf N] [--burn-in]\n"
+     "               [--burn-in-fields CORNER=FIELD,...]\n"
      "               [--resize WxH | --width W] [--fail-fast] [COLOUR] [-j N]\n"
      "  One file a frame, named by OUT_PATTERN's %04d or #### (shot.####.dpx); the\n"
      "  extension picks the format and, unless set, the pixel type. --start-number\n"
@@ -54,7 +55,9 @@ const CommandEntry kCommands[] = {
      "  --codec prores (--profile proxy, lt, 422, hq (the default)\n"
      "  or 4444) or dnxhr (lb, sq, hq (the default), hqx or 444) in .mov, or h264\n"
      "  (--crf 0 to 51, 18 by default) in .mp4 or .mov; .mov is prores and .mp4\n"
-     "  h264 unless given. --burn-in draws the clip's name and the timecode.\n"},
+     "  h264 unless given. --burn-in draws the clip's name and the timecode;\n"
+     "  --burn-in-fields tl=clip,tr=reel,bl=tc,br=frame a field a corner: clip,\n"
+     "  reel, camera, tc, frame, iso, kelvin, fps, date or text:WORDS.\n"},
     {"sheet", Command::Sheet, 2, "SOURCE... OUT.png", true,
      "zanread sheet SOURCE... OUT.png [--frames LIST] [--columns N] [--tile-width PX]\n"
      "              [--count N] [--set KEY=VALUE]... [COLOUR] [-j N]\n"
@@ -330,6 +333,12 @@ const OptionEntry kOptions[] = {
      false,
      {Command::Export},
      [](Invocation& in, const std::string&) { in.movie.burnIn = true; }},
+    {"--burn-in-fields",
+     nullptr,
+     true,
+     false,
+     {Command::Export},
+     [](Invocation& in, const std::string& v) { in.movie.burnInFields = BurnInLayout::parse(v); }},
 };
 
 const OptionEntry* findOption(const std::string& name)

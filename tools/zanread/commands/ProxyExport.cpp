@@ -85,6 +85,9 @@ ClipOutcome exportMovie(const Invocation& invocation, const PluginSession& plugi
     }
     spec.timecode = timecode ? timecode->textAt(0) : std::string();
 
+    const std::optional<BurnInLayout> burnInLayout = invocation.movie.burnInLayout();
+    const std::string fpsText = Json(floatAsDouble(info.fps)).dump();
+
     AtomicFile file(path);
     MovieWriter writer(file.temporaryPath(), spec);
     Progress& progress =
@@ -116,10 +119,12 @@ ClipOutcome exportMovie(const Invocation& invocation, const PluginSession& plugi
                 failures.add(index, *failure);
                 picture = placeholderPicture(spec.width, spec.height, frame, frameFault(*failure));
             }
-            if (invocation.movie.burnIn) {
-                burnIn(picture, task.clip().name,
-                       timecode ? timecode->textAt(static_cast<long>(index))
-                                : "frame " + std::to_string(frame));
+            if (burnInLayout) {
+                BurnInFrame shown{task.clip().name, &info.proxy, decoded, "", frame, fpsText};
+                if (timecode) {
+                    shown.timecode = timecode->textAt(static_cast<long>(index));
+                }
+                burnIn(picture, spec.height, burnInLayout->textsFor(shown));
             }
             inFlight[index % window].emplace(spec, picture.rgb.data(), picture.width,
                                              picture.height);

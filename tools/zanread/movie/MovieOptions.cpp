@@ -100,9 +100,10 @@ MovieChoice chooseMovie(const MovieOptions& options, const std::string& path)
         std::find_if(std::begin(kContainers), std::end(kContainers),
                      [&](const Container& c) { return extension == c.extension; });
     if (container == std::end(kContainers)) {
-        throw UsageError("--codec, --profile, --crf and --burn-in apply to movies (.mov or "
-                         ".mp4), not to " +
-                         path);
+        throw UsageError(
+            "--codec, --profile, --crf, --burn-in and --burn-in-fields apply to movies "
+            "(.mov or .mp4), not to " +
+            path);
     }
     MovieChoice choice;
     choice.container = container->muxer;

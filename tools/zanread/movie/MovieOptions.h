@@ -1,5 +1,5 @@
 // What an export to a movie is asked for: the codec and its profile, the
-// quality of H.264 and whether to burn in the clip name and timecode (the
+// quality of H.264 and what to burn in (BurnInFields.h; the
 // size, as for images, is --resize or --width). A movie is an export whose
 // OUT_PATTERN ends in .mov or .mp4; without --codec a .mov is ProRes and an
 // .mp4 H.264.
@@ -12,6 +12,8 @@
 //   h264    H.264 High, 8-bit 4:2:0, --crf 0-51 (18 by default), in .mp4
 //           or .mov.
 #pragma once
+
+#include "BurnInFields.h"
 
 #include <optional>
 #include <string>
@@ -31,8 +33,16 @@ struct MovieOptions
     std::string profile; // empty: the codec's default
     std::optional<int> crf;
     bool burnIn = false;
+    std::optional<BurnInLayout> burnInFields; // --burn-in-fields: burns in these
 
-    bool anyGiven() const { return codec || !profile.empty() || crf || burnIn; }
+    bool anyGiven() const { return codec || !profile.empty() || crf || burnIn || burnInFields; }
+    // What to burn in, when anything.
+    std::optional<BurnInLayout> burnInLayout() const
+    {
+        return burnInFields ? burnInFields
+               : burnIn     ? std::optional<BurnInLayout>(BurnInLayout::standard())
+                            : std::nullopt;
+    }
 };
 
 // One profile of a codec, as FFmpeg's encoder names it.
