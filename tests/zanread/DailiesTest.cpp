@@ -2,6 +2,8 @@
 // what they refuse, what stands in a movie for a frame that failed, and the
 // order of a movie's frames whatever the number of decoding threads.
 
+#include "AleRead.h"
+#include "CsvRead.h"
 #include "ImageReadBack.h"
 #include "MovieReadBack.h"
 #include "RunProgram.h"
@@ -162,6 +164,7 @@ TEST_F(ZanreadProgram, AFrameThatDoesNotDecodeKeepsItsPlaceInTheMovie)
     EXPECT_EQ(movie.frames, 6);
     EXPECT_EQ(movie.rate, "25/1");
     EXPECT_EQ(movie.timecode, "01:00:00:00");
+    EXPECT_EQ(movie.reelName, "A001"); // where editing applications read the reel
     // The stand-ins are mid grey (half the code range, in video range)
     // with their words across the middle; the frames beside them are the
     // clip's own pictures.
@@ -201,7 +204,9 @@ TEST_F(ZanreadProgram, AMovieThatCannotBeWrittenWholeLeavesNoFile)
     limits.fileSize = 20000;
     const ProgramResult result = zanread({"export", longClip(), out + "/a.mov"}, {}, limits);
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_NE(result.err.find("File too large"), std::string::npos) << result.err;
+    // The message names the movie, not its temporary file.
+    EXPECT_NE(result.err.find("cannot write " + out + "/a.mov: File too large"), std::string::npos)
+        << result.err;
     EXPECT_TRUE(listDirectory(out).empty());
 }
 
@@ -298,6 +303,94 @@ TEST_F(ZanreadProgram, ADayOfClipsRunsCardToProxiesWithATableAndTheWorstStatus)
                   "/day.mov must name each clip's own file: put {clip} in it");
     EXPECT_EQ(listDirectory(out),
               (std::vector<std::string>{"A001_C001_0514AB.mov", "A001_C002_0514AB.mov"}));
+}
+
+TEST_F(ZanreadProgram, ReportGivesARowAClipInAnAleAndACsv)
+{
+    const std::string card = freshDirectory("report-card");
+    const struct
+    {
+        const char* file;
+        float fps;
+        const char* start; // as the camera labels the first frame
+        int frames;
+    } clips[] = {
+        {"/A001_C001_0514AB_001.R3D", 23.976f, "01:00:00:00", 6},
+        {"/A001_C002_0514AB_001.R3D", 29.97f, "00:00:59;28", 4},
+        {"/A001_C003_0514AB_001.R3D", 59.94f, "15:20:00;05", 5},
+        {"/DSC_0001.nev", 25, "10:00:00:00", 3},
+    };
+    for (const auto& c : clips) {
+        r3dclip::ClipSpec spec;
+        spec.width = 64;
+        spec.height = 34;
+        spec.frames = c.frames;
+        spec.fps = c.fps;
+        spec.edgeTimecode = spec.absoluteTimecode = c.start;
+        r3dclip::writeClip(card + c.file, spec);
+    }
+    const std::string out = freshDirectory("report");
+    const ProgramResult result =
+        zanread({"report", card, "--ale", out + "/day.ale", "--csv", out + "/day.csv"});
+    // RED's SDK reads Nikon's files from 9.0 on, and zanread says so.
+    const bool readsNikon = std::stoi(ROZ_R3DSDK_VERSION) >= 9;
+    EXPECT_EQ(result.exitCode, readsNikon ? 0 : 1) << result.err;
+    if (!readsNikon) {
+        EXPECT_NE(result.err.find("/DSC_0001.nev is not a clip RED's SDK could read (Nikon N-RAW "
+                                  ".nev files need RED's SDK 9.0 or later; the plug-in is built "
+                                  "for RED SDK " ROZ_R3DSDK_VERSION ")\n"),
+                  std::string::npos)
+            << result.err;
+    }
+    EXPECT_EQ(result.out, "");
+
+    const std::vector<unsigned char> bytes = readBytes(out + "/day.ale");
+    const AleFile ale = parseAle(std::string(bytes.begin(), bytes.end()));
+    EXPECT_EQ(ale.heading.at("FIELD_DELIM"), "TABS");
+    EXPECT_EQ(ale.heading.at("VIDEO_FORMAT"), "CUSTOM");
+    EXPECT_EQ(ale.heading.at("FPS"), "23.976");
+    // End is exclusive: the label after the last frame. Above 30 fps the
+    // movie's own frames are counted, 60 a second at 59.94.
+    const struct
+    {
+        const char *name, *tape, *start, *end, *duration, *fps;
+    } expected[] = {
+        {"A001_C001_0514AB", "A001", "01:00:00:00", "01:00:00:06", "00:00:00:06", "23.976"},
+        {"A001_C002_0514AB", "A001", "00:00:59;28", "00:01:00;04", "00:00:00;04", "29.97"},
+        {"A001_C003_0514AB", "A001", "15:20:00;10", "15:20:00;15", "00:00:00;05", "59.94"},
+        {"DSC_0001", "DSC_0001", "10:00:00:00", "10:00:00:03", "00:00:00:03", "25"},
+    };
+    ASSERT_EQ(ale.rows.size(), std::size(expected) - (readsNikon ? 0 : 1));
+    for (std::size_t i = 0; i < ale.rows.size(); ++i) {
+        const auto& row = ale.rows[i];
+        SCOPED_TRACE(expected[i].name);
+        EXPECT_EQ(row.at("Name"), expected[i].name);
+        EXPECT_EQ(row.at("Tape"), expected[i].tape);
+        EXPECT_EQ(row.at("Start"), expected[i].start);
+        EXPECT_EQ(row.at("End"), expected[i].end);
+        EXPECT_EQ(row.at("Duration"), expected[i].duration);
+        EXPECT_EQ(row.at("FPS"), expected[i].fps);
+        EXPECT_EQ(row.at("Tracks"), "V");
+        EXPECT_EQ(row.at("Resolution"), "64x34");
+        EXPECT_EQ(row.at("Color Version"), "IPP2");
+        EXPECT_EQ(row.at("Source File").rfind(card, 0), 0u);
+    }
+    EXPECT_EQ(ale.rows[0].at("Camera"), "A");
+    if (readsNikon) {
+        EXPECT_EQ(ale.rows[3].at("Camera"), ""); // Nikon records none
+    }
+    EXPECT_EQ(ale.rows[0].at("ISO"), "800");
+
+    // The CSV holds the same table.
+    const std::vector<unsigned char> csvBytes = readBytes(out + "/day.csv");
+    const CsvRecords csv = parseCsv(std::string(csvBytes.begin(), csvBytes.end()));
+    ASSERT_EQ(csv.size(), ale.rows.size() + 1);
+    EXPECT_EQ(csv[0], ale.columns);
+    for (std::size_t i = 0; i < ale.rows.size(); ++i) {
+        for (std::size_t c = 0; c < ale.columns.size(); ++c) {
+            EXPECT_EQ(csv[i + 1][c], ale.rows[i].at(ale.columns[c]));
+        }
+    }
 }
 
 } // namespace

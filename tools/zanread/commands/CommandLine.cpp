@@ -63,6 +63,12 @@ const CommandEntry kCommands[] = {
      "              [--count N] [--set KEY=VALUE]... [COLOUR] [-j N]\n"
      "  A contact sheet of --count evenly spaced frames, numbered under each tile,\n"
      "  shown on sRGB unless COLOUR says otherwise.\n"},
+    {"report", Command::Report, 1, "SOURCE...", true,
+     "zanread report SOURCE... [--ale FILE] [--csv FILE]\n"
+     "  A row a clip for editorial (name, tape, start, end (exclusive), duration,\n"
+     "  tracks, rate, camera, lens, ISO, Kelvin, tint, colour version, resolution,\n"
+     "  markers): --ale writes an Avid Log Exchange, --csv a CSV table; with\n"
+     "  neither the CSV goes to standard output.\n"},
     {"meta", Command::Meta, 1, "SOURCE...", true,
      "zanread meta SOURCE... [--frames LIST] [--clip] [--csv | --json] [-j N]\n"
      "  The per-frame metadata as one table, or with --clip the clip's items.\n"},
@@ -144,11 +150,23 @@ const OptionEntry kOptions[] = {
      false,
      {Command::Meta},
      [](Invocation& in, const std::string&) { in.csv = true; }},
+    {"--csv",
+     nullptr,
+     true,
+     false,
+     {Command::Report},
+     [](Invocation& in, const std::string& v) { in.csvPath = v; }},
+    {"--ale",
+     nullptr,
+     true,
+     false,
+     {Command::Report},
+     [](Invocation& in, const std::string& v) { in.alePath = v; }},
     {"--set",
      nullptr,
      true,
      true,
-     {Command::Info, Command::Frame, Command::Export, Command::Sheet},
+     {Command::Info, Command::Frame, Command::Export, Command::Sheet, Command::Report},
      [](Invocation& in, const std::string& v) {
          const std::size_t equals = v.find('=');
          if (equals == std::string::npos || equals == 0) {
@@ -341,14 +359,25 @@ const OptionEntry kOptions[] = {
      [](Invocation& in, const std::string& v) { in.movie.burnInFields = BurnInLayout::parse(v); }},
 };
 
-const OptionEntry* findOption(const std::string& name)
+// The option of that name, the one for command first where two commands
+// give a name meanings of their own (meta's --csv, report's --csv FILE).
+const OptionEntry* findOption(const std::string& name, const CommandEntry* command)
 {
+    const OptionEntry* found = nullptr;
     for (const OptionEntry& option : kOptions) {
-        if (name == option.name || (option.alias != nullptr && name == option.alias)) {
+        if (name != option.name && (option.alias == nullptr || name != option.alias)) {
+            continue;
+        }
+        const auto& allowed = option.commands;
+        if (command != nullptr &&
+            std::find(allowed.begin(), allowed.end(), command->command) != allowed.end()) {
             return &option;
         }
+        if (found == nullptr) {
+            found = &option;
+        }
     }
-    return nullptr;
+    return found;
 }
 
 struct PendingOption
@@ -394,7 +423,7 @@ Invocation parseCommandLine(const std::vector<std::string>& words)
             name = "-j";
             value = word.substr(2);
         }
-        const OptionEntry* option = findOption(name);
+        const OptionEntry* option = findOption(name, findCommand(commandNamedIn(words)));
         if (option == nullptr && word == "--version") {
             continue;
         }

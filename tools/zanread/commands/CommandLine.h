@@ -27,6 +27,7 @@ enum class Command
     Export,
     Sheet,
     Meta,
+    Report,
 };
 
 struct Invocation
@@ -37,7 +38,9 @@ struct Invocation
     std::vector<std::string> arguments; // the command's positional words
     bool json = false;
     bool csv = false;
-    Settings settings; // --set, in order
+    std::string alePath; // report --ale FILE
+    std::string csvPath; // report --csv FILE
+    Settings settings;   // --set, in order
     std::optional<FrameSpec> frames;
     std::optional<Shard> shard;
     std::optional<int> startNumber;       // export: the first file's number

@@ -24,6 +24,7 @@ int runFrame(const Invocation& invocation, const PluginSession& plugin, std::ost
 int runExport(const Invocation& invocation, const PluginSession& plugin, std::ostream& out);
 int runSheet(const Invocation& invocation, const PluginSession& plugin, std::ostream& out);
 int runMeta(const Invocation& invocation, const PluginSession& plugin, std::ostream& out);
+int runReport(const Invocation& invocation, const PluginSession& plugin, std::ostream& out);
 
 // The words that name the command's sources: every positional word but the
 // last for commands that write an output (export, sheet), all of them

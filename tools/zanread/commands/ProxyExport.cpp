@@ -63,6 +63,10 @@ ClipOutcome exportMovie(const Invocation& invocation, const PluginSession& plugi
     }
     spec.rate = *rate;
     spec.title = task.clip().name;
+    spec.shownAs = path;
+    if (const ZanFB::FBAttribute* reel = info.proxy.findAttribute("RED/reel_id")) {
+        spec.reel = reel->valueAsString();
+    }
     const std::vector<int> frames = framesToRead(invocation, info, clip);
     const int jobs = invocation.jobs > 0 ? invocation.jobs : defaultJobs();
     spec.threads = std::min(jobs, 16);

@@ -106,7 +106,8 @@ void MovieWriter::ContextDeleter::operator()(AVFormatContext* context) const
     avformat_free_context(context);
 }
 
-MovieWriter::MovieWriter(const std::string& path, const MovieSpec& spec) : m_path(path)
+MovieWriter::MovieWriter(const std::string& path, const MovieSpec& spec)
+    : m_path(path), m_shownAs(spec.shownAs.empty() ? path : spec.shownAs)
 {
     const MovieChoice& choice = spec.choice;
     const AVCodec* encoder = avcodec_find_encoder_by_name(choice.codec->encoder);
@@ -163,12 +164,23 @@ MovieWriter::MovieWriter(const std::string& path, const MovieSpec& spec) : m_pat
     if (!spec.timecode.empty()) {
         av_dict_set(&stream->metadata, "timecode", spec.timecode.c_str(), 0);
     }
+    if (!spec.reel.empty()) {
+        // The timecode track takes its name from the video stream's.
+        av_dict_set(&stream->metadata, "reel_name", spec.reel.c_str(), 0);
+        av_dict_set(&m_format->metadata, "reel_name", spec.reel.c_str(), 0);
+    }
     if (!spec.title.empty()) {
         av_dict_set(&m_format->metadata, "title", spec.title.c_str(), 0);
     }
 
-    check(avio_open(&m_format->pb, path.c_str(), AVIO_FLAG_WRITE), "cannot open the movie");
-    check(avformat_write_header(m_format.get(), nullptr), "cannot write the movie's header");
+    check(avio_open(&m_format->pb, path.c_str(), AVIO_FLAG_WRITE), "cannot write " + m_shownAs);
+    // Keys the container has no name of its own for (reel_name) are kept
+    // as metadata keys beside its own.
+    AVDictionary* muxing = nullptr;
+    av_dict_set(&muxing, "movflags", "use_metadata_tags", 0);
+    const int written = avformat_write_header(m_format.get(), &muxing);
+    av_dict_free(&muxing);
+    check(written, "cannot write " + m_shownAs);
 }
 
 MovieWriter::~MovieWriter() = default;
@@ -195,7 +207,8 @@ void MovieWriter::drain()
         check(received, "cannot encode a frame");
         av_packet_rescale_ts(packet.get(), m_codec->time_base, stream->time_base);
         packet->stream_index = m_stream;
-        check(av_interleaved_write_frame(m_format.get(), packet.get()), "cannot write the movie");
+        check(av_interleaved_write_frame(m_format.get(), packet.get()),
+              "cannot write " + m_shownAs);
     }
 }
 
@@ -203,8 +216,8 @@ void MovieWriter::finish()
 {
     check(avcodec_send_frame(m_codec.get(), nullptr), "cannot finish encoding");
     drain();
-    check(av_write_trailer(m_format.get()), "cannot finish the movie");
-    check(avio_closep(&m_format->pb), "cannot close the movie");
+    check(av_write_trailer(m_format.get()), "cannot write " + m_shownAs);
+    check(avio_closep(&m_format->pb), "cannot write " + m_shownAs);
 }
 
 } // namespace zanread

@@ -3,7 +3,9 @@
 // size by libswscale, and are encoded and muxed in the order given. The
 // stream and the container are tagged BT.709 (primaries, transfer and
 // matrix), carry the exact rational frame rate and, when given, a timecode
-// track starting at the first frame's timecode.
+// track starting at the first frame's timecode, with the reel's name as
+// "reel_name" in the track and in the movie's metadata, where editing
+// applications read it.
 #pragma once
 
 #include "MovieOptions.h"
@@ -26,8 +28,10 @@ struct MovieSpec
     int height = 0;
     FrameRate rate;
     std::string timecode; // "HH:MM:SS:FF" (';' before FF when drop-frame), or empty
+    std::string reel;     // the reel name, in the timecode track and the movie's metadata
     std::string title;
-    int threads = 1; // the encoder's own
+    std::string shownAs; // the movie's final name, for messages
+    int threads = 1;     // the encoder's own
 };
 
 // A picture converted for the encoder; made on any thread.
@@ -54,7 +58,8 @@ class MovieWriter
 {
   public:
     // Opens path (a temporary name: the codec choice picks the muxer) and
-    // writes the movie's header. Throws std::runtime_error saying why.
+    // writes the movie's header. Throws std::runtime_error saying why and
+    // naming the movie as the spec shows it.
     MovieWriter(const std::string& path, const MovieSpec& spec);
     MovieWriter(const MovieWriter&) = delete;
     MovieWriter& operator=(const MovieWriter&) = delete;
@@ -75,6 +80,7 @@ class MovieWriter
         void operator()(AVFormatContext* context) const;
     };
     std::string m_path;
+    std::string m_shownAs;
     std::unique_ptr<AVCodecContext, ContextDeleter> m_codec;
     std::unique_ptr<AVFormatContext, ContextDeleter> m_format;
     int m_stream = 0;
