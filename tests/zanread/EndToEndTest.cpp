@@ -472,6 +472,58 @@ TEST_F(ZanreadProgram, AnAnamorphicClipIsDescribedAndShownDesqueezed)
     expectGreyPatchesAt(image, 4);
 }
 
+TEST_F(ZanreadProgram, DecodesAtTheSmallestSizeThatCoversTheOutput)
+{
+    const std::string anamorphic = directory() + "/anamorphic-small.r3d";
+    const ProgramResult made = runProgram(
+        R3DCLIP_PROGRAM, {"make", anamorphic, "--width", std::to_string(kClipWidth), "--height",
+                          std::to_string(kClipHeight), "--frames", "1", "--pixel-aspect", "2"});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    const std::string out = freshDirectory("decode-size");
+    // The clip is 256x136; the anamorphic one is shown 512x136.
+    const struct
+    {
+        std::string clip;
+        std::vector<std::string> options;
+        const char* mode;
+        int width, height; // of the image written
+    } cases[] = {
+        {clip(), {}, "DECODE_FULL_RES_PREMIUM", 256, 136},
+        {clip(), {"--width", "256"}, "DECODE_FULL_RES_PREMIUM", 256, 136},
+        {clip(), {"--width", "64"}, "DECODE_QUARTER_RES_GOOD", 64, 34},
+        {clip(), {"--width", "65"}, "DECODE_HALF_RES_GOOD", 65, 35},
+        {clip(), {"--resize", "64x68"}, "DECODE_HALF_RES_GOOD", 64, 68},
+        {clip(), {"--width", "16"}, "DECODE_EIGHT_RES_GOOD", 16, 9}, // 136 / 16 is below 9
+        {clip(), {"--resize", "16x8"}, "DECODE_SIXTEENTH_RES_GOOD", 16, 8},
+        // The user's mode holds.
+        {clip(),
+         {"--width", "64", "--set", "VideoDecodeMode=DECODE_HALF_RES_GOOD"},
+         "DECODE_HALF_RES_GOOD",
+         64,
+         34},
+        // Desqueezed: 128 wide needs 64 stored pixels across.
+        {anamorphic, {"--width", "128"}, "DECODE_QUARTER_RES_GOOD", 128, 34},
+        {anamorphic, {"--width", "256"}, "DECODE_HALF_RES_GOOD", 256, 68},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> command = {"frame",   c.clip,         "1",
+                                            "--image", out + "/f.png", "--json"};
+        command.insert(command.end(), c.options.begin(), c.options.end());
+        const ProgramResult result = zanread(command);
+        SCOPED_TRACE(c.clip + " " + (c.options.empty() ? "" : c.options[0] + " " + c.options[1]));
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(jsonOf(result)["attributes"]["RED/Decode/VideoDecodeMode"], c.mode);
+        const ReadImage image = readPng(out + "/f.png");
+        EXPECT_EQ(image.width, c.width);
+        EXPECT_EQ(image.height, c.height);
+    }
+    // The raw memory stays the decode's as set: full resolution here.
+    const ProgramResult raw = zanread({"frame", clip(), "1", "--raw", out + "/f.bin", "--image",
+                                       out + "/f.png", "--width", "64", "--json"});
+    ASSERT_EQ(raw.exitCode, 0) << raw.err;
+    EXPECT_EQ(jsonOf(raw)["attributes"]["RED/Decode/VideoDecodeMode"], "DECODE_FULL_RES_PREMIUM");
+}
+
 // A frame the camera dropped, made by r3dclip, refused by the SDK with
 // DSIsDroppedFrame, reported by the plug-in as any refused decode, and
 // named for what it is by zanread on a line of its own; the frames around

@@ -7,6 +7,7 @@
 #include "Timecode.h"
 #include "UsageError.h"
 
+#include <cmath>
 #include <iostream>
 #include <stdexcept>
 
@@ -127,6 +128,40 @@ ImageSettings imageSettings(const Invocation& invocation, const ZanMovie::MovieI
         }
     }
     return settings;
+}
+
+Settings settingsForSize(const Invocation& invocation, const PluginSession& plugin,
+                         const ZanMovie::MovieInfo& info, const OutputSize& size,
+                         const Settings& settings)
+{
+    if (settingNamed(kDecodeModeKey, invocation.settings, plugin.io())) {
+        return settings;
+    }
+    // The picture's stored pixels are desqueezed by the pixel aspect.
+    const double aspect = info.pixelAspect > 0 ? info.pixelAspect : 1.0;
+    const int width = static_cast<int>(std::ceil(size.width / aspect));
+    const char* mode = smallestModeCovering(info.width, width, info.height, size.height);
+    if (mode == std::string(kFullResolution)) {
+        return settings;
+    }
+    Settings smaller = settings;
+    smaller.emplace_back(kDecodeModeKey, mode);
+    return smaller;
+}
+
+OutputReader openForOutput(const Invocation& invocation, const PluginSession& plugin,
+                           const std::string& clip, const Settings& settings)
+{
+    OutputReader opened{plugin.openReader(clip, settings), settings, std::nullopt};
+    opened.size = outputSizeOf(invocation, opened.reader->info());
+    if (opened.size) {
+        opened.settings =
+            settingsForSize(invocation, plugin, opened.reader->info(), *opened.size, settings);
+        if (opened.settings.size() != settings.size()) {
+            opened.reader = plugin.openReader(clip, opened.settings);
+        }
+    }
+    return opened;
 }
 
 std::optional<OutputSize> outputSizeOf(const Invocation& invocation,

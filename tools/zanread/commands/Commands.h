@@ -76,6 +76,28 @@ void writeOutputImage(const Invocation& invocation, const ZanFB::FrameBuffer& de
 ImageSettings imageSettings(const Invocation& invocation, const ZanMovie::MovieInfo& info,
                             const std::string& path);
 
+// A reader for frames written at the size the command line asks for:
+// opened with settings and, when --resize or --width ask for a picture
+// smaller than that decode and no decode mode was chosen (--set,
+// DOZUDI3Z_ARGS), opened again at the smallest mode whose picture still
+// covers the output (desqueezed by the pixel aspect). size: the output
+// size, from the first decode's picture, so that it does not depend on the
+// mode chosen.
+struct OutputReader
+{
+    std::unique_ptr<ZanMovie::MovieReader> reader;
+    Settings settings; // what the reader was opened with
+    std::optional<OutputSize> size;
+};
+OutputReader openForOutput(const Invocation& invocation, const PluginSession& plugin,
+                           const std::string& clip, const Settings& settings);
+// The settings to decode a clip described by info (as opened with
+// settings) for output at size: settings, or with the smallest decode mode
+// that covers it.
+Settings settingsForSize(const Invocation& invocation, const PluginSession& plugin,
+                         const ZanMovie::MovieInfo& info, const OutputSize& size,
+                         const Settings& settings);
+
 // The size to write frames of a clip described by info at: --resize, or
 // --width with the picture's proportions; none to write them as decoded.
 std::optional<OutputSize> outputSizeOf(const Invocation& invocation,

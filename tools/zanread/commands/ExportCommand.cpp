@@ -34,11 +34,12 @@ ClipOutcome exportImages(const Invocation& invocation, const PluginSession& plug
                          const Settings& settings, ClipTask& task)
 {
     const std::string& clip = task.clip().path;
-    std::unique_ptr<ZanMovie::MovieReader> first = plugin.openReader(clip, settings);
+    OutputReader opened = openForOutput(invocation, plugin, clip, settings);
+    std::unique_ptr<ZanMovie::MovieReader> first = std::move(opened.reader);
     const OutputPattern pattern(task.outputFor(first->info().proxy));
     const ImageSettings written = imageSettings(invocation, first->info(), pattern.text());
     const std::vector<int> all = framesToRead(invocation, first->info(), clip);
-    const std::optional<OutputSize> size = outputSizeOf(invocation, first->info());
+    const std::optional<OutputSize> size = opened.size;
     // Files are numbered from --start-number at the first frame asked for,
     // the same in every shard.
     const int numberOffset =
@@ -68,7 +69,7 @@ ClipOutcome exportImages(const Invocation& invocation, const PluginSession& plug
     }
     decodeFrames(
         frames, invocation.jobs > 0 ? invocation.jobs : defaultJobs(), std::move(first),
-        [&] { return plugin.openReader(clip, settings); },
+        [&] { return plugin.openReader(clip, opened.settings); },
         [&](std::size_t, int frame, const ZanFB::FrameBuffer& decoded) {
             const std::string path = pattern.pathFor(frame + numberOffset);
             ImageSettings frameSettings = written;

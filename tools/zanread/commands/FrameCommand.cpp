@@ -56,7 +56,15 @@ int runFrame(const Invocation& invocation, const PluginSession& plugin, std::ost
     checkStillColour(invocation.colour);
 
     catchInterrupts();
-    FrameDecoder decoder(plugin.openReader(clip, commandSettings(invocation, plugin, defaults)));
+    // The raw memory is the decode's as the settings ask: only an image alone
+    // is decoded at the size it is written.
+    const Settings decode = commandSettings(invocation, plugin, defaults);
+    OutputReader opened = invocation.rawPath.empty()
+                              ? openForOutput(invocation, plugin, clip, decode)
+                              : OutputReader{plugin.openReader(clip, decode), decode, std::nullopt};
+    const std::optional<OutputSize> size =
+        opened.size ? opened.size : outputSizeOf(invocation, opened.reader->info());
+    FrameDecoder decoder(std::move(opened.reader));
     const ZanMovie::MovieInfo& info = decoder.reader().info();
     if (frame < info.start || frame > info.end) {
         throw UsageError(frameOutsideMessage(std::to_string(frame), false,
@@ -73,8 +81,7 @@ int runFrame(const Invocation& invocation, const PluginSession& plugin, std::ost
         writeRaw(decoded, invocation.rawPath);
     }
     if (!invocation.imagePath.empty()) {
-        writeOutputImage(invocation, decoded, outputSizeOf(invocation, info), invocation.imagePath,
-                         settings);
+        writeOutputImage(invocation, decoded, size, invocation.imagePath, settings);
     }
     checkInterrupt(); // the files written are whole; the report is not given
     report(out, invocation, describeFrame(frame, decoded));

@@ -48,6 +48,7 @@ ClipOutcome exportMovie(const Invocation& invocation, const PluginSession& plugi
     const std::string& clip = task.clip().path;
     MovieSpec spec;
     spec.choice = choice;
+    Settings decodeSettings = settings;
     std::unique_ptr<ZanMovie::MovieReader> first = plugin.openReader(clip, settings);
     const ZanMovie::MovieInfo info = first->info();
     const std::string path = task.outputFor(info.proxy);
@@ -81,6 +82,15 @@ ClipOutcome exportMovie(const Invocation& invocation, const PluginSession& plugi
     }
     spec.width = even(size.width);
     spec.height = even(size.height);
+    // The smallest decode that still covers the movie.
+    if (invocation.outputSize) {
+        const Settings smaller =
+            settingsForSize(invocation, plugin, info, {spec.width, spec.height}, settings);
+        if (smaller.size() != settings.size()) {
+            decodeSettings = smaller;
+            first = plugin.openReader(clip, decodeSettings);
+        }
+    }
     // The track counts on from the first frame exported, one label a frame
     // of the movie, and the burn-in shows the track's labels.
     std::optional<MovieTimecode> timecode;
@@ -107,7 +117,8 @@ ClipOutcome exportMovie(const Invocation& invocation, const PluginSession& plugi
         static_cast<std::size_t>(std::clamp(jobs * kFramesPerJob, 2, kMostInFlight));
     std::vector<std::optional<MoviePicture>> inFlight(window);
     decodeFramesInOrder(
-        frames, jobs, std::move(first), [&] { return plugin.openReader(clip, settings); }, window,
+        frames, jobs, std::move(first), [&] { return plugin.openReader(clip, decodeSettings); },
+        window,
         [&](std::size_t index, int frame, const ZanFB::FrameBuffer* decoded,
             const std::string* failure) {
             DisplayPicture picture;

@@ -112,10 +112,10 @@ Settings withDefaults(const Settings& given, const ZanMovie::MovieIO& io, const 
     return settings;
 }
 
-const char* smallestModeCovering(int clipWidth, int width)
+const char* smallestModeCovering(int clipWidth, int width, int clipHeight, int height)
 {
     for (const ModeEntry& mode : kModes) {
-        if (clipWidth / mode.divisor >= width) {
+        if (clipWidth / mode.divisor >= width && clipHeight / mode.divisor >= height) {
             return mode.name;
         }
     }

@@ -27,9 +27,10 @@ bool settingNamed(const std::string& key, const Settings& given, const ZanMovie:
 // defaults for the open settings first, then the user's own.
 Settings withDefaults(const Settings& given, const ZanMovie::MovieIO& io, const Settings& defaults);
 
-// The decode mode whose picture is the smallest still at least width pixels
-// wide, for a clip clipWidth wide: the full resolution when none is.
-const char* smallestModeCovering(int clipWidth, int width);
+// The decode mode whose picture is the smallest still at least width
+// pixels wide and height high (0: any), for a clip clipWidth by clipHeight
+// at full resolution: the full resolution when none is.
+const char* smallestModeCovering(int clipWidth, int width, int clipHeight = 0, int height = 0);
 
 // The plug-in's pixel type names, in its order.
 std::vector<std::string> pixelTypeNames();
