@@ -249,6 +249,62 @@ TEST(DisplayTransform, UnknownDisplayOrViewIsAUsageErrorListingTheKnownNames)
               "Rec.1886 Rec.709");
 }
 
+TEST(DisplayTransform, VideoCodesFromHalfSamplesAreOpenColorIosBakedLut)
+{
+    // Every kind of half value a decode can hold, the extremes and the
+    // specials included, in a frame as the half-float ACES decode lays it
+    // out: halfToDisplayCodes must give what OpenColorIO's own baked
+    // processor gives, to one code (the sums run in another order).
+    std::vector<float> values = {0.0f,     -0.0f,     -1.0f,    1e-7f,     0.001f, 0.18f,
+                                 0.5f,     1.0f,      2.0f,     16.0f,     222.9f, 1000.0f,
+                                 65504.0f, -65504.0f, INFINITY, -INFINITY, NAN};
+    for (int i = 0; i < 3000; ++i) {
+        values.push_back(std::ldexp(0.5f + (i * 7919 % 1000) / 1000.0f, i % 24 - 16));
+    }
+    const int width = static_cast<int>(values.size());
+    FB frame;
+    frame.restructure(width, 3, 0, 3, FB::HALF, nullptr, nullptr, FB::TOPLEFT, true, 0, 0, nullptr,
+                      true);
+    frame.attribute<std::string>("RED/Decode/VideoPixelType") = "PixelType_HalfFloat_RGB_ACES_Int";
+    frame.attribute<std::string>("RED/Decode/ImageGammaCurve") = "ImageGammaLinear";
+    frame.attribute<std::string>("RED/Decode/ImageColorSpace") = "ACES";
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < width; ++x) {
+            for (int c = 0; c < 3; ++c) {
+                // Channels apart, so that every order of the LUT's cell is met.
+                const float value = values[(x + 1000 * c + 7 * y) % width];
+                const std::uint16_t bits = Imath::half(value).bits();
+                std::memcpy(frame.pixels() + y * frame.rowBytes() + (x * 3 + c) * 2, &bits, 2);
+            }
+        }
+    }
+    const DisplayTransform video(frame, zanread::ColourChoice{}, zanread::DisplayUse::Video);
+    ASSERT_TRUE(video.takesHalfSamples());
+    const zanread::DisplayPicture fast = zanread::displayPicture(frame, video);
+    int worst = 0;
+    for (int y = 0; y < 3; ++y) {
+        std::vector<float> row(static_cast<std::size_t>(width) * 3);
+        zanread::FramePixels(frame).rowFloat(y, row.data());
+        video.toSceneLinear(row.data(), width);
+        video.toDisplay(row.data(), width);
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            const int exact = zanread::displayCode(row[i], 65535);
+            worst = std::max(worst, std::abs(exact - fast.rgb[y * row.size() + i]));
+        }
+    }
+    EXPECT_LE(worst, 1);
+
+    // A frame whose samples need a step to scene-linear light takes the
+    // general path.
+    FB coded;
+    coded.restructure(4, 1, 0, 3, FB::USHORT, nullptr, nullptr, FB::TOPLEFT, true, 0, 0, nullptr,
+                      true);
+    coded.attribute<std::string>("RED/Decode/ImageGammaCurve") = "ImageGammaLog3G10";
+    coded.attribute<std::string>("RED/Decode/ImageColorSpace") = "ImageColorREDWideGamutRGB";
+    EXPECT_FALSE(DisplayTransform(coded, zanread::ColourChoice{}, zanread::DisplayUse::Video)
+                     .takesHalfSamples());
+}
+
 TEST(ContactSheet, TileAveragesInLinearLightAndKeepsAspect)
 {
     // 8x4 half frame: left half 0, right half 0.36 → each 2x2 box of a 4x2

@@ -88,6 +88,14 @@ DisplayPicture displayPicture(const ZanFB::FrameBuffer& frame, const DisplayTran
     picture.height = pixels.height();
     const std::size_t rowSamples = static_cast<std::size_t>(picture.width) * 3;
     picture.rgb.resize(rowSamples * picture.height);
+    if (display.takesHalfSamples() && pixels.interleavedHalfRow(0) != nullptr) {
+        for (int y = 0; y < picture.height; ++y) {
+            display.halfToDisplayCodes(pixels.interleavedHalfRow(y),
+                                       static_cast<std::size_t>(picture.width),
+                                       picture.rgb.data() + rowSamples * y);
+        }
+        return picture;
+    }
     std::vector<float> row(rowSamples);
     for (int y = 0; y < picture.height; ++y) {
         pixels.rowFloat(y, row.data());

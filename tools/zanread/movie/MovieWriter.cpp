@@ -11,7 +11,9 @@ extern "C" {
 }
 
 #include <cstring>
+#include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace zanread {
 namespace {
@@ -45,6 +47,41 @@ struct PacketDeleter
     void operator()(AVPacket* p) const { av_packet_free(&p); }
 };
 
+// The converter of this thread for pictures width x height to the movie's
+// size and format, kept while they stay the same: making one costs about
+// as much as converting a frame.
+SwsContext* scalerFor(int width, int height, int movieWidth, int movieHeight, AVPixelFormat format)
+{
+    struct Cached
+    {
+        int width = 0, height = 0, movieWidth = 0, movieHeight = 0;
+        AVPixelFormat format = AV_PIX_FMT_NONE;
+        std::unique_ptr<SwsContext, ScalerDeleter> scaler;
+    };
+    thread_local Cached cached;
+    if (cached.scaler && cached.width == width && cached.height == height &&
+        cached.movieWidth == movieWidth && cached.movieHeight == movieHeight &&
+        cached.format == format) {
+        return cached.scaler.get();
+    }
+    cached.scaler.reset(sws_getContext(width, height, AV_PIX_FMT_GBRP16LE, movieWidth, movieHeight,
+                                       format, SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT,
+                                       nullptr, nullptr, nullptr));
+    if (!cached.scaler) {
+        throw std::runtime_error("libswscale cannot convert " + std::to_string(width) + "x" +
+                                 std::to_string(height) + " RGB to " + av_get_pix_fmt_name(format));
+    }
+    // Full-range RGB in, video-range BT.709 YUV out.
+    const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
+    sws_setColorspaceDetails(cached.scaler.get(), bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
+    cached.width = width;
+    cached.height = height;
+    cached.movieWidth = movieWidth;
+    cached.movieHeight = movieHeight;
+    cached.format = format;
+    return cached.scaler.get();
+}
+
 void tagBt709(AVFrame& frame)
 {
     frame.color_primaries = AVCOL_PRI_BT709;
@@ -77,20 +114,25 @@ MoviePicture::MoviePicture(const MovieSpec& spec, const std::uint16_t* rgb, int 
     tagBt709(*m_frame);
     check(av_frame_get_buffer(m_frame.get(), 0), "cannot make a movie frame");
 
-    std::unique_ptr<SwsContext, ScalerDeleter> scaler(sws_getContext(
-        width, height, AV_PIX_FMT_RGB48, spec.width, spec.height, format,
-        SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr));
-    if (!scaler) {
-        throw std::runtime_error("libswscale cannot convert " + std::to_string(width) + "x" +
-                                 std::to_string(height) + " RGB to " + av_get_pix_fmt_name(format));
+    // libswscale reads planar RGB several times faster than interleaved:
+    // the picture is split into planes first (green, blue, red, as FFmpeg
+    // orders them).
+    const std::size_t pixels = static_cast<std::size_t>(width) * height;
+    std::vector<std::uint16_t> planes(pixels * 3);
+    std::uint16_t* green = planes.data();
+    std::uint16_t* blue = green + pixels;
+    std::uint16_t* red = blue + pixels;
+    for (std::size_t i = 0; i < pixels; ++i) {
+        red[i] = rgb[3 * i];
+        green[i] = rgb[3 * i + 1];
+        blue[i] = rgb[3 * i + 2];
     }
-    // Full-range RGB in, video-range BT.709 YUV out.
-    const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
-    sws_setColorspaceDetails(scaler.get(), bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
-    const std::uint8_t* source[4] = {reinterpret_cast<const std::uint8_t*>(rgb), nullptr, nullptr,
-                                     nullptr};
-    const int sourceStride[4] = {width * 6, 0, 0, 0};
-    sws_scale(scaler.get(), source, sourceStride, 0, height, m_frame->data, m_frame->linesize);
+    SwsContext* scaler = scalerFor(width, height, spec.width, spec.height, format);
+    const std::uint8_t* source[4] = {reinterpret_cast<const std::uint8_t*>(green),
+                                     reinterpret_cast<const std::uint8_t*>(blue),
+                                     reinterpret_cast<const std::uint8_t*>(red), nullptr};
+    const int sourceStride[4] = {width * 2, width * 2, width * 2, 0};
+    sws_scale(scaler, source, sourceStride, 0, height, m_frame->data, m_frame->linesize);
 }
 
 void MovieWriter::ContextDeleter::operator()(AVCodecContext* context) const
