@@ -121,12 +121,14 @@ ClipOutcome exportMovie(const Invocation& invocation, const PluginSession& plugi
         window,
         [&](std::size_t index, int frame, const ZanFB::FrameBuffer* decoded,
             const std::string* failure) {
-            DisplayPicture picture;
+            // Kept by the thread: fresh memory for every picture costs the
+            // kernel as much as filling it.
+            thread_local DisplayPicture picture;
             if (decoded != nullptr) {
                 std::call_once(settled, [&] {
                     display.emplace(*decoded, invocation.colour, DisplayUse::Video);
                 });
-                picture = displayPicture(*decoded, *display);
+                displayPicture(*decoded, *display, picture);
             } else if (invocation.failFast) {
                 throw std::runtime_error(*failure);
             } else {

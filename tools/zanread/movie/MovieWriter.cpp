@@ -117,8 +117,11 @@ MoviePicture::MoviePicture(const MovieSpec& spec, const std::uint16_t* rgb, int 
     // libswscale reads planar RGB several times faster than interleaved:
     // the picture is split into planes first (green, blue, red, as FFmpeg
     // orders them).
+    // Kept by the thread from frame to frame: a picture's worth of fresh
+    // memory each time costs the kernel as much as the copy.
     const std::size_t pixels = static_cast<std::size_t>(width) * height;
-    std::vector<std::uint16_t> planes(pixels * 3);
+    thread_local std::vector<std::uint16_t> planes;
+    planes.resize(pixels * 3);
     std::uint16_t* green = planes.data();
     std::uint16_t* blue = green + pixels;
     std::uint16_t* red = blue + pixels;
