@@ -452,6 +452,33 @@ TEST_F(Dailies, ProxiesReadBackInFfprobeWithRateTimecodeColourTagsAndPicture)
     EXPECT_EQ(stream["TAG:timecode"], "10:00:00:02");
     EXPECT_EQ(stream["r_frame_rate"], "25/1");
     EXPECT_EQ(stream["nb_frames"], "3");
+
+    // Above 30 fps RED labels pairs of frames; the movie's track counts
+    // every frame at the movie's own rate, from the first frame exported,
+    // whichever of a pair it is.
+    spec = r3dclip::ClipSpec();
+    spec.width = 256;
+    spec.height = 136;
+    spec.frames = 6;
+    spec.fps = 50;
+    spec.edgeTimecode = "01:00:00:00";
+    const std::string fast = directory() + "/fifty.r3d";
+    r3dclip::writeClip(fast, spec);
+    const struct
+    {
+        const char* frames;
+        const char* timecode;
+    } fifty[] = {{"2-4", "01:00:00:01"}, {"3-6", "01:00:00:02"}};
+    for (const auto& c : fifty) {
+        SCOPED_TRACE(c.frames);
+        const std::string movie = out + "/fifty-" + c.frames + ".mov";
+        const ProgramResult run = zanread({"export", fast, movie, "--frames", c.frames});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.err.find("timecode"), std::string::npos) << run.err;
+        stream = probe(movie);
+        EXPECT_EQ(stream["TAG:timecode"], c.timecode);
+        EXPECT_EQ(stream["r_frame_rate"], "50/1");
+    }
 }
 
 } // namespace

@@ -131,6 +131,28 @@ TEST(Timecode, FollowsTheClipsPreferenceAndFallsBackAsRedsSdkDoes)
               std::string::npos);
 }
 
+// A movie's track counts every frame at the movie's rate, where RED labels
+// pairs of frames above 30 fps.
+TEST(Timecode, CountsEveryFrameForAMoviesTrack)
+{
+    const struct
+    {
+        const char* label;
+        double rate;
+        const char* movie;
+    } cases[] = {
+        {"01:00:00:00", 50, "01:00:00:00"},    {"01.00.00.00", 50, "01:00:00:01"},
+        {"01:00:00:01", 50, "01:00:00:02"},    {"01.00.59.24", 50, "01:00:59:49"},
+        {"01:00:00;29", 59.94, "01:00:00;58"}, {"00.01.00.02", 59.94, "00:01:00;05"},
+        {"01:00:00:12", 24, "01:00:00:12"},    {"00:01:00;02", 29.97, "00:01:00;02"},
+    };
+    for (const auto& c : cases) {
+        const auto timecode = parseTimecode(c.label, c.rate);
+        ASSERT_TRUE(timecode.has_value()) << c.label;
+        EXPECT_EQ(timecode->countingEveryFrame().text(), c.movie) << c.label << " at " << c.rate;
+    }
+}
+
 TEST(Timecode, PacksAsOpenExrDoesForTelevision)
 {
     for (const bool drop : {false, true}) {
