@@ -350,6 +350,12 @@ TEST_F(ZanreadProgram, FailuresSayWhyAndExitWithTheirStatus)
          2,
          "zanread: bad shard '3/3' (expected I/N: slice I of N, with I counted from 0 and below "
          "N)"},
+        // Files count on from --start-number at the first frame asked for:
+        // a frame listed after a higher one would get a number below it.
+        {{"export", clip(), out + "/o.####.png", "--frames", "5,1", "--start-number", "0"},
+         2,
+         "zanread: --start-number needs the frames in ascending order, not '5,1': the files are "
+         "numbered on from N at the first frame"},
         {{"export", clip(), out + "/shot.#.png", "--jpeg-quality", "80"},
          2,
          "zanread: --jpeg-quality applies to .jpg files, not to " + out + "/shot.#.png"},

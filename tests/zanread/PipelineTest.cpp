@@ -488,6 +488,14 @@ TEST_F(ZanreadProgram, SkipExistingLeavesWholeFilesAloneAndWritesTheRest)
     const ProgramResult again = exportTo(out, {"--skip-existing"});
     EXPECT_EQ(again.exitCode, 0);
     EXPECT_EQ(again.err.rfind("0 frames written, 5 already present, to ", 0), 0u) << again.err;
+
+    // What is present goes by the files' numbers: frames 2-6 from 3 are
+    // files 3-7, of which only 7 is missing.
+    const ProgramResult renumbered = exportTo(out, {"--skip-existing", "--start-number", "3"});
+    EXPECT_EQ(renumbered.exitCode, 0);
+    EXPECT_EQ(renumbered.err.rfind("1 frame written, 4 already present, to ", 0), 0u)
+        << renumbered.err;
+    EXPECT_TRUE(fs::exists(out + "/f.0007.png"));
 }
 
 TEST_F(ZanreadProgram, InterruptedExportLeavesOnlyWholeFilesAndExits130)
