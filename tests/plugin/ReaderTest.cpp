@@ -1526,7 +1526,7 @@ TEST(Threads, ReadersOfOneDescriptorDecodeAtOnce)
 
 struct VersionedClips
 {
-    std::string legacy, ipp2, ipp2Only, broadcast, dragonIpp2, nikon;
+    std::string versionOne, legacy, ipp2, ipp2Only, broadcast, dragonIpp2, nikon;
 };
 
 const VersionedClips& versionedClips()
@@ -1545,6 +1545,7 @@ const VersionedClips& versionedClips()
             r3dclip::writeClip(path, s);
             return path;
         };
+        v.versionOne = write("cv_version_one.r3d", 1, 1);
         v.legacy = write("cv_legacy.r3d", 2, 1);
         v.ipp2 = write("cv_ipp2.r3d", 3, 1);
         v.ipp2Only = write("cv_ipp2_only.r3d", 3, 3);
@@ -1697,6 +1698,12 @@ TEST(ColorVersion, ChoicesRunInLegacyWhereTheClipAllowsAndAreReplacedWhereNot)
         const char* spaceLabel;
         const char* notice; // the one line printed, after the clip's path; null: none
     } cases[] = {
+        // Version 1 knows no IPP2 choice and applies the clip's own
+        // REDlogFilm and REDWideGamutRGB as it renames them.
+        {&v.versionOne, rb6i, "ImageGammaHybridLogGamma", "ImageColorDCIP3D65", "Legacy",
+         "ImageGammaREDlog", "ImageColorCameraRGB",
+         " decodes in Legacy: ImageGammaHybridLogGamma is applied as ImageGammaREDlog, "
+         "ImageColorDCIP3D65 is applied as ImageColorCameraRGB"},
         {&v.legacy, rb6i, "ImageGammaREDgamma4", "ImageColorDRAGONcolor2", "Legacy",
          "ImageGammaREDgamma4", "ImageColorDRAGONcolor2", nullptr},
         {&v.legacy, rb6i, "ImageGammaLinear", nullptr, "Legacy", "ImageGammaLinear",

@@ -359,8 +359,9 @@ TEST(ColorVersionApi, WhatAnSdkLacksIsFoundAtCompileTimeAndFilledIn)
     EXPECT_EQ(ZanMovie::checkedClipColor({3, 7, 0, 0}).minimumVersion, 3);
 }
 
-// A clip recorded for version 1, which no clip writer here makes: its
-// renames are labelled as applied, and said.
+// A clip recorded for version 1: its renames are labelled as applied, and
+// said, also where the clip's own values stand in for a choice version 1
+// does not know.
 TEST(ColorVersionApi, VersionOneAppliesTheForerunnersOfNewerCurvesAndSpaces)
 {
     const ZanMovie::ClipColor versionOne{1, 1, 9, 15};
@@ -376,6 +377,10 @@ TEST(ColorVersionApi, VersionOneAppliesTheForerunnersOfNewerCurvesAndSpaces)
         ZanMovie::appliedColor({0x52423649, 0, 13, true}, versionOne);
     EXPECT_EQ(other.colorSpace, 2); // Rec2020 as REDspace
     EXPECT_FALSE(other.gammaReplaced);
+    const ZanMovie::AppliedColor unknown =
+        ZanMovie::appliedColor({0x52423649, 19, 18, true}, versionOne); // HLG on P3-D65
+    EXPECT_EQ(unknown.gammaCurve, 3);
+    EXPECT_EQ(unknown.colorSpace, 0);
 }
 
 namespace colour_api {
