@@ -63,6 +63,7 @@ struct NamesOfSetting
     const char* key;
     std::vector<const char*> names;
     const char* fallback;
+    bool development = false; // an empty text takes it back
 };
 
 const NamesOfSetting allNames[] = {
@@ -90,6 +91,15 @@ const NamesOfSetting allNames[] = {
       "ImageColorREDWideGamutRGB"},
      "ImageColorREDcolor4"},
     {"HdrBlendAlgorithm", {"HDRx_SIMPLE_BLEND", "HDRx_MAGIC_MOTION"}, "HDRx_MAGIC_MOTION"},
+    // RED's defaults.
+    {"OutputToneMap",
+     {"ToneMap_Low", "ToneMap_Medium", "ToneMap_High", "ToneMap_None"},
+     "ToneMap_Medium",
+     true},
+    {"HighlightRollOff",
+     {"RollOff_None", "RollOff_Hard", "RollOff_Medium", "RollOff_Soft", "RollOff_Very_Soft"},
+     "RollOff_Soft",
+     true},
 };
 
 TEST_F(Settings, EveryValueNameReadsBackAsItself)
@@ -122,7 +132,8 @@ TEST_F(Settings, UnrecognisedNamesSelectTheFallback)
             set("VideoPixelType", integerType);
             set(setting.key, known);
             set(setting.key, bad);
-            EXPECT_EQ(get(setting.key), setting.fallback) << setting.key << " '" << bad << "'";
+            EXPECT_EQ(get(setting.key), bad.empty() && setting.development ? "" : setting.fallback)
+                << setting.key << " '" << bad << "'";
         }
     }
 }
