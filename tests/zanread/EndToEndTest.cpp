@@ -421,6 +421,9 @@ TEST_F(ZanreadProgram, FailuresSayWhyAndExitWithTheirStatus)
     // otherwise, or with more digits than it reads back, was taken.
     EXPECT_EQ(zanread({"frame", clip(), "1", "--set", "HdrBias=+0.50"}).exitCode, 0);
     EXPECT_EQ(zanread({"frame", clip(), "1", "--set", "HdrBias=0.1234567"}).exitCode, 0);
+    for (const char* iso : {"ISO=+800", "ISO=800.0"}) {
+        EXPECT_EQ(zanread({"info", clip(), "--set", iso}).exitCode, 0) << iso;
+    }
 
     const ProgramResult noPlugin =
         runProgram(kProgram, {"--plugin-dir", "/nonexistent", "formats"});
@@ -531,6 +534,7 @@ TEST_F(ZanreadProgram, FormatsDescribesAPluginWhoseSdkDidNotStart)
         const char* decoder; // what REDR3D-x64.so beside the plug-in holds; null: none
         int status;
         const char* meaning;
+        const char* copyOf = nullptr; // a file it is a copy of instead
     };
     const Case cases[] = {
         {"no-decoder", nullptr, R3DSDK::ISR3DSDKLibraryNotFound,
@@ -538,6 +542,10 @@ TEST_F(ZanreadProgram, FormatsDescribesAPluginWhoseSdkDidNotStart)
         // A file the loader refuses is no decoder found, as RED's SDK answers.
         {"not-a-decoder", "not a shared object\n", R3DSDK::ISR3DSDKLibraryNotFound,
          "ISR3DSDKLibraryNotFound: no loadable REDR3D-x64.so beside the plug-in"},
+        // A library every machine has, which loads and is not the decoder.
+        {"foreign-library", nullptr, R3DSDK::ISInvalidR3DSDKLibrary,
+         "ISInvalidR3DSDKLibrary: REDR3D-x64.so beside the plug-in is not RED's decoder",
+         "/lib/x86_64-linux-gnu/libz.so.1"},
     };
     for (const Case& c : cases) {
         // The plug-in alone, away from the stand-in's decoder; lib/ beside
@@ -550,6 +558,9 @@ TEST_F(ZanreadProgram, FormatsDescribesAPluginWhoseSdkDidNotStart)
                                      root + "/lib");
         if (c.decoder) {
             std::ofstream(plugins + "/REDR3D-x64.so") << c.decoder;
+        }
+        if (c.copyOf) {
+            fs::copy_file(c.copyOf, plugins + "/REDR3D-x64.so");
         }
         const std::map<std::string, std::optional<std::string>> clean = {
             {"R3DSDKPATH", std::nullopt}, {"DOZUDI3Z_ARGS", std::nullopt}};

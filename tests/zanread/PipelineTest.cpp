@@ -327,6 +327,13 @@ TEST_F(ZanreadProgram, DamagedFramesGiveTheSameResultOnEveryRun)
     }
     EXPECT_EQ(one.files, eight.files);
     EXPECT_EQ(one.meta.out, eight.meta.out);
+    // Failures are told in the clip's order, whatever the list's.
+    const ProgramResult reversed =
+        zanread({"export", twiceDamagedClip(), freshDirectory("damaged-reversed") + "/f.#.dpx",
+                 "--frames", "13,4", "-j", "1"});
+    EXPECT_EQ(reversed.exitCode, 1);
+    EXPECT_EQ(reversed.err.substr(reversed.err.find('\n') + 1),
+              failed.substr(0, failed.rfind("2 of 16")) + "2 of 2 frames failed: 4, 13\n");
     // A row for every frame, the damaged ones with their reason.
     const CsvRecords rows = parseCsv(one.meta.out);
     ASSERT_EQ(rows.size(), 17u);
