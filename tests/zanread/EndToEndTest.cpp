@@ -548,6 +548,9 @@ TEST_F(ZanreadProgram, FormatsDescribesAPluginWhoseSdkDidNotStart)
          "/lib/x86_64-linux-gnu/libz.so.1"},
     };
     for (const Case& c : cases) {
+        if (c.copyOf && !fs::exists(c.copyOf)) {
+            continue; // not on this kind of machine
+        }
         // The plug-in alone, away from the stand-in's decoder; lib/ beside
         // it still gives it the host library.
         const std::string root = freshDirectory(c.name);
