@@ -136,12 +136,15 @@ int decodeVersion(const ColorRequest& request, const ClipColor& clip)
     return clip.defaultVersion;
 }
 
+// The clip's own value stands in as the version takes any value: renamed
+// first (version 1 shows a clip's REDWideGamutRGB as CameraRGB).
 std::int32_t applied(const SettingRule& rule, std::int32_t value, std::int32_t clipsOwn)
 {
     value = rule.renamed(value);
     if (rule.knows(value)) {
         return value;
     }
+    clipsOwn = rule.renamed(clipsOwn);
     return rule.knows(clipsOwn) ? clipsOwn : rule.lastResort;
 }
 

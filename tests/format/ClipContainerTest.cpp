@@ -96,6 +96,7 @@ TEST(ClipContainer, HeaderAndItemsRoundTrip)
         {R3DSDK::RMD_ORIGINAL_FILENAME, ItemType::String, ClipOnly, "roundtrip.r3d"},
         {R3DSDK::RMD_HDR_STOPS_OVER, ItemType::Float, Both, "2.5"},
         {R3DSDK::RMD_EXPOSURE_TIME, ItemType::Int, Both, "20000"}, // µs at 180 degrees
+        {"shutter_degrees", ItemType::Float, Both, "180"},
         {R3DSDK::RMD_RECORD_FRAMERATE, ItemType::Float, Both, "25"},
         {R3DSDK::RMD_LENS_FOCAL_LENGTH, ItemType::Int, Both, "50"}, // overridden in both
         {R3DSDK::RMD_FRAME_EDGE_TIMECODE, ItemType::String, FrameOnly, "01:00:01:01"},
@@ -134,6 +135,23 @@ TEST(ClipContainer, HeaderAndItemsRoundTrip)
     std::vector<Item> frame;
     EXPECT_EQ(clip->frameItems(27, frame), FrameStatus::OutOfRange);
     EXPECT_TRUE(frame.empty());
+}
+
+// RED's anamorphic_mode codes for the desqueeze factors it has one for; a
+// factor without one is told by pixel_aspect_ratio alone.
+TEST(ClipContainer, AnamorphicModeIsRedsCodeForThePixelAspect)
+{
+    const std::pair<float, int> modes[] = {{1.0f, 0}, {2.0f, 1}, {1.3f, 2}, {1.25f, 3},
+                                           {1.6f, 4}, {1.8f, 5}, {1.5f, 6}, {1.33f, -1}};
+    for (const auto& [aspect, mode] : modes) {
+        r3dclip::ClipSpec spec = smallSpec(16, 16, 1);
+        spec.pixelAspect = aspect;
+        auto clip = openClip(makeClip("anamorphic.r3d", spec));
+        ASSERT_TRUE(clip);
+        const Item* code = clip->findClipItem("anamorphic_mode");
+        EXPECT_EQ(code ? code->intValue : -1, mode) << aspect;
+        EXPECT_FLOAT_EQ(float(clip->findClipItem("pixel_aspect_ratio")->floatValue), aspect);
+    }
 }
 
 // RED's timecode forms, through the frames of written clips: drop-frame at

@@ -103,10 +103,11 @@ TEST(ColorVersions, EachVersionAppliesWhatItKnowsAndTheClipsOwnForTheRest)
          {1, ImageGammaREDlogFilm, ImageColorRec2020},
          {2, ImageGammaREDlog, ImageColorREDspace},
          true},
+        // On a display curve, where IPP2's tone map sets it apart from Legacy.
         {"Broadcast on another clip is IPP2",
          ipp2.get(),
-         {4, ImageGammaLog3G10, ImageColorRec2020},
-         {3, ImageGammaLog3G10, ImageColorRec2020},
+         {4, ImageGammaBT1886, ImageColorRec2020},
+         {3, ImageGammaBT1886, ImageColorRec2020},
          false},
         {"Broadcast keeps to its curves and spaces",
          broadcast.get(),

@@ -266,7 +266,8 @@ TEST(Develop, TheCurvesAndSpaceOf90AreKnownOnlyInThe9Shape)
 }
 
 // Out of range is clipped, not refused: each row decodes exactly as the
-// value it is clipped to.
+// value it is clipped to; the rows that differ hold the limits where RED
+// puts them.
 TEST(Develop, NumbersOutOfRangeDecodeAsTheirLimits)
 {
     auto ipp2 = chartClip("develop-clip.r3d", 3);
@@ -274,6 +275,7 @@ TEST(Develop, NumbersOutOfRangeDecodeAsTheirLimits)
     {
         const char* what;
         Change asked, same;
+        bool alike = true;
     } cases[] = {
         {"ISO 1000000 is 25600", [](auto& s) { s.ISO = 1000000; }, [](auto& s) { s.ISO = 25600; }},
         {"ISO 1700 is 1600", [](auto& s) { s.ISO = 1700; }, [](auto& s) { s.ISO = 1600; }},
@@ -284,10 +286,15 @@ TEST(Develop, NumbersOutOfRangeDecodeAsTheirLimits)
         {"Kelvin 100 is 1700", [](auto& s) { s.Kelvin = 100; }, [](auto& s) { s.Kelvin = 1700; }},
         {"Tint 250 is 100", [](auto& s) { s.Tint = 250; }, [](auto& s) { s.Tint = 100; }},
         {"Tint -1e30 is -100", [](auto& s) { s.Tint = -1e30f; }, [](auto& s) { s.Tint = -100; }},
+        {"Tint 100 is within", [](auto& s) { s.Tint = 100; }, [](auto& s) { s.Tint = 99; }, false},
         {"exposure compensation 20 is 7", [](auto& s) { s.ExposureCompensation = 20; },
          [](auto& s) { s.ExposureCompensation = 7; }},
         {"exposure adjust -30 is -8", [](auto& s) { s.ExposureAdjust = -30; },
          [](auto& s) { s.ExposureAdjust = -8; }},
+        {"exposure adjust 9 is 8", [](auto& s) { s.ExposureAdjust = 9; },
+         [](auto& s) { s.ExposureAdjust = 8; }},
+        {"exposure adjust 7.5 is within", [](auto& s) { s.ExposureAdjust = 7.5f; },
+         [](auto& s) { s.ExposureAdjust = 7; }, false},
         {"saturation and contrast out of range change nothing",
          [](auto& s) {
              s.Saturation = 9;
@@ -301,7 +308,7 @@ TEST(Develop, NumbersOutOfRangeDecodeAsTheirLimits)
         const Decoded same = decodeWith(*ipp2, c.same);
         ASSERT_EQ(asked.status, DSDecodeOK);
         ASSERT_EQ(same.status, DSDecodeOK);
-        EXPECT_EQ(asked.packed(), same.packed());
+        EXPECT_EQ(asked.packed() == same.packed(), c.alike);
     }
 }
 
@@ -315,6 +322,11 @@ TEST(Develop, TheClipsOwnValuesDecodeAsRecorded)
     ImageProcessingSettings own;
     ASSERT_TRUE(odd->GetDefaultImageProcessingSettings(own));
     EXPECT_EQ(own.ISO, 900u);
+    // An ISO item that is not a number records no ISO: the camera's 800.
+    ImageProcessingSettings unread;
+    ASSERT_TRUE(chartClip("develop-iso-text.r3d", 3, {{"iso", "abc"}})
+                    ->GetDefaultImageProcessingSettings(unread));
+    EXPECT_EQ(unread.ISO, 800u);
     EXPECT_EQ(own.Kelvin, 12000.0f);
     EXPECT_EQ(own.ExposureAdjust, 0.0f);
     EXPECT_EQ(own.OutputToneMap, ToneMap_Medium);

@@ -350,6 +350,12 @@ TEST_F(ZanreadProgram, FailuresSayWhyAndExitWithTheirStatus)
          2,
          "zanread: bad shard '3/3' (expected I/N: slice I of N, with I counted from 0 and below "
          "N)"},
+        // Files count on from --start-number at the first frame asked for:
+        // a frame listed after a higher one would get a number below it.
+        {{"export", clip(), out + "/o.####.png", "--frames", "5,1", "--start-number", "0"},
+         2,
+         "zanread: --start-number needs the frames in ascending order, not '5,1': the files are "
+         "numbered on from N at the first frame"},
         {{"export", clip(), out + "/shot.#.png", "--jpeg-quality", "80"},
          2,
          "zanread: --jpeg-quality applies to .jpg files, not to " + out + "/shot.#.png"},
@@ -415,6 +421,9 @@ TEST_F(ZanreadProgram, FailuresSayWhyAndExitWithTheirStatus)
     // otherwise, or with more digits than it reads back, was taken.
     EXPECT_EQ(zanread({"frame", clip(), "1", "--set", "HdrBias=+0.50"}).exitCode, 0);
     EXPECT_EQ(zanread({"frame", clip(), "1", "--set", "HdrBias=0.1234567"}).exitCode, 0);
+    for (const char* iso : {"ISO=+800", "ISO=800.0"}) {
+        EXPECT_EQ(zanread({"info", clip(), "--set", iso}).exitCode, 0) << iso;
+    }
 
     const ProgramResult noPlugin =
         runProgram(kProgram, {"--plugin-dir", "/nonexistent", "formats"});
@@ -525,6 +534,7 @@ TEST_F(ZanreadProgram, FormatsDescribesAPluginWhoseSdkDidNotStart)
         const char* decoder; // what REDR3D-x64.so beside the plug-in holds; null: none
         int status;
         const char* meaning;
+        const char* copyOf = nullptr; // a file it is a copy of instead
     };
     const Case cases[] = {
         {"no-decoder", nullptr, R3DSDK::ISR3DSDKLibraryNotFound,
@@ -532,8 +542,15 @@ TEST_F(ZanreadProgram, FormatsDescribesAPluginWhoseSdkDidNotStart)
         // A file the loader refuses is no decoder found, as RED's SDK answers.
         {"not-a-decoder", "not a shared object\n", R3DSDK::ISR3DSDKLibraryNotFound,
          "ISR3DSDKLibraryNotFound: no loadable REDR3D-x64.so beside the plug-in"},
+        // A library every machine has, which loads and is not the decoder.
+        {"foreign-library", nullptr, R3DSDK::ISInvalidR3DSDKLibrary,
+         "ISInvalidR3DSDKLibrary: REDR3D-x64.so beside the plug-in is not RED's decoder",
+         "/lib/x86_64-linux-gnu/libz.so.1"},
     };
     for (const Case& c : cases) {
+        if (c.copyOf && !fs::exists(c.copyOf)) {
+            continue; // not on this kind of machine
+        }
         // The plug-in alone, away from the stand-in's decoder; lib/ beside
         // it still gives it the host library.
         const std::string root = freshDirectory(c.name);
@@ -544,6 +561,9 @@ TEST_F(ZanreadProgram, FormatsDescribesAPluginWhoseSdkDidNotStart)
                                      root + "/lib");
         if (c.decoder) {
             std::ofstream(plugins + "/REDR3D-x64.so") << c.decoder;
+        }
+        if (c.copyOf) {
+            fs::copy_file(c.copyOf, plugins + "/REDR3D-x64.so");
         }
         const std::map<std::string, std::optional<std::string>> clean = {
             {"R3DSDKPATH", std::nullopt}, {"DOZUDI3Z_ARGS", std::nullopt}};

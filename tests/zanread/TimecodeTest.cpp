@@ -93,6 +93,7 @@ TEST(Timecode, FollowsTheClipsPreferenceAndFallsBackAsRedsSdkDoes)
         {"1", "", "", "01:00:00:00", "", 24, 50, "01:00:02:02"},
         {"0", "", "", "00:00:59;28", "", 29.97, 3, "00:01:00;03"}, // drop-frame skips 00 and 01
         {"0", "", "", "00:09:59;29", "", 29.97, 1, "00:10:00;00"},
+        {"0", "", "", "00:01:00;00", "", 25, 1, "00:01:00;01"}, // ';' drops nothing at 25
         {"0", "", "", "23:59:59:23", "", 24, 1, "00:00:00:00"}, // a day wraps
         {"0", "", "", "01:00:00:29", "", 60, 1, "01.00.00.29"}, // two frames a label
         {"0", "", "", "01:00:00:29", "", 60, 2, "01:00:01:00"},
@@ -129,6 +130,28 @@ TEST(Timecode, FollowsTheClipsPreferenceAndFallsBackAsRedsSdkDoes)
     EXPECT_FALSE(zanread::timecodeOf(onlyStart, 24, std::nullopt).has_value());
     EXPECT_NE(zanread::missingTimecodeReason(ZanFB::FrameBuffer(), 24).find("has no timecode"),
               std::string::npos);
+}
+
+// A movie's track counts every frame at the movie's rate, where RED labels
+// pairs of frames above 30 fps.
+TEST(Timecode, CountsEveryFrameForAMoviesTrack)
+{
+    const struct
+    {
+        const char* label;
+        double rate;
+        const char* movie;
+    } cases[] = {
+        {"01:00:00:00", 50, "01:00:00:00"},    {"01.00.00.00", 50, "01:00:00:01"},
+        {"01:00:00:01", 50, "01:00:00:02"},    {"01.00.59.24", 50, "01:00:59:49"},
+        {"01:00:00;29", 59.94, "01:00:00;58"}, {"00.01.00.02", 59.94, "00:01:00;05"},
+        {"01:00:00:12", 24, "01:00:00:12"},    {"00:01:00;02", 29.97, "00:01:00;02"},
+    };
+    for (const auto& c : cases) {
+        const auto timecode = parseTimecode(c.label, c.rate);
+        ASSERT_TRUE(timecode.has_value()) << c.label;
+        EXPECT_EQ(timecode->countingEveryFrame().text(), c.movie) << c.label << " at " << c.rate;
+    }
 }
 
 TEST(Timecode, PacksAsOpenExrDoesForTelevision)

@@ -360,10 +360,13 @@ r3dformat::Look lookOf(const std::vector<Item>& items, std::uint32_t colorVersio
 {
     r3dformat::Look look;
     // A broadcast camera records for a broadcast monitor: BT1886, Rec709
-    // (R3DSDK values). Others record REDWideGamutRGB and Log3G10.
+    // (R3DSDK values). Others record REDWideGamutRGB and Log3G10, except
+    // for version 1, older than Log3G10, whose clips record REDlogFilm.
     if (colorVersion == 4) {
         look.gammaCurve = 15;
         look.colorSpace = 1;
+    } else if (colorVersion == 1) {
+        look.gammaCurve = 9;
     }
     for (const Item& i : items) {
         if (i.key == "iso" && i.type != ItemType::String && i.asFloat() >= 1) {

@@ -178,6 +178,19 @@ std::uint32_t Timecode::packed() const
            bcd(hours, 24);
 }
 
+Timecode Timecode::countingEveryFrame() const
+{
+    Timecode every = *this;
+    if (paired) {
+        // Both counts skip the same labels at each minute: a drop-frame
+        // pair count skips two labels, the count of every frame four.
+        every.frames = frames * 2 + (secondField ? 1 : 0);
+    }
+    every.paired = false;
+    every.secondField = false;
+    return every;
+}
+
 std::optional<Timecode> parseTimecode(const std::string& text, double framesPerSecond)
 {
     // "HH:MM:SS:FF", ';' allowed before the frames; or "HH.MM.SS.FF", the

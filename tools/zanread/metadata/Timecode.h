@@ -52,6 +52,11 @@ struct Timecode
     // lowest bits, the drop-frame flag in bit 6. The field phase is not in
     // it: each format has its own place for it.
     std::uint32_t packed() const;
+    // The same frame in a count of every frame, as a movie's timecode
+    // track counts at the movie's own rate: a pair's label with its frames
+    // doubled, one more for the second of the pair. Unpaired labels are
+    // their own count.
+    Timecode countingEveryFrame() const;
 };
 
 // framesPerSecond: the clip's rate, 0 when unknown.
