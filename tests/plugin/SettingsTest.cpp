@@ -376,6 +376,14 @@ TEST(ColorVersionApi, VersionOneAppliesTheForerunnersOfNewerCurvesAndSpaces)
         ZanMovie::appliedColor({0x52423649, 0, 13, true}, versionOne);
     EXPECT_EQ(other.colorSpace, 2); // Rec2020 as REDspace
     EXPECT_FALSE(other.gammaReplaced);
+    // DCI-P3 and ProPhoto came with version 2: the clip's own space, as
+    // version 1 shows it, as the SDK applies it.
+    for (std::int32_t space : {16, 17, 18}) {
+        const ZanMovie::AppliedColor newer =
+            ZanMovie::appliedColor({0x52423649, 0, space, true}, versionOne);
+        EXPECT_EQ(newer.colorSpace, 0) << space;
+        EXPECT_TRUE(newer.colorSpaceReplaced) << space;
+    }
 }
 
 namespace colour_api {
