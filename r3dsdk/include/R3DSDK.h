@@ -347,7 +347,7 @@ class VideoDecodeJob
     VideoDecodeJob();
 
     // Both 0 when constructed, which no decode takes: every field must be
-    // set but the three pointers.
+    // set but ImageProcessing, HdrProcessing and OutputFrameMetadata.
     VideoDecodeMode Mode;
     VideoPixelType PixelType;
     // Rows are written packed, one after another: width times the pixel

@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <string>
+#include <vector>
 
 using namespace R3DSDK;
 using namespace sdktest;
@@ -191,6 +193,41 @@ TEST(ClipMetadata, AFramesItemsAreFoundByKey)
     EXPECT_FALSE(set.MetadataExists(nullptr));
     EXPECT_EQ(set.MetadataItemType(static_cast<const char*>(nullptr)), MetadataTypeInvalid);
     EXPECT_EQ(set.MetadataItemAsInt("no_such_item"), 0u);
+}
+
+// Above 30 fps RED's cameras count two frames a label, Nikon's every frame;
+// the SDK reads Nikon's N-RAW files from 9.0 on.
+TEST(ClipMetadata, NikonTimecodeRunsAtThePlaybackRate)
+{
+    const struct
+    {
+        const char* file;
+        std::vector<std::string> labels;
+    } cases[] = {
+        {"sixty.r3d", {"01:00:00:00", "01.00.00.00", "01:00:00:01"}},
+        {"sixty.nev", {"01:00:00:00", "01:00:00:01", "01:00:00:02"}},
+    };
+    startSdk();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        r3dclip::ClipSpec spec = fixtureSpec(Fixture::Tiny);
+        spec.frames = int(c.labels.size());
+        spec.fps = 60;
+        spec.colorVersion = 3; // Nikon's files are IPP2
+        const std::string path = scratchFile(c.file);
+        r3dclip::writeClip(path, spec);
+        const Clip clip(path.c_str());
+        if (ROZ_STANDIN_SDK_API_84 && std::string(c.file).find(".nev") != std::string::npos) {
+            EXPECT_EQ(clip.Status(), LSNotAnR3DFile);
+            continue;
+        }
+        ASSERT_EQ(clip.Status(), LSClipLoaded);
+        for (std::size_t frame = 0; frame < c.labels.size(); ++frame) {
+            Metadata set;
+            ASSERT_EQ(clip.GetFrameMetadata(set, frame), DSDecodeOK);
+            EXPECT_EQ(set.MetadataItemAsString(RMD_FRAME_EDGE_TIMECODE), c.labels[frame]) << frame;
+        }
+    }
 }
 
 TEST(ClipMetadata, FrameItemsBelongToTheirFrame)
