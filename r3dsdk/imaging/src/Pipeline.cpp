@@ -95,8 +95,9 @@ Pipeline::Pipeline(const RecordedLook& recorded, std::uint32_t iso, float kelvin
         }
     } else if (m_encode && gammaCurve == kGammaCustomPDlog) {
         const PdlogCurve& c = look.customPdlog;
-        if (!(c.whiteCode > c.blackCode) || !(c.gamma > 0.0) || !std::isfinite(c.whiteCode) ||
-            !std::isfinite(c.gamma)) {
+        const bool finiteCurve =
+            std::isfinite(c.blackCode) && std::isfinite(c.whiteCode) && std::isfinite(c.gamma);
+        if (!finiteCurve || !(c.whiteCode > c.blackCode) || !(c.gamma > 0.0)) {
             return;
         }
         m_ownCurve = renderTableFor(c, rendering.toneMap, rendering.rollOff);
