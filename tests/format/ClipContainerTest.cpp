@@ -156,7 +156,8 @@ TEST(ClipContainer, AnamorphicModeIsRedsCodeForThePixelAspect)
 
 // RED's timecode forms, through the frames of written clips: drop-frame at
 // 29.97 (labels 00 and 01 skipped each minute but the tenth), and above 30
-// fps two frames a label, the second with '.' separators.
+// fps two frames a label, the second with '.' separators. Nikon's files
+// count at the playback rate, with three frame digits from 100 fps.
 TEST(ClipContainer, FramesCarryRedsTimecodeForms)
 {
     const struct
@@ -164,6 +165,7 @@ TEST(ClipContainer, FramesCarryRedsTimecodeForms)
         float fps;
         const char* start;
         std::vector<const char*> frames;
+        const char* file = "timecode.r3d";
     } cases[] = {
         {24, "00:59:59:22", {"00:59:59:22", "00:59:59:23", "01:00:00:00"}},
         {23.976f, "10:00:00:23", {"10:00:00:23", "10:00:01:00"}},
@@ -173,14 +175,20 @@ TEST(ClipContainer, FramesCarryRedsTimecodeForms)
         {60, "01:00:00:29", {"01:00:00:29", "01.00.00.29", "01:00:01:00", "01.00.01.00"}},
         {59.94f, "00:00:59;29", {"00:00:59;29", "00.00.59.29", "00:01:00;02"}},
         {48, "01:00:00:23", {"01:00:00:23", "01.00.00.23", "01:00:01:00"}},
+        {60, "01:00:00:58", {"01:00:00:58", "01:00:00:59", "01:00:01:00"}, "timecode.nev"},
+        {59.94f, "00:00:59;59", {"00:00:59;59", "00:01:00;04", "00:01:00;05"}, "timecode.nev"},
+        {59.94f, "00:09:59;59", {"00:09:59;59", "00:10:00;00"}, "timecode.nev"},
+        {120, "01:00:00:118", {"01:00:00:118", "01:00:00:119", "01:00:01:000"}, "timecode.nev"},
+        {100, "01:00:00:00", {"01:00:00:000", "01:00:00:001"}, "timecode.nev"},
+        {24, "01:00:00:23", {"01:00:00:23", "01:00:01:00"}, "timecode.nev"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.fps) + " fps from " + c.start);
+        SCOPED_TRACE(std::string(c.file) + " at " + std::to_string(c.fps) + " fps from " + c.start);
         r3dclip::ClipSpec spec = smallSpec(16, 16, int(c.frames.size()));
         spec.fps = c.fps;
         spec.edgeTimecode = c.start;
         spec.absoluteTimecode = "00:00:00:00";
-        auto clip = openClip(makeClip("timecode.r3d", spec));
+        auto clip = openClip(makeClip(c.file, spec));
         ASSERT_TRUE(clip);
         EXPECT_EQ(clip->findClipItem("start_edge_timecode")->stringValue, c.frames[0]);
         for (std::size_t f = 0; f < c.frames.size(); ++f) {

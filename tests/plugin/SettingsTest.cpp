@@ -392,6 +392,14 @@ TEST(ColorVersionApi, VersionOneAppliesTheForerunnersOfNewerCurvesAndSpaces)
         ZanMovie::appliedColor({0x52423649, 19, 18, true}, versionOne); // HLG on P3-D65
     EXPECT_EQ(unknown.gammaCurve, 3);
     EXPECT_EQ(unknown.colorSpace, 0);
+    // DCI-P3 and ProPhoto came with version 2: the clip's own space, as
+    // version 1 shows it, as the SDK applies it.
+    for (std::int32_t space : {16, 17, 18}) {
+        const ZanMovie::AppliedColor newer =
+            ZanMovie::appliedColor({0x52423649, 0, space, true}, versionOne);
+        EXPECT_EQ(newer.colorSpace, 0) << space;
+        EXPECT_TRUE(newer.colorSpaceReplaced) << space;
+    }
 }
 
 namespace colour_api {

@@ -135,7 +135,6 @@ TEST_F(Dailies, DisplayPicturesAgreeWithOpenColorIosOwnProcessor)
         const char* source;                 // ocio_reference.py's name for the description
         std::vector<std::string> colour;    // zanread's colour options
         std::vector<std::string> reference; // ocio_reference.py's config arguments
-        bool sdk9 = false;                  // names RED added in 9.0
     } cases[] = {
         {"Log3G10 on RWG",
          {"VideoPixelType=PixelType_16Bit_RGB_Interleaved", "ImageGammaCurve=ImageGammaLog3G10",
@@ -189,8 +188,7 @@ TEST_F(Dailies, DisplayPicturesAgreeWithOpenColorIosOwnProcessor)
          "u16",
          "g26-p3dci",
          {"--display", "sRGB"},
-         {},
-         true},
+         {}},
         {"BT1886 on ProPhoto RGB",
          {"VideoPixelType=PixelType_16Bit_RGB_Interleaved", "ImageGammaCurve=ImageGammaBT1886",
           "ImageColorSpace=ImageColorProPhotoRGB"},
@@ -204,32 +202,26 @@ TEST_F(Dailies, DisplayPicturesAgreeWithOpenColorIosOwnProcessor)
          "u16",
          "g22-rec709",
          {"--display", "sRGB"},
-         {},
-         true},
+         {}},
         {"gamma 2.6 on P3-D65",
          {"VideoPixelType=PixelType_16Bit_RGB_Interleaved", "ImageGammaCurve=ImageGamma2_6",
           "ImageColorSpace=ImageColorDCIP3D65"},
          "u16",
          "g26-p3d65",
          {"--display", "sRGB"},
-         {},
-         true},
+         {}},
         {"HLG on Rec.2020",
          {"VideoPixelType=PixelType_16Bit_RGB_Interleaved",
           "ImageGammaCurve=ImageGammaHybridLogGamma", "ImageColorSpace=ImageColorRec2020"},
          "u16",
          "hlg-rec2020",
          {"--display", "sRGB"},
-         {},
-         true},
+         {}},
     };
     const std::string out = freshDirectory("dailies-colour");
     int index = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        if (c.sdk9 && std::stoi(ROZ_R3DSDK_VERSION) < 9) {
-            continue;
-        }
         const std::string stem = out + "/" + std::to_string(index++);
         std::vector<std::string> command = {"frame",   dailiesClip(), std::to_string(kFrame),
                                             "--json",  "--raw",       stem + ".bin",

@@ -185,67 +185,55 @@ TEST_F(ZanreadProgram, DevelopmentSettingsLabelTheFramesTheyApplyTo)
         const char* command; // info or frame (frame 2)
         std::vector<std::string> settings;
         std::map<std::string, std::string> labels; // "RED/Decode/KEY" = value; others absent
-        bool sdk9;                                 // names RED added in 9.0
     } cases[] = {
-        {"nothing given", ipp2, "info", {}, {}, false},
+        {"nothing given", ipp2, "info", {}, {}},
         {"ISO, Kelvin and tint",
          ipp2,
          "info",
          {"ISO=1600", "Kelvin=3200", "Tint=+5.50"},
-         {{"ISO", "1600"}, {"Kelvin", "3200"}, {"Tint", "5.5"}},
-         false},
+         {{"ISO", "1600"}, {"Kelvin", "3200"}, {"Tint", "5.5"}}},
         {"one stop brighter at 3200 K",
          ipp2,
          "frame",
          {"Kelvin=3200", "ExposureAdjust=1"},
-         {{"Kelvin", "3200"}, {"ExposureAdjust", "1"}},
-         false},
+         {{"Kelvin", "3200"}, {"ExposureAdjust", "1"}}},
         {"the last value counts, written as the plug-in holds it",
          ipp2,
          "frame",
          {"Kelvin=4000", "Kelvin=5600.50", "ExposureAdjust=-0.25", "Tint=-12"},
-         {{"Kelvin", "5600.5"}, {"ExposureAdjust", "-0.25"}, {"Tint", "-12"}},
-         false},
+         {{"Kelvin", "5600.5"}, {"ExposureAdjust", "-0.25"}, {"Tint", "-12"}}},
         {"tone map and roll-off on a display curve",
          ipp2,
          "frame",
          with(displayCurve, {"OutputToneMap=ToneMap_High", "HighlightRollOff=RollOff_Very_Soft"}),
-         {{"OutputToneMap", "ToneMap_High"}, {"HighlightRollOff", "RollOff_Very_Soft"}},
-         false},
+         {{"OutputToneMap", "ToneMap_High"}, {"HighlightRollOff", "RollOff_Very_Soft"}}},
         {"every tone map and roll-off name",
          ipp2,
          "frame",
          with(displayCurve, {"OutputToneMap=ToneMap_Low", "OutputToneMap=ToneMap_None",
                              "HighlightRollOff=RollOff_Hard", "HighlightRollOff=RollOff_None"}),
-         {{"OutputToneMap", "ToneMap_None"}, {"HighlightRollOff", "RollOff_None"}},
-         false},
+         {{"OutputToneMap", "ToneMap_None"}, {"HighlightRollOff", "RollOff_None"}}},
         {"tone map and roll-off do not apply to half floats",
          ipp2,
          "frame",
          {"OutputToneMap=ToneMap_Medium", "HighlightRollOff=RollOff_Medium"},
-         {},
-         false},
+         {}},
         {"Legacy has no exposure adjust, tone map or roll-off",
          legacy,
          "frame",
          with(displayCurve, {"ISO=400", "ExposureAdjust=2", "OutputToneMap=ToneMap_Low",
                              "HighlightRollOff=RollOff_Soft"}),
-         {{"ISO", "400"}},
-         false},
+         {{"ISO", "400"}}},
         {"HLG on P3-D65",
          ipp2,
          "frame",
          {"VideoPixelType=PixelType_16Bit_RGB_Interleaved",
           "ImageGammaCurve=ImageGammaHybridLogGamma", "ImageColorSpace=ImageColorDCIP3D65",
           "OutputToneMap=ToneMap_Low"},
-         {{"OutputToneMap", "ToneMap_Low"}},
-         true},
+         {{"OutputToneMap", "ToneMap_Low"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        if (c.sdk9 && std::stoi(ROZ_R3DSDK_VERSION) < 9) {
-            continue;
-        }
         std::vector<std::string> command = {c.command, c.clip};
         if (std::string(c.command) == "frame") {
             command.push_back("2");

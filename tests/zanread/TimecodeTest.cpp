@@ -81,7 +81,8 @@ TEST(Timecode, FollowsTheClipsPreferenceAndFallsBackAsRedsSdkDoes)
         const char* startAbsolute;
         double rate;
         int clipFrame;
-        const char* expected; // "" for no timecode
+        const char* expected;    // "" for no timecode
+        const char* sensor = ""; // "NIKON": a count at the playback rate
     } cases[] = {
         {"0", "01:00:00:05", "14:00:00:05", "", "", 24, 5, "01:00:00:05"},
         {"1", "01:00:00:05", "14:00:00:05", "", "", 24, 5, "14:00:00:05"},
@@ -101,6 +102,10 @@ TEST(Timecode, FollowsTheClipsPreferenceAndFallsBackAsRedsSdkDoes)
         {"0", "not a timecode", "14:00:00:05", "", "", 24, 5, ""}, // present, so taken
         {"0", "", "", "", "", 24, 5, ""},
         {"0", "", "", "01.00.00.00", "", 60, 1, ""}, // a start is a first frame
+        // Nikon's count: the same as RED's up to 30 fps, beyond 12M above.
+        {"0", "01:00:00:05", "", "", "", 24, 5, "01:00:00:05", "NIKON"},
+        {"0", "01:00:00:05", "", "", "", 60, 5, "", "NIKON"},
+        {"0", "", "", "01:00:00:00", "", 59.94, 5, "", "NIKON"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("edge '") + c.edge + "' absolute '" + c.absolute + "' starts '" +
@@ -113,6 +118,7 @@ TEST(Timecode, FollowsTheClipsPreferenceAndFallsBackAsRedsSdkDoes)
             {zanread::kFrameAbsoluteTimecode, c.absolute},
             {zanread::kStartEdgeTimecode, c.startEdge},
             {zanread::kStartAbsoluteTimecode, c.startAbsolute},
+            {zanread::kSensorName, c.sensor},
         };
         for (const auto& [name, value] : attributes) {
             if (*value != '\0') {
@@ -129,6 +135,11 @@ TEST(Timecode, FollowsTheClipsPreferenceAndFallsBackAsRedsSdkDoes)
     onlyStart.attribute<std::string>(zanread::kStartEdgeTimecode) = "01:00:00:00";
     EXPECT_FALSE(zanread::timecodeOf(onlyStart, 24, std::nullopt).has_value());
     EXPECT_NE(zanread::missingTimecodeReason(ZanFB::FrameBuffer(), 24).find("has no timecode"),
+              std::string::npos);
+    ZanFB::FrameBuffer nikon;
+    nikon.attribute<std::string>(zanread::kSensorName) = zanread::kNikonSensor;
+    nikon.attribute<std::string>(zanread::kFrameEdgeTimecode) = "01:00:00:45";
+    EXPECT_NE(zanread::missingTimecodeReason(nikon, 60).find("Nikon's files count every frame"),
               std::string::npos);
 }
 

@@ -83,9 +83,16 @@ struct Context
     int frame;
 };
 
+// Nikon's cameras count at the playback rate, RED's at half of it above 30 fps.
+TimecodeRate timecodeRateOf(r3dformat::FileKind kind)
+{
+    return kind == r3dformat::FileKind::NikonNRaw ? TimecodeRate::Playback
+                                                  : TimecodeRate::HalfAbove30;
+}
+
 std::string timecodeOf(const Context& c, const std::string& start)
 {
-    const TimecodeCount count(c.spec.fps);
+    const TimecodeCount count(c.spec.fps, timecodeRateOf(c.header.kind));
     return count.text(count.countOf(start).value_or(0), c.frame);
 }
 
@@ -382,9 +389,9 @@ r3dformat::Look lookOf(const std::vector<Item>& items, std::uint32_t colorVersio
     return look;
 }
 
-std::string checkTimecodes(const ClipSpec& spec)
+std::string checkTimecodes(const ClipSpec& spec, r3dformat::FileKind kind)
 {
-    const TimecodeCount count(spec.fps);
+    const TimecodeCount count(spec.fps, timecodeRateOf(kind));
     const std::pair<const char*, const std::string*> starts[] = {
         {"edge", &spec.edgeTimecode}, {"absolute", &spec.absoluteTimecode}};
     for (const auto& [name, text] : starts) {

@@ -57,7 +57,8 @@ std::string checkSpec(const ClipSpec& s, bool nikon)
     if (s.sensor.empty()) {
         return "sensor name is empty";
     }
-    if (std::string problem = checkTimecodes(s); !problem.empty()) {
+    const auto kind = nikon ? r3dformat::FileKind::NikonNRaw : r3dformat::FileKind::RedR3d;
+    if (std::string problem = checkTimecodes(s, kind); !problem.empty()) {
         return problem;
     }
     for (int f : s.corruptFrames) {
