@@ -29,12 +29,12 @@ std::optional<MovieTimecode> MovieTimecode::starting(const Timecode& first, cons
     const bool ntsc = rate.denominator == 1001 && rate.numerator % 1000 == 0;
     const bool dropFrame = first.dropFrame && ntsc && labels % 30 == 0;
     // A pair's label counts at half the rate: its frames are 2F and 2F + 1.
-    const int frames = first.paired ? first.frames * 2 + (first.secondField ? 1 : 0) : first.frames;
-    if (frames >= labels) {
+    const Timecode every = first.countingEveryFrame();
+    if (every.frames >= labels) {
         return std::nullopt;
     }
-    const long minutes = first.hours * 60L + first.minutes;
-    const long place = (minutes * 60 + first.seconds) * labels + frames -
+    const long minutes = every.hours * 60L + every.minutes;
+    const long place = (minutes * 60 + every.seconds) * labels + every.frames -
                        skippedPerMinute(labels, dropFrame) * (minutes - minutes / 10);
     return MovieTimecode(labels, dropFrame, place);
 }

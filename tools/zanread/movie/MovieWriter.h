@@ -27,8 +27,10 @@ struct MovieSpec
     int width = 0; // of the movie, even
     int height = 0;
     FrameRate rate;
-    std::string timecode; // "HH:MM:SS:FF" (';' before FF when drop-frame), or empty
-    std::string reel;     // the reel name, in the timecode track and the movie's metadata
+    // "HH:MM:SS:FF" counting the movie's own frames (';' before FF when
+    // drop-frame), or empty.
+    std::string timecode;
+    std::string reel; // the reel name, in the timecode track and the movie's metadata
     std::string title;
     std::string shownAs; // the movie's final name, for messages
     int threads = 1;     // the encoder's own
