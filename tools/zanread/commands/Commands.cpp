@@ -1,5 +1,6 @@
 #include "Commands.h"
 
+#include "AtomicFile.h"
 #include "Description.h"
 #include "DisplayPicture.h"
 #include "FormatSettings.h"
@@ -8,6 +9,7 @@
 #include "UsageError.h"
 
 #include <cmath>
+#include <filesystem>
 #include <iostream>
 #include <stdexcept>
 
@@ -54,6 +56,17 @@ int runOverClips(const Invocation& invocation, const PluginSession& plugin,
     }
     DayRun day(sources, output, frames, what);
     return day.run(command, std::cerr, table);
+}
+
+ClipFile clipFileFor(const Invocation& invocation, ClipTask& task,
+                     const ZanFB::FrameBuffer& clipItems)
+{
+    ClipFile file{task.outputFor(clipItems), false};
+    file.replacing = std::filesystem::exists(file.path);
+    if (file.replacing && invocation.noOverwrite) {
+        throw std::runtime_error(keptFileMessage(file.path));
+    }
+    return file;
 }
 
 std::vector<int> framesToRead(const Invocation& invocation, const ZanMovie::MovieInfo& info,

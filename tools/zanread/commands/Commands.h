@@ -47,6 +47,16 @@ int runOverClips(const Invocation& invocation, const PluginSession& plugin,
                  const OutputTemplate* output, const FrameCounter& countFrames,
                  const std::string& what, bool table, const ClipCommand& command);
 
+// The one file a command writes for a clip (a movie, a sheet), from its
+// template: whether a file is there already, refused with --no-overwrite.
+struct ClipFile
+{
+    std::string path;
+    bool replacing = false;
+};
+ClipFile clipFileFor(const Invocation& invocation, ClipTask& task,
+                     const ZanFB::FrameBuffer& clipItems);
+
 // The frames a command works on: those asked for, which must lie in the
 // clip's frames, or all of them. Throws UsageError otherwise.
 std::vector<int> framesToRead(const Invocation& invocation, const ZanMovie::MovieInfo& info,

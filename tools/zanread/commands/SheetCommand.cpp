@@ -38,12 +38,9 @@ ClipOutcome sheetOfClip(const Invocation& invocation, const PluginSession& plugi
         first = plugin.openReader(clip, settings);
     }
     const ZanMovie::MovieInfo info = first->info();
-    const std::string path = task.outputFor(info.proxy);
-    const bool replacing = std::filesystem::exists(path);
-    if (replacing && invocation.noOverwrite) {
-        throw std::runtime_error("not writing " + path +
-                                 ": a file is there, and --no-overwrite keeps it");
-    }
+    const ClipFile output = clipFileFor(invocation, task, info.proxy);
+    const std::string& path = output.path;
+    const bool replacing = output.replacing;
     const std::vector<int> frames =
         pickEvenlySpaced(framesToRead(invocation, info, clip), invocation.count);
 

@@ -88,6 +88,11 @@ void AtomicFile::commit(Existing existing)
     m_committed = true;
 }
 
+std::string keptFileMessage(const std::string& path)
+{
+    return "not writing " + path + ": a file is there, and --no-overwrite keeps it";
+}
+
 void closeWrittenFile(std::FILE* file)
 {
     if (std::ferror(file) != 0) {

@@ -38,6 +38,10 @@ class AtomicFile
     bool m_committed = false;
 };
 
+// Why a file that is there is not replaced: "not writing X: a file is
+// there, and --no-overwrite keeps it".
+std::string keptFileMessage(const std::string& path);
+
 // Closes a file written through stdio, in any case; throws
 // std::runtime_error with the reason when a write or the close failed.
 void closeWrittenFile(std::FILE* file);
