@@ -17,6 +17,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 namespace {
 
@@ -390,6 +391,45 @@ TEST_F(ZanreadProgram, ReportGivesARowAClipInAnAleAndACsv)
         for (std::size_t c = 0; c < ale.columns.size(); ++c) {
             EXPECT_EQ(csv[i + 1][c], ale.rows[i].at(ale.columns[c]));
         }
+    }
+}
+
+TEST_F(ZanreadProgram, SmallClipsSideBySideWriteWhatTheyWriteInTurn)
+{
+    // Four clips of three frames: with -j 12 they run four at once, three
+    // jobs each; with -j 3 one after another. ProRes codes each frame on
+    // its own, so the movies are the same bytes only when no clip's
+    // frames, names or timecode strayed into another's.
+    const std::string card = freshDirectory("side-card");
+    std::vector<std::string> names;
+    for (int i = 1; i <= 4; ++i) {
+        r3dclip::ClipSpec spec;
+        spec.width = 128;
+        spec.height = 72;
+        spec.frames = 3;
+        spec.fps = 24;
+        spec.edgeTimecode = spec.absoluteTimecode = "0" + std::to_string(i) + ":00:00:00";
+        names.push_back("A001_C00" + std::to_string(i) + "_0514AB");
+        r3dclip::writeClip(card + "/" + names.back() + "_001.R3D", spec);
+    }
+    std::map<std::string, std::string> outs;
+    for (const char* jobs : {"12", "3"}) {
+        const std::string out = outs[jobs] = freshDirectory(std::string("side-") + jobs);
+        const ProgramResult day =
+            zanread({"export", card, out + "/{clip}.mov", "--burn-in", "-j", jobs});
+        ASSERT_EQ(day.exitCode, 0) << day.err;
+        EXPECT_EQ(listDirectory(out).size(), 4u);
+        const std::string table = day.err.substr(day.err.find("clip   "));
+        std::size_t at = 0;
+        for (const std::string& name : names) { // in the clips' order
+            at = table.find(name, at);
+            EXPECT_NE(at, std::string::npos) << name << "\n" << table;
+        }
+    }
+    for (const std::string& name : names) {
+        EXPECT_TRUE(readBytes(outs["12"] + "/" + name + ".mov") ==
+                    readBytes(outs["3"] + "/" + name + ".mov"))
+            << name;
     }
 }
 

@@ -5,10 +5,13 @@
 #include "UsageError.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <exception>
 #include <iomanip>
 #include <iostream>
 #include <locale>
+#include <thread>
 
 #include <unistd.h>
 
@@ -37,8 +40,8 @@ void writeExplained(std::ostream& out, const std::string& text)
 } // namespace
 
 ClipTask::ClipTask(const FoundClip& clip, const OutputTemplate* output, bool alone, Progress* day,
-                   std::set<std::string>& taken)
-    : m_clip(clip), m_output(output), m_alone(alone), m_day(day), m_taken(taken)
+                   Taken& taken, int jobs)
+    : m_clip(clip), m_output(output), m_alone(alone), m_day(day), m_taken(taken), m_jobs(jobs)
 {}
 
 Progress& ClipTask::progress(int frames, const std::string& what)
@@ -70,77 +73,130 @@ std::ostream& ClipTask::report()
 std::string ClipTask::outputFor(const ZanFB::FrameBuffer& clipItems)
 {
     const std::string path = m_output->expand(m_clip.name, clipItems);
-    if (!m_taken.insert(path).second) {
+    std::lock_guard<std::mutex> lock(m_taken.mutex);
+    if (!m_taken.paths.insert(path).second) {
         throw std::runtime_error(m_clip.path + " would write " + path +
-                                 ", as a clip before it did: name each clip's output with a "
-                                 "token such as {clip}");
+                                 ", as another clip of the day does: name each clip's output "
+                                 "with a token such as {clip}");
     }
     return path;
 }
 
-DayRun::DayRun(const FoundSources& sources, const OutputTemplate* output, int frames,
-               std::string what)
-    : m_sources(sources), m_output(output), m_frames(frames), m_what(std::move(what))
+DayRun::DayRun(const FoundSources& sources, const OutputTemplate* output,
+               std::vector<int> clipFrames, std::string what, int jobs)
+    : m_sources(sources), m_output(output), m_clipFrames(std::move(clipFrames)),
+      m_what(std::move(what)), m_jobs(std::max(1, jobs))
 {}
 
-int DayRun::run(const ClipCommand& command, std::ostream& err, bool table)
+// A clip done with: its row, and what it has to say at the end.
+struct DayRun::Finished
 {
-    std::set<std::string> taken;
+    DayRow row;
+    std::string report;
+};
+
+DayRun::Finished DayRun::runOne(const ClipCommand& command, const FoundClip& clip, Progress* day,
+                                ClipTask::Taken& taken, int jobs) const
+{
+    ClipTask task(clip, m_output, false, day, taken, jobs);
+    Finished done;
+    done.row.clip = clip.name;
+    const auto started = std::chrono::steady_clock::now();
+    std::string failure;
+    try {
+        done.row.outcome = command(task);
+    } catch (const Interrupted&) {
+        throw;
+    } catch (const UsageError& error) {
+        done.row.outcome.status = 2;
+        failure = error.what();
+    } catch (const std::exception& error) {
+        done.row.outcome.status = 1;
+        failure = error.what();
+    }
+    done.row.seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    done.row.error = failure.substr(0, failure.find('\n'));
+    const std::string report = task.m_report.str();
+    if (!report.empty() || !failure.empty()) {
+        std::ostringstream text;
+        text << "zanread: " << clip.name << " (" << clip.path << "):\n" << report;
+        writeExplained(text, failure);
+        done.report = text.str();
+    }
+    return done;
+}
+
+int DayRun::run(const ClipCommand& command, std::ostream& err, bool table, bool sideBySide)
+{
+    ClipTask::Taken taken;
     if (m_sources.folders && m_sources.passedOver > 0) {
         err << "zanread: " << m_sources.passedOver
             << (m_sources.passedOver == 1 ? " file" : " files") << " passed over (not clips)\n"
             << std::flush;
     }
-    if (m_sources.clips.size() == 1) {
-        ClipTask task(m_sources.clips.front(), m_output, true, nullptr, taken);
+    const std::vector<FoundClip>& clips = m_sources.clips;
+    if (clips.size() == 1) {
+        ClipTask task(clips.front(), m_output, true, nullptr, taken, m_jobs);
         return command(task).status;
     }
 
-    const int clips = static_cast<int>(m_sources.clips.size());
+    int frames = 0;
+    int largest = 0;
+    for (int count : m_clipFrames) {
+        frames += count;
+        largest = std::max(largest, count);
+    }
     std::optional<Progress> day;
-    if (m_frames > 0) {
-        day.emplace(err, standardErrorIsTerminal(), m_frames,
-                    m_what + " for " + std::to_string(clips) + " clips");
+    if (frames > 0) {
+        day.emplace(err, standardErrorIsTerminal(), frames,
+                    m_what + " for " + std::to_string(clips.size()) + " clips");
     }
-    std::vector<DayRow> rows;
-    std::vector<std::string> reports;
-    int worst = 0;
-    for (const FoundClip& clip : m_sources.clips) {
-        checkInterrupt();
-        ClipTask task(clip, m_output, false, day ? &*day : nullptr, taken);
-        DayRow row;
-        row.clip = clip.name;
-        const auto started = std::chrono::steady_clock::now();
-        std::string failure;
-        try {
-            row.outcome = command(task);
-        } catch (const Interrupted&) {
-            throw;
-        } catch (const UsageError& error) {
-            row.outcome.status = 2;
-            failure = error.what();
-        } catch (const std::exception& error) {
-            row.outcome.status = 1;
-            failure = error.what();
+    // Clips that would leave jobs idle run side by side, each with its share.
+    const int lanes = sideBySide && largest > 0
+                          ? std::clamp(m_jobs / largest, 1, static_cast<int>(clips.size()))
+                          : 1;
+    const int jobs = std::max(1, m_jobs / lanes);
+
+    std::vector<Finished> finished(clips.size());
+    std::atomic<std::size_t> next{0};
+    std::exception_ptr stopped;
+    std::mutex stopping;
+    const auto lane = [&] {
+        for (std::size_t i = next++; i < clips.size(); i = next++) {
+            try {
+                checkInterrupt();
+                finished[i] = runOne(command, clips[i], day ? &*day : nullptr, taken, jobs);
+            } catch (...) {
+                const std::lock_guard<std::mutex> lock(stopping);
+                if (!stopped) {
+                    stopped = std::current_exception();
+                }
+                next = clips.size();
+            }
         }
-        row.seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        row.error = failure.substr(0, failure.find('\n'));
-        const std::string report = task.m_report.str();
-        if (!report.empty() || !failure.empty()) {
-            std::ostringstream text;
-            text << "zanread: " << clip.name << " (" << clip.path << "):\n" << report;
-            writeExplained(text, failure);
-            reports.push_back(text.str());
-        }
-        worst = std::max(worst, row.outcome.status);
-        rows.push_back(std::move(row));
+    };
+    std::vector<std::thread> others;
+    for (int i = 1; i < lanes; ++i) {
+        others.emplace_back(lane);
     }
+    lane();
+    for (std::thread& other : others) {
+        other.join();
+    }
+    if (stopped) {
+        std::rethrow_exception(stopped);
+    }
+
     if (day) {
         day->finish();
     }
-    for (const std::string& report : reports) {
-        err << report;
+    std::vector<DayRow> rows;
+    int worst = 0;
+    for (Finished& done : finished) {
+        err << done.report;
+        worst = std::max(worst, done.row.outcome.status);
+        rows.push_back(std::move(done.row));
     }
     if (table) {
         writeDayTable(err, rows);

@@ -1,10 +1,13 @@
 // A command run over the clips of its sources, one clip after another,
-// each with all the command's jobs. One clip runs as a command of one clip
-// always has: its own progress and summary line, its messages as they come,
-// its failure thrown on. Several share one progress line for the whole day;
-// each clip's messages wait for the end, where a table gives each clip's
-// frames written, frames missing, time and output. The exit status is the
-// worst of the clips'; an interruption stops the day.
+// each with all the command's jobs, or, for clips too small to keep the
+// jobs busy, side by side: as many at once as the jobs hold the largest
+// clip's frames, each with its share of the jobs. One clip runs as a
+// command of one clip always has: its own progress and summary line, its
+// messages as they come, its failure thrown on. Several share one progress
+// line for the whole day; each clip's messages wait for the end, where a
+// table gives each clip's frames written, frames missing, time and output,
+// in the clips' order. The exit status is the worst of the clips'; an
+// interruption stops the day.
 #pragma once
 
 #include "ClipSources.h"
@@ -15,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <set>
@@ -40,6 +44,8 @@ class ClipTask
   public:
     const FoundClip& clip() const noexcept { return m_clip; }
     bool alone() const noexcept { return m_alone; }
+    // The decoding jobs this clip has.
+    int jobs() const noexcept { return m_jobs; }
 
     // Where the clip counts its frames: the day's progress, or its own,
     // made now for frames, its summary completed by what ("written to X").
@@ -56,14 +62,21 @@ class ClipTask
 
   private:
     friend class DayRun;
+    // The outputs the day's clips have taken.
+    struct Taken
+    {
+        std::mutex mutex;
+        std::set<std::string> paths;
+    };
     ClipTask(const FoundClip& clip, const OutputTemplate* output, bool alone, Progress* day,
-             std::set<std::string>& taken);
+             Taken& taken, int jobs);
 
     const FoundClip& m_clip;
     const OutputTemplate* m_output;
     bool m_alone;
     Progress* m_day; // null when the day counts no frames
-    std::set<std::string>& m_taken;
+    Taken& m_taken;
+    int m_jobs;
     std::optional<Progress> m_own;
     std::ostringstream m_report;
 };
@@ -73,20 +86,29 @@ using ClipCommand = std::function<ClipOutcome(ClipTask& task)>;
 class DayRun
 {
   public:
-    // output: the command's output template, or null. frames: the frames
-    // the whole day will count, for its progress line (none: no line);
-    // what completes its summary ("written").
-    DayRun(const FoundSources& sources, const OutputTemplate* output, int frames, std::string what);
+    // output: the command's output template, or null. clipFrames: the
+    // frames each clip will count, for the day's progress line (empty: no
+    // line) and for running small clips side by side; what completes the
+    // line's summary ("written"). jobs: the command's.
+    DayRun(const FoundSources& sources, const OutputTemplate* output, std::vector<int> clipFrames,
+           std::string what, int jobs);
 
     // Runs command on every clip; returns the worst status. With several
-    // clips, the table is written to err when table is set.
-    int run(const ClipCommand& command, std::ostream& err, bool table);
+    // clips, the table is written to err when table is set. sideBySide:
+    // whether the command may run clips at once (each writes files of its
+    // own, nothing to standard output).
+    int run(const ClipCommand& command, std::ostream& err, bool table, bool sideBySide);
 
   private:
+    struct Finished;
+    Finished runOne(const ClipCommand& command, const FoundClip& clip, Progress* day,
+                    ClipTask::Taken& taken, int jobs) const;
+
     const FoundSources& m_sources;
     const OutputTemplate* m_output;
-    int m_frames;
+    std::vector<int> m_clipFrames;
     std::string m_what;
+    int m_jobs;
 };
 
 // The end-of-day table: a row a clip, then a line that counts them.

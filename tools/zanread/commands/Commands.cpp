@@ -4,6 +4,7 @@
 #include "Description.h"
 #include "DisplayPicture.h"
 #include "FormatSettings.h"
+#include "ParallelFrames.h"
 #include "ReaderSettings.h"
 #include "Timecode.h"
 #include "UsageError.h"
@@ -42,20 +43,22 @@ int runOverClips(const Invocation& invocation, const PluginSession& plugin,
         throw UsageError("with several clips, " + output->text() +
                          " must name each clip's own file: put {clip} in it");
     }
-    int frames = 0;
+    std::vector<int> frames;
     if (countFrames && sources.clips.size() > 1) {
         for (const FoundClip& clip : sources.clips) {
             try {
                 ZanMovie::MovieInfo info;
                 plugin.io().getMovieInfo(clip.path, info);
-                frames += countFrames(info);
+                frames.push_back(countFrames(info));
             } catch (const std::exception&) {
-                // The clip's own run says why it cannot be read.
+                frames.push_back(0); // the clip's own run says why it cannot be read
             }
         }
     }
-    DayRun day(sources, output, frames, what);
-    return day.run(command, std::cerr, table);
+    DayRun day(sources, output, frames, what,
+               invocation.jobs > 0 ? invocation.jobs : defaultJobs());
+    // Only clips that each write their own files may run at once.
+    return day.run(command, std::cerr, table, output != nullptr);
 }
 
 ClipFile clipFileFor(const Invocation& invocation, ClipTask& task,

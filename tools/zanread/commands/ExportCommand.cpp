@@ -74,7 +74,7 @@ ClipOutcome exportImages(const Invocation& invocation, const PluginSession& plug
         };
     }
     decodeFrames(
-        frames, invocation.jobs > 0 ? invocation.jobs : defaultJobs(), std::move(first),
+        frames, task.jobs(), std::move(first),
         [&] { return plugin.openReader(clip, opened.settings); },
         [&](std::size_t, int frame, const ZanFB::FrameBuffer& decoded) {
             const std::string path = pattern.pathFor(frame + numberOffset);

@@ -33,7 +33,7 @@ ClipOutcome tableOfClip(const Invocation& invocation, const PluginSession& plugi
     FrameFailures failures(frames);
     Progress* progress = task.alone() ? nullptr : &task.progress(0, "");
     decodeFrames(
-        frames, invocation.jobs > 0 ? invocation.jobs : defaultJobs(), std::move(first),
+        frames, task.jobs(), std::move(first),
         [&] { return plugin.openReader(clip, kCheapestDecode); },
         [&](std::size_t index, int frame, const ZanFB::FrameBuffer& decoded) {
             table.frames[index] = MetadataTable::labelsOf(frame, decoded, info);

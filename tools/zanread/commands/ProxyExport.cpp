@@ -66,7 +66,7 @@ ClipOutcome exportMovie(const Invocation& invocation, const PluginSession& plugi
         spec.reel = reel->valueAsString();
     }
     const std::vector<int> frames = framesToRead(invocation, info, clip);
-    const int jobs = invocation.jobs > 0 ? invocation.jobs : defaultJobs();
+    const int jobs = task.jobs();
     spec.threads = std::min(jobs, 16);
 
     // The size every frame decodes to, for the settings; the height in

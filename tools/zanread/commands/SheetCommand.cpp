@@ -60,8 +60,7 @@ ClipOutcome sheetOfClip(const Invocation& invocation, const PluginSession& plugi
     FrameFailures failures(frames);
     Progress* progress = task.alone() ? nullptr : &task.progress(0, "");
     decodeFrames(
-        frames, invocation.jobs > 0 ? invocation.jobs : defaultJobs(), std::move(first),
-        [&] { return plugin.openReader(clip, settings); },
+        frames, task.jobs(), std::move(first), [&] { return plugin.openReader(clip, settings); },
         [&](std::size_t index, int frame, const ZanFB::FrameBuffer& decoded) {
             tiles[index] = makeTile(
                 decoded, invocation.tileWidth,
