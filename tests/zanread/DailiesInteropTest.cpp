@@ -416,14 +416,15 @@ TEST_F(Dailies, ProxiesReadBackInFfprobeWithRateTimecodeColourTagsAndPicture)
         EXPECT_GE(direct, format - 1.0);
     }
 
-    // Scaled: the width asked for, the height keeping the aspect, both even.
+    // Scaled: the width asked for made even, the height keeping the aspect
+    // at the width asked for, the nearest even: a still's at that width.
     const std::string scaled = out + "/scaled.mov";
     const ProgramResult result =
         zanread({"export", dailiesClip(), scaled, "--width", "97", "--burn-in"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     std::map<std::string, std::string> stream = probe(scaled);
     EXPECT_EQ(stream["width"], "96");
-    EXPECT_EQ(stream["height"], "50"); // 96 * 272 / 512 = 51
+    EXPECT_EQ(stream["height"], "52"); // 97 * 272 / 512 = 51.5
     EXPECT_EQ(stream["nb_frames"], "6");
     // --resize: both sides asked for, made even.
     const std::string resized = out + "/resized.mov";

@@ -27,21 +27,22 @@ const CommandEntry kCommands[] = {
      "  unless set), the clip's own size, frames, rate and items.\n"},
     {"frame", Command::Frame, 2, "CLIP FRAME",
      "zanread frame CLIP FRAME [--set KEY=VALUE]... [--json] [--raw OUT.bin]\n"
-     "              [--image OUT] [--resize WxH | --width W] [--exr-compression NAME]\n"
+     "              [--image OUT] [SIZE] [--desqueeze] [--exr-compression NAME]\n"
      "              [--jpeg-quality Q] [COLOUR]\n"
      "  Decodes one frame (full resolution unless set) and describes it; --image\n"
      "  writes it as .exr, .dpx, .png, .tif, .tiff or .jpg, --raw as the decoder\n"
      "  wrote it.\n"
-     "  --resize and --width resample the image (--width keeps the proportions).\n"
+     "  SIZE resamples the image (below); --desqueeze gives an anamorphic clip's\n"
+     "  picture square pixels, which images otherwise keep squeezed and label.\n"
      "  --display or --view writes the image display-referred (COLOUR below).\n"},
     {"export", Command::Export, 2, "CLIP OUT_PATTERN",
      "zanread export CLIP OUT_PATTERN [--frames LIST] [--start-number N] [--shard I/N]\n"
-     "               [--set KEY=VALUE]... [--resize WxH | --width W]\n"
+     "               [--set KEY=VALUE]... [SIZE] [--desqueeze]\n"
      "               [--exr-compression NAME] [--jpeg-quality Q] [--fail-fast]\n"
      "               [--skip-existing] [COLOUR] [-j N]\n"
      "zanread export CLIP OUT.mov|OUT.mp4 [--frames LIST] [--set KEY=VALUE]...\n"
      "               [--codec NAME] [--profile NAME] [--crf N] [--burn-in]\n"
-     "               [--resize WxH | --width W] [COLOUR] [-j N]\n"
+     "               [SIZE] [COLOUR] [-j N]\n"
      "  One file a frame, named by OUT_PATTERN's %04d or #### (shot.####.dpx); the\n"
      "  extension picks the format and, unless set, the pixel type. --start-number\n"
      "  numbers the files from N; --shard exports slice I (from 0, below N) of N.\n"
@@ -52,7 +53,8 @@ const CommandEntry kCommands[] = {
      "  leaves no file. --codec prores (--profile proxy, lt, 422, hq (the default)\n"
      "  or 4444) or dnxhr (lb, sq, hq (the default), hqx or 444) in .mov, or h264\n"
      "  (--crf 0 to 51, 18 by default) in .mp4 or .mov; .mov is prores and .mp4\n"
-     "  h264 unless given. --burn-in draws the clip's name and the timecode.\n"},
+     "  h264 unless given. --burn-in draws the clip's name and the timecode.\n"
+     "  Movies have square pixels: an anamorphic clip's picture is desqueezed.\n"},
     {"sheet", Command::Sheet, 2, "CLIP OUT.png",
      "zanread sheet CLIP OUT.png [--frames LIST] [--columns N] [--tile-width PX]\n"
      "              [--count N] [--set KEY=VALUE]... [COLOUR] [-j N]\n"
@@ -70,6 +72,9 @@ const char* kCommonUsage =
     "HighlightRollOff; the values they take are listed in docs/zanread.md.\n"
     "--exr-compression: none, rle, zips, zip (the default), piz, pxr24, b44, b44a,\n"
     "dwaa or dwab. --jpeg-quality: 1 to 100 (default 90).\n"
+    "SIZE: --width W (both axes alike, the height even), --resize WxH (stretched),\n"
+    "--fit WxH (all of the picture, black bars) or --fill WxH (covered, the centre\n"
+    "kept); the last three desqueeze first.\n"
     "COLOUR: [--ocio-config FILE] [--colorspace NAME] [--display NAME] [--view NAME].\n"
     "Without a config (--ocio-config, else $OCIO) the frame's own colour goes\n"
     "through ACES 1.0 SDR video to sRGB, or to Rec.1886 Rec.709 for movies; with\n"
@@ -112,7 +117,7 @@ int positiveValue(const std::string& value, const char* option)
 void setOutputSize(Invocation& invocation, const OutputSize& size)
 {
     if (invocation.outputSize) {
-        throw UsageError("--resize and --width cannot be given together");
+        throw UsageError("give one of --resize, --fit, --fill and --width");
     }
     invocation.outputSize = size;
 }
@@ -191,6 +196,24 @@ const OptionEntry kOptions[] = {
      [](Invocation& in, const std::string& v) {
          setOutputSize(in, parseOutputSize(v + "x0", "--width"));
      }},
+    {"--fit",
+     nullptr,
+     true,
+     false,
+     {Command::Frame, Command::Export},
+     [](Invocation& in, const std::string& v) { setOutputSize(in, parseOutputSize(v, "--fit")); }},
+    {"--fill",
+     nullptr,
+     true,
+     false,
+     {Command::Frame, Command::Export},
+     [](Invocation& in, const std::string& v) { setOutputSize(in, parseOutputSize(v, "--fill")); }},
+    {"--desqueeze",
+     nullptr,
+     false,
+     false,
+     {Command::Frame, Command::Export},
+     [](Invocation& in, const std::string&) { in.desqueeze = true; }},
     {"--fail-fast",
      nullptr,
      false,

@@ -41,7 +41,8 @@ struct Invocation
     std::optional<FrameSpec> frames;
     std::optional<Shard> shard;
     std::optional<int> startNumber;       // export: the first file's number
-    std::optional<OutputSize> outputSize; // --resize or --width
+    std::optional<OutputSize> outputSize; // --resize, --fit, --fill or --width
+    bool desqueeze = false;               // square pixels for an anamorphic clip
     bool failFast = false;
     bool clipItems = false; // meta --clip
     // export: leave a frame alone when its file is already there.

@@ -44,15 +44,15 @@ Settings imageDefaults(const Invocation& invocation, ImageFormat format, const s
 }
 
 void writeOutputImage(const Invocation& invocation, const ZanFB::FrameBuffer& decoded,
-                      const std::optional<OutputSize>& size, const std::string& path,
-                      const ImageSettings& settings)
+                      const Framing& framing, const std::string& path, ImageSettings settings)
 {
-    if (!size) {
+    settings.pixelAspect = framing.pixelAspect;
+    if (framing.isIdentity(decoded.width(), decoded.height())) {
         writeImageAs(decoded, path, settings, invocation.colour);
         return;
     }
     ZanFB::FrameBuffer resized;
-    resizeFrame(decoded, *size, resized);
+    resizeFrame(decoded, framing, resized);
     writeImageAs(resized, path, settings, invocation.colour);
 }
 
@@ -85,13 +85,20 @@ ImageSettings imageSettings(const Invocation& invocation, const ZanMovie::MovieI
     return settings;
 }
 
-std::optional<OutputSize> outputSizeOf(const Invocation& invocation,
-                                       const ZanMovie::MovieInfo& info)
+Framing framingOf(const Invocation& invocation, const ZanMovie::MovieInfo& info)
 {
-    if (!invocation.outputSize) {
-        return std::nullopt;
+    warnOfStretch(invocation, info);
+    return framingFor({invocation.outputSize, invocation.desqueeze, false}, info.width, info.height,
+                      info.pixelAspect);
+}
+
+void warnOfStretch(const Invocation& invocation, const ZanMovie::MovieInfo& info)
+{
+    const std::string warning =
+        stretchWarning(invocation.outputSize, info.width, info.height, info.pixelAspect);
+    if (!warning.empty()) {
+        std::cerr << "zanread: warning: " << warning << "\n";
     }
-    return outputSizeFor(*invocation.outputSize, info.width, info.height, info.pixelAspect);
 }
 
 std::string jsonText(const Json& json)

@@ -50,7 +50,7 @@ int runExport(const Invocation& invocation, const PluginSession& plugin, std::os
     std::unique_ptr<ZanMovie::MovieReader> first = plugin.openReader(clip, settings);
     const ImageSettings written = imageSettings(invocation, first->info(), pattern.text());
     const std::vector<int> all = framesToRead(invocation, first->info(), clip);
-    const std::optional<OutputSize> size = outputSizeOf(invocation, first->info());
+    const Framing framing = framingOf(invocation, first->info());
     // Files are numbered from --start-number at the first frame asked for,
     // the same in every shard.
     const int numberOffset =
@@ -86,7 +86,7 @@ int runExport(const Invocation& invocation, const PluginSession& plugin, std::os
             const std::string path = pattern.pathFor(frame + numberOffset);
             ImageSettings frameSettings = written;
             frameSettings.frame = frame;
-            writeOutputImage(invocation, decoded, size, path, frameSettings);
+            writeOutputImage(invocation, decoded, framing, path, frameSettings);
             progress.frameDone();
         },
         onFailure);

@@ -4,6 +4,7 @@
 #include "BurnIn.h"
 #include "Commands.h"
 #include "DisplayPicture.h"
+#include "Framing.h"
 #include "Interrupt.h"
 #include "MovieWriter.h"
 #include "ParallelFrames.h"
@@ -31,11 +32,6 @@ constexpr int kFramesPerJob = 2;
 constexpr int kMaximumBatch = 32;
 // A movie's largest side: a batch of pictures stays within memory.
 constexpr int kLargestSide = 8192;
-
-int even(long long value)
-{
-    return static_cast<int>(std::max(2LL, value - value % 2));
-}
 
 // What the whole movie shares, settled by its first frame.
 struct MovieStart
@@ -91,6 +87,7 @@ int runMovieExport(const Invocation& invocation, const PluginSession& plugin, st
     start.spec.rate = *rate;
     start.spec.title = start.clipName;
     const std::vector<int> frames = framesToRead(invocation, info, clip);
+    warnOfStretch(invocation, info);
     const int jobs = invocation.jobs > 0 ? invocation.jobs : defaultJobs();
     start.spec.threads = std::min(jobs, 16);
 
@@ -105,15 +102,13 @@ int runMovieExport(const Invocation& invocation, const PluginSession& plugin, st
     std::once_flag started;
     const auto begin = [&](const ZanFB::FrameBuffer& decoded) {
         start.display.emplace(decoded, invocation.colour, DisplayUse::Video);
-        OutputSize size{decoded.width(), decoded.height()};
-        if (invocation.outputSize) {
-            // The height in proportion to the even width the movie has.
-            OutputSize asked = *invocation.outputSize;
-            asked.width = even(asked.width);
-            size = outputSizeFor(asked, decoded.width(), decoded.height(), info.pixelAspect);
-        }
-        start.spec.width = even(size.width);
-        start.spec.height = even(size.height);
+        // Square pixels, even sides: anamorphic pictures are desqueezed.
+        const Framing framing = framingFor({invocation.outputSize, true, true}, decoded.width(),
+                                           decoded.height(), info.pixelAspect);
+        start.spec.width = framing.width;
+        start.spec.height = framing.height;
+        start.spec.source = framing.source;
+        start.spec.target = framing.target;
     };
     const auto timecodeText = [&](const ZanFB::FrameBuffer& decoded, int frame) {
         const auto timecode = timecodeOf(decoded, fps, frame - info.start);
