@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -186,6 +187,69 @@ TEST_F(ZanreadProgram, FitAndFillKeepThePicturesProportions)
     const std::string needle = "stretches";
     EXPECT_EQ(stretched.err.find(needle, stretched.err.find(needle) + 1), std::string::npos);
     EXPECT_EQ(readExr(out + "/stretched.2.exr").height, 108);
+}
+
+// --to-colorspace ACEScg: the default ACES AP0 plate times AP0 to AP1, as
+// half floats, highlights above 1 kept, the file naming its space and
+// primaries; what cannot hold it or would contradict it is refused before
+// anything is written.
+TEST_F(ZanreadProgram, SceneReferredPlatesAreUnclampedAndNamed)
+{
+    const std::string out = freshDirectory("scene-referred");
+    const std::string ap0 = out + "/ap0.exr", cg = out + "/cg.exr";
+    ASSERT_EQ(zanread({"frame", clip(), "2", "--image", ap0}).exitCode, 0);
+    const ProgramResult converted =
+        zanread({"frame", clip(), "2", "--image", cg, "--to-colorspace", "ACEScg"});
+    ASSERT_EQ(converted.exitCode, 0) << converted.err;
+
+    Imf::InputFile file(cg.c_str());
+    ASSERT_TRUE(Imf::hasChromaticities(file.header()));
+    const Imf::Chromaticities c = Imf::chromaticities(file.header());
+    EXPECT_NEAR(c.red.x, 0.713, 1e-6);
+    EXPECT_NEAR(c.green.y, 0.830, 1e-6);
+    EXPECT_NEAR(c.white.x, 0.32168, 1e-6);
+    const auto* name = file.header().findTypedAttribute<Imf::StringAttribute>("colorspace");
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->value(), "ACEScg");
+
+    const double ap0ToAp1[3][3] = {{1.4514393161, -0.2365107469, -0.2149285693},
+                                   {-0.0765537734, 1.1762296998, -0.0996759264},
+                                   {0.0083161484, -0.0060324498, 0.9977163014}};
+    const Exr from = readExr(ap0), to = readExr(cg);
+    ASSERT_EQ(to.rgb.size(), from.rgb.size());
+    float largest = 0;
+    for (std::size_t i = 0; i < from.rgb.size(); i += 3) {
+        for (int r = 0; r < 3; ++r) {
+            const double expected = ap0ToAp1[r][0] * from.rgb[i] +
+                                    ap0ToAp1[r][1] * from.rgb[i + 1] +
+                                    ap0ToAp1[r][2] * from.rgb[i + 2];
+            // Two roundings to half: 2^-10 of the value, and of the source's.
+            ASSERT_NEAR(to.rgb[i + r], expected, 3e-3 * (std::abs(expected) + 0.01)) << i / 3;
+            largest = std::max(largest, to.rgb[i + r]);
+        }
+    }
+    EXPECT_GT(largest, 4.0f); // the chart's highlight, unclamped
+
+    const struct
+    {
+        std::vector<std::string> words;
+        const char* message;
+    } refused[] = {
+        {{"frame", clip(), "1", "--image", out + "/f.dpx", "--to-colorspace", "ACEScg"},
+         "only OpenEXR holds"},
+        {{"frame", clip(), "1", "--image", out + "/f.exr", "--to-colorspace", "ACEScg", "--view",
+          "ACES 1.0 SDR-video"},
+         "give one or the other"},
+        {{"export", clip(), out + "/f.mov", "--to-colorspace", "ACEScg"}, "display-referred"},
+        {{"frame", clip(), "1", "--image", out + "/f.exr", "--to-colorspace", "Log3G10"},
+         "unknown colour space 'Log3G10'"},
+    };
+    for (const auto& r : refused) {
+        const ProgramResult result = zanread(r.words);
+        EXPECT_EQ(result.exitCode, 2) << r.message;
+        EXPECT_NE(result.err.find(r.message), std::string::npos) << result.err;
+    }
+    EXPECT_EQ(listDirectory(out), (std::vector<std::string>{"ap0.exr", "cg.exr"}));
 }
 
 } // namespace

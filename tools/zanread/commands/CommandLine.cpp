@@ -75,11 +75,14 @@ const char* kCommonUsage =
     "SIZE: --width W (both axes alike, the height even), --resize WxH (stretched),\n"
     "--fit WxH (all of the picture, black bars) or --fill WxH (covered, the centre\n"
     "kept); the last three desqueeze first.\n"
-    "COLOUR: [--ocio-config FILE] [--colorspace NAME] [--display NAME] [--view NAME].\n"
+    "COLOUR: [--ocio-config FILE] [--colorspace NAME] [--display NAME] [--view NAME]\n"
+    "[--to-colorspace NAME].\n"
     "Without a config (--ocio-config, else $OCIO) the frame's own colour goes\n"
     "through ACES 1.0 SDR video to sRGB, or to Rec.1886 Rec.709 for movies; with\n"
     "one, --colorspace names the source and --display and --view the output among\n"
-    "the config's. frame and export images take them with --display or --view.\n"
+    "the config's. frame and export images take them with --display or --view,\n"
+    "or --to-colorspace NAME for unclamped half-float OpenEXR in a scene-referred\n"
+    "space of the config (without one: ACES2065-1, ACEScg or Linear Rec.709).\n"
     "Every command takes --plugin-dir DIR; else $ZAN_PLUGIN_PATH, else ../plugins\n"
     "beside the program, holds roz_e3r.so.\n";
 
@@ -313,6 +316,12 @@ const OptionEntry kOptions[] = {
      false,
      {Command::Frame, Command::Export, Command::Sheet},
      [](Invocation& in, const std::string& v) { in.colour.view = v; }},
+    {"--to-colorspace",
+     nullptr,
+     true,
+     false,
+     {Command::Frame, Command::Export},
+     [](Invocation& in, const std::string& v) { in.colour.toColorspace = v; }},
     {"--codec",
      nullptr,
      true,

@@ -3,6 +3,7 @@
 #include "Description.h"
 #include "DisplayPicture.h"
 #include "ReaderSettings.h"
+#include "SceneOutput.h"
 #include "Timecode.h"
 #include "UsageError.h"
 
@@ -33,9 +34,11 @@ Settings commandSettings(const Invocation& invocation, const PluginSession& plug
 Settings imageDefaults(const Invocation& invocation, ImageFormat format, const std::string& path)
 {
     Settings defaults = {{kDecodeModeKey, kFullResolution}};
+    checkSceneOutput(invocation.colour, format, path);
     Settings formatSettings = displaySourceDefaults();
-    // A display-referred picture is made from whatever the decode holds.
-    if (!invocation.colour.namesOutput()) {
+    // A display- or scene-referred picture is made from whatever the decode
+    // holds.
+    if (!invocation.colour.namesOutput() && !invocation.colour.namesSceneOutput()) {
         checkPixelTypeFits(invocation.settings, format, path);
         formatSettings = formatDefaults(format);
     }

@@ -109,6 +109,22 @@ MoviePicture::MoviePicture(const MovieSpec& spec, const std::uint16_t* rgb, int 
             rgb + (static_cast<std::size_t>(source.y) * width + source.x) * 3),
         nullptr, nullptr, nullptr};
     const int fromStride[4] = {width * 6, 0, 0, 0};
+    if (target == PixelRect{0, 0, spec.width, spec.height}) {
+        sws_scale(scaler.get(), from, fromStride, 0, source.height, m_frame->data,
+                  m_frame->linesize);
+        return;
+    }
+    // Scaled on its own, then copied into place between the bars: libswscale
+    // may write a few pixels past the end of a row it scales.
+    std::unique_ptr<AVFrame, FrameDeleter> placed(av_frame_alloc());
+    if (!placed) {
+        throw std::runtime_error("out of memory for a movie frame");
+    }
+    placed->format = format;
+    placed->width = target.width;
+    placed->height = target.height;
+    check(av_frame_get_buffer(placed.get(), 0), "cannot make a movie frame");
+    sws_scale(scaler.get(), from, fromStride, 0, source.height, placed->data, placed->linesize);
     // The target's corner in each plane: its offsets are even, so they fall
     // on whole chroma samples.
     const AVPixFmtDescriptor* layout = av_pix_fmt_desc_get(format);
@@ -121,7 +137,8 @@ MoviePicture::MoviePicture(const MovieSpec& spec, const std::uint16_t* rgb, int 
                     static_cast<std::ptrdiff_t>(y) * m_frame->linesize[plane] +
                     x * layout->comp[0].step;
     }
-    sws_scale(scaler.get(), from, fromStride, 0, source.height, to, m_frame->linesize);
+    av_image_copy(to, m_frame->linesize, const_cast<const std::uint8_t**>(placed->data),
+                  placed->linesize, format, target.width, target.height);
 }
 
 void MovieWriter::ContextDeleter::operator()(AVCodecContext* context) const

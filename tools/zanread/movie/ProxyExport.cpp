@@ -64,6 +64,9 @@ int runMovieExport(const Invocation& invocation, const PluginSession& plugin, st
     if (invocation.jpegQuality) {
         throw UsageError("--jpeg-quality applies to .jpg files, not to " + path);
     }
+    if (invocation.colour.namesSceneOutput()) {
+        throw UsageError("--to-colorspace writes OpenEXR images; a movie is display-referred");
+    }
     if (const auto& size = invocation.outputSize;
         size && (size->width > kLargestSide || size->height > kLargestSide)) {
         throw UsageError("a movie is at most " + std::to_string(kLargestSide) +
