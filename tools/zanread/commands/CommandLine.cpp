@@ -12,7 +12,7 @@ struct CommandEntry
 {
     const char* name;
     Command command;
-    int positionals;
+    int positionals; // -1: one or more
     const char* positionalNames;
     const char* usage; // its synopsis and what its options do
 };
@@ -48,6 +48,7 @@ const CommandEntry kCommands[] = {
      "  numbers the files from N; --shard exports slice I (from 0, below N) of N.\n"
      "  Every frame that decodes is written; failed ones are named at the end.\n"
      "  --skip-existing leaves a frame's file alone when it is already there.\n"
+     "  --mhl adds what was written to its folder's ASC MHL history (ascmhl/).\n"
      "  OUT.mov or OUT.mp4 is one movie, an editorial proxy shown on Rec.1886\n"
      "  Rec.709 unless COLOUR says otherwise; a frame that fails stops it and\n"
      "  leaves no file. --codec prores (--profile proxy, lt, 422, hq (the default)\n"
@@ -63,6 +64,13 @@ const CommandEntry kCommands[] = {
     {"meta", Command::Meta, 1, "CLIP",
      "zanread meta CLIP [--frames LIST] [--clip] [--csv | --json] [-j N]\n"
      "  The per-frame metadata as one table, or with --clip the clip's items.\n"},
+    {"verify", Command::Verify, -1, "SOURCES",
+     "zanread verify SOURCE... [--mhl] [--json] [-j N]\n"
+     "  Checks every frame of every clip (a clip, or the clips in a folder and the\n"
+     "  folders in it) against its checksums, decoding nothing: one row a clip,\n"
+     "  exit status 1 if a frame is damaged. --mhl adds a generation to each\n"
+     "  folder's ASC MHL history (ascmhl/, XXH64) and names the files changed,\n"
+     "  missing or new since the last, exit status 1 if there are any.\n"},
 };
 
 const char* kCommonUsage =
@@ -136,7 +144,7 @@ const OptionEntry kOptions[] = {
      nullptr,
      false,
      false,
-     {Command::Formats, Command::Info, Command::Frame, Command::Meta},
+     {Command::Formats, Command::Info, Command::Frame, Command::Meta, Command::Verify},
      [](Invocation& in, const std::string&) { in.json = true; }},
     {"--csv",
      nullptr,
@@ -262,8 +270,14 @@ const OptionEntry kOptions[] = {
      "-j",
      true,
      false,
-     {Command::Export, Command::Sheet, Command::Meta},
+     {Command::Export, Command::Sheet, Command::Meta, Command::Verify},
      [](Invocation& in, const std::string& v) { in.jobs = positiveValue(v, "-j"); }},
+    {"--mhl",
+     nullptr,
+     false,
+     false,
+     {Command::Export, Command::Verify},
+     [](Invocation& in, const std::string&) { in.mhl = true; }},
     {"--columns",
      nullptr,
      true,
@@ -451,7 +465,8 @@ Invocation parseCommandLine(const std::vector<std::string>& words)
     }
     invocation.command = command->command;
     invocation.arguments.assign(positionals.begin() + 1, positionals.end());
-    if (static_cast<int>(invocation.arguments.size()) != command->positionals) {
+    const int given = static_cast<int>(invocation.arguments.size());
+    if (command->positionals < 0 ? given == 0 : given != command->positionals) {
         throw UsageError(std::string(command->name) + " takes " +
                          (command->positionals == 0 ? std::string("no arguments")
                                                     : std::string(command->positionalNames)));

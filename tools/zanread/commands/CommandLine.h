@@ -27,6 +27,7 @@ enum class Command
     Export,
     Sheet,
     Meta,
+    Verify,
 };
 
 struct Invocation
@@ -47,6 +48,8 @@ struct Invocation
     bool clipItems = false; // meta --clip
     // export: leave a frame alone when its file is already there.
     bool skipExisting = false;
+    // verify and export: a generation of the folders' ASC MHL history.
+    bool mhl = false;
     std::optional<ExrCompression> exrCompression; // none given: the default
     std::optional<int> jpegQuality;
     std::string rawPath;

@@ -6,10 +6,12 @@
 #include "ParallelFrames.h"
 #include "Progress.h"
 #include "ProxyExport.h"
+#include "VerifyCommand.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <iostream>
+#include <mutex>
 
 #include <unistd.h>
 
@@ -79,6 +81,8 @@ int runExport(const Invocation& invocation, const PluginSession& plugin, std::os
             progress.frameFailed();
         };
     }
+    std::mutex writtenLock;
+    std::vector<std::string> writtenPaths; // for --mhl
     decodeFrames(
         frames, invocation.jobs > 0 ? invocation.jobs : defaultJobs(), std::move(first),
         [&] { return plugin.openReader(clip, settings); },
@@ -88,9 +92,14 @@ int runExport(const Invocation& invocation, const PluginSession& plugin, std::os
             frameSettings.frame = frame;
             writeOutputImage(invocation, decoded, framing, path, frameSettings);
             progress.frameDone();
+            const std::lock_guard<std::mutex> lock(writtenLock);
+            writtenPaths.push_back(path);
         },
         onFailure);
     progress.finish();
+    if (invocation.mhl && !writtenPaths.empty()) {
+        sealWrittenFiles(writtenPaths, std::cerr);
+    }
     out.flush();
     if (failures.any()) {
         failures.report(std::cerr);

@@ -12,6 +12,7 @@
 #include "ReaderSettings.h"
 #include "Timecode.h"
 #include "UsageError.h"
+#include "VerifyCommand.h"
 
 #include <algorithm>
 #include <cmath>
@@ -164,6 +165,9 @@ int runMovieExport(const Invocation& invocation, const PluginSession& plugin, st
     writer.reset();
     file.commit();
     progress.finish();
+    if (invocation.mhl) {
+        sealWrittenFiles({path}, std::cerr);
+    }
     out.flush();
     return 0;
 }
