@@ -327,32 +327,28 @@ TEST(ClipFrames, CheckFrameFindsDamageWhereverADecodeWould)
     EXPECT_EQ(damaged.CheckFrame(std::size_t(-1)), DSRequestOutOfRange);
     EXPECT_EQ(Clip().CheckFrame(0), DSNoClipOpen);
 
-    // Damage in the finest level: the smallest decode does not see it.
+    // Damage in the finest level of either track: a decode that does not
+    // read it (the smallest of the first track; any of the first track for
+    // damage in the second) does not see it.
     r3dclip::ClipSpec spec = fixtureSpec(Fixture::Hdrx);
     spec.droppedFrames = {1};
     const std::string path = scratchFile("check-frame.r3d");
-    r3dclip::writeClip(path, spec);
-    flipLastByteOfBand(path, 0, 0);
+    const struct
     {
+        std::size_t damagedTrack;
+        VideoDecodeMode blindDecode; // of track 0
+    } cases[] = {{0, DECODE_SIXTEENTH_RES_GOOD}, {1, DECODE_FULL_RES_PREMIUM}};
+    for (const auto& c : cases) {
+        r3dclip::writeClip(path, spec);
+        flipLastByteOfBand(path, c.damagedTrack, 0);
         const Clip clip(path.c_str());
         ASSERT_EQ(clip.Status(), LSClipLoaded);
-        EXPECT_EQ(clip.CheckFrame(0), DSDecodeFailed);
+        EXPECT_EQ(clip.CheckFrame(0), DSDecodeFailed) << c.damagedTrack;
         EXPECT_EQ(clip.CheckFrame(1), DSIsDroppedFrame);
-        DecodeRequest smallest;
-        smallest.mode = DECODE_SIXTEENTH_RES_GOOD;
-        smallest.track = 0;
-        EXPECT_EQ(decode(clip, smallest).status, DSDecodeOK);
-    }
-    // The second track is checked too.
-    r3dclip::writeClip(path, spec);
-    flipLastByteOfBand(path, 1, 0);
-    {
-        const Clip clip(path.c_str());
-        EXPECT_EQ(clip.CheckFrame(0), DSDecodeFailed);
-        DecodeRequest first;
-        first.mode = DECODE_FULL_RES_PREMIUM;
-        first.track = 0;
-        EXPECT_EQ(decode(clip, first).status, DSDecodeOK);
+        DecodeRequest blind;
+        blind.mode = c.blindDecode;
+        blind.track = 0;
+        EXPECT_EQ(decode(clip, blind).status, DSDecodeOK) << c.damagedTrack;
     }
     // A file cut short after it was loaded cannot be read there.
     r3dclip::writeClip(path, spec);

@@ -22,7 +22,7 @@ TEST(MhlManifest, ReadsBackWhatItWritesWhateverTheNames)
                                 "0123456789abcdef", HashAction::Verified,
                                 "2024-05-14T13:32:07+00:00"});
     manifest.entries.push_back({"Ren\xc3\xa9"
-                                "e & <\"takes\">.txt",
+                                "e & <\"takes\">\tone\r\ntwo.txt",
                                 0, "", "fedcba9876543210", HashAction::Failed, ""});
     const zanread::MhlManifest read =
         zanread::parseManifest(zanread::manifestXml(manifest), "test");

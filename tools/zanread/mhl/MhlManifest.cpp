@@ -51,6 +51,17 @@ std::string escaped(const std::string& text)
         case '"':
             out += "&quot;";
             break;
+        // As references, which a reader keeps as they are, where it
+        // would turn the characters themselves into other white space.
+        case '\t':
+            out += "&#9;";
+            break;
+        case '\n':
+            out += "&#10;";
+            break;
+        case '\r':
+            out += "&#13;";
+            break;
         default:
             out += c;
         }
