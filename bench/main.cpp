@@ -221,7 +221,7 @@ std::vector<Figure> measure(const Options& options, const BuildTree& tree,
         figures.push_back(ratio("check_speedup", Goal::AtLeast, 5, sixteenth, "sdk/check", times,
                                 "Clip::CheckFrame, " +
                                     std::to_string(static_cast<long>(1.0 / times.b)) +
-                                    " frames a second on one thread, against the sixteenth-"
+                                    " frames a second, against the sixteenth-"
                                     "resolution decode"));
     }
     if (options.exportScaling) {
