@@ -22,7 +22,7 @@ const char kUsage[] =
     "                            [--omit-meta KEY]... [--pattern chart|ramp|noise]\n"
     "                            [--corrupt-frame I]... [--dropped-frame I]...\n"
     "                            [--lossless | --quality Q]\n"
-    "                            [--color-version 2|3|4] [--min-color-version V]\n"
+    "                            [--color-version 1|2|3|4] [--min-color-version V]\n"
     "       (OUT.nev writes a Nikon N-RAW clip)\n"
     "       r3dclip dump CLIP.r3d [--json]\n";
 

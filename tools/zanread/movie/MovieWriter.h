@@ -31,7 +31,9 @@ struct MovieSpec
     PixelRect source;
     PixelRect target;
     FrameRate rate;
-    std::string timecode; // "HH:MM:SS:FF" (';' before FF when drop-frame), or empty
+    // "HH:MM:SS:FF" counting the movie's own frames (';' before FF when
+    // drop-frame), or empty.
+    std::string timecode;
     std::string title;
     int threads = 1; // the encoder's own
 };
