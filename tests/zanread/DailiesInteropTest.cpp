@@ -93,6 +93,20 @@ class Dailies : public ZanreadProgram
 
     static std::string dailiesClip() { return directory() + "/dailies.r3d"; }
     static std::string configPath() { return directory() + "/studio.ocio"; }
+
+    // Frame kFrame of the dailies clip with options: the decoder's memory
+    // written to stem.bin and the image to image; the frame's description.
+    static Json rawAndImage(const std::string& stem, const std::string& image,
+                            const std::vector<std::string>& options)
+    {
+        std::vector<std::string> command = {"frame",   dailiesClip(), std::to_string(kFrame),
+                                            "--json",  "--raw",       stem + ".bin",
+                                            "--image", image};
+        command.insert(command.end(), options.begin(), options.end());
+        const ProgramResult result = zanread(command);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        return result.exitCode == 0 ? Json::parse(lastLine(result.out)) : Json();
+    }
 };
 
 // ffprobe's answers for the video stream, "key=value" a line.
@@ -227,16 +241,13 @@ TEST_F(Dailies, DisplayPicturesAgreeWithOpenColorIosOwnProcessor)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         const std::string stem = out + "/" + std::to_string(index++);
-        std::vector<std::string> command = {"frame",   dailiesClip(), std::to_string(kFrame),
-                                            "--json",  "--raw",       stem + ".bin",
-                                            "--image", stem + ".png"};
+        std::vector<std::string> options;
         for (const std::string& setting : c.settings) {
-            command.insert(command.end(), {"--set", setting});
+            options.insert(options.end(), {"--set", setting});
         }
-        command.insert(command.end(), c.colour.begin(), c.colour.end());
-        const ProgramResult result = zanread(command);
-        ASSERT_EQ(result.exitCode, 0) << result.err;
-        const Json frame = Json::parse(lastLine(result.out));
+        options.insert(options.end(), c.colour.begin(), c.colour.end());
+        const Json frame = rawAndImage(stem, stem + ".png", options);
+        ASSERT_FALSE(frame.is_null());
         const int width = frame["width"], height = frame["height"];
         const std::size_t rowBytes = frame["rowBytes"];
 
@@ -547,13 +558,8 @@ TEST_F(Dailies, ScenePlatesAgreeWithOpenColorIosOwnProcessor)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         const std::string stem = out + "/" + std::to_string(index++);
-        std::vector<std::string> command = {"frame",   dailiesClip(), std::to_string(kFrame),
-                                            "--json",  "--raw",       stem + ".bin",
-                                            "--image", stem + ".exr"};
-        command.insert(command.end(), c.colour.begin(), c.colour.end());
-        const ProgramResult result = zanread(command);
-        ASSERT_EQ(result.exitCode, 0) << result.err;
-        const Json frame = Json::parse(lastLine(result.out));
+        const Json frame = rawAndImage(stem, stem + ".exr", c.colour);
+        ASSERT_FALSE(frame.is_null());
         EXPECT_EQ(frame["attributes"]["RED/Decode/VideoPixelType"],
                   "PixelType_HalfFloat_RGB_ACES_Int");
         const int width = frame["width"], height = frame["height"];
