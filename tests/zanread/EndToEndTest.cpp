@@ -477,7 +477,8 @@ TEST_F(ZanreadProgram, DecodesAtTheSmallestSizeThatCoversTheOutput)
                           std::to_string(kClipHeight), "--frames", "1", "--pixel-aspect", "2"});
     ASSERT_EQ(made.exitCode, 0) << made.err;
     const std::string out = freshDirectory("decode-size");
-    // The clip is 256x136; the anamorphic one is shown 512x136.
+    // The clip is 256x136; the anamorphic one is shown 512x136, and images
+    // keep its squeezed pixels unless --desqueeze.
     const struct
     {
         std::string clip;
@@ -488,19 +489,21 @@ TEST_F(ZanreadProgram, DecodesAtTheSmallestSizeThatCoversTheOutput)
         {clip(), {}, "DECODE_FULL_RES_PREMIUM", 256, 136},
         {clip(), {"--width", "256"}, "DECODE_FULL_RES_PREMIUM", 256, 136},
         {clip(), {"--width", "64"}, "DECODE_QUARTER_RES_GOOD", 64, 34},
-        {clip(), {"--width", "65"}, "DECODE_HALF_RES_GOOD", 65, 35},
+        {clip(), {"--width", "65"}, "DECODE_HALF_RES_GOOD", 65, 34}, // the height even
         {clip(), {"--resize", "64x68"}, "DECODE_HALF_RES_GOOD", 64, 68},
-        {clip(), {"--width", "16"}, "DECODE_EIGHT_RES_GOOD", 16, 9}, // 136 / 16 is below 9
-        {clip(), {"--resize", "16x8"}, "DECODE_SIXTEENTH_RES_GOOD", 16, 8},
+        {clip(), {"--width", "16"}, "DECODE_SIXTEENTH_RES_GOOD", 16, 8},
+        {clip(), {"--resize", "16x9"}, "DECODE_EIGHT_RES_GOOD", 16, 9}, // 136 / 16 is below 9
         // The user's mode holds.
         {clip(),
          {"--width", "64", "--set", "VideoDecodeMode=DECODE_HALF_RES_GOOD"},
          "DECODE_HALF_RES_GOOD",
          64,
          34},
-        // Desqueezed: 128 wide needs 64 stored pixels across.
-        {anamorphic, {"--width", "128"}, "DECODE_QUARTER_RES_GOOD", 128, 34},
-        {anamorphic, {"--width", "256"}, "DECODE_HALF_RES_GOOD", 256, 68},
+        // Kept squeezed, 128 wide needs 128 stored pixels across;
+        // desqueezed, 64.
+        {anamorphic, {"--width", "128"}, "DECODE_HALF_RES_GOOD", 128, 68},
+        {anamorphic, {"--width", "128", "--desqueeze"}, "DECODE_QUARTER_RES_GOOD", 128, 34},
+        {anamorphic, {"--width", "256", "--desqueeze"}, "DECODE_HALF_RES_GOOD", 256, 68},
     };
     for (const auto& c : cases) {
         std::vector<std::string> command = {"frame",   c.clip,         "1",

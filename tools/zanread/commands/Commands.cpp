@@ -6,6 +6,7 @@
 #include "FormatSettings.h"
 #include "ParallelFrames.h"
 #include "ReaderSettings.h"
+#include "SceneOutput.h"
 #include "Timecode.h"
 #include "UsageError.h"
 
@@ -94,9 +95,11 @@ Settings commandSettings(const Invocation& invocation, const PluginSession& plug
 Settings imageDefaults(const Invocation& invocation, ImageFormat format, const std::string& path)
 {
     Settings defaults = {{kDecodeModeKey, kFullResolution}};
+    checkSceneOutput(invocation.colour, format, path);
     Settings formatSettings = displaySourceDefaults();
-    // A display-referred picture is made from whatever the decode holds.
-    if (!invocation.colour.namesOutput()) {
+    // A display- or scene-referred picture is made from whatever the decode
+    // holds.
+    if (!invocation.colour.namesOutput() && !invocation.colour.namesSceneOutput()) {
         checkPixelTypeFits(invocation.settings, format, path);
         formatSettings = formatDefaults(format);
     }
@@ -105,15 +108,15 @@ Settings imageDefaults(const Invocation& invocation, ImageFormat format, const s
 }
 
 void writeOutputImage(const Invocation& invocation, const ZanFB::FrameBuffer& decoded,
-                      const std::optional<OutputSize>& size, const std::string& path,
-                      const ImageSettings& settings)
+                      const Framing& framing, const std::string& path, ImageSettings settings)
 {
-    if (!size) {
+    settings.pixelAspect = framing.pixelAspect;
+    if (framing.isIdentity(decoded.width(), decoded.height())) {
         writeImageAs(decoded, path, settings, invocation.colour);
         return;
     }
     ZanFB::FrameBuffer resized;
-    resizeFrame(decoded, *size, resized);
+    resizeFrame(decoded, framing, resized);
     writeImageAs(resized, path, settings, invocation.colour);
 }
 
@@ -146,47 +149,79 @@ ImageSettings imageSettings(const Invocation& invocation, const ZanMovie::MovieI
     return settings;
 }
 
-Settings settingsForSize(const Invocation& invocation, const PluginSession& plugin,
-                         const ZanMovie::MovieInfo& info, const OutputSize& size,
-                         const Settings& settings)
+namespace {
+
+// The framing's source in a picture decoded at another size: the same part
+// of the picture, the raster and the target kept.
+Framing rescaled(Framing framing, int fromWidth, int fromHeight, int toWidth, int toHeight)
 {
-    if (settingNamed(kDecodeModeKey, invocation.settings, plugin.io())) {
-        return settings;
-    }
-    // The picture's stored pixels are desqueezed by the pixel aspect.
-    const double aspect = info.pixelAspect > 0 ? info.pixelAspect : 1.0;
-    const int width = static_cast<int>(std::ceil(size.width / aspect));
-    const char* mode = smallestModeCovering(info.width, width, info.height, size.height);
-    if (mode == std::string(kFullResolution)) {
-        return settings;
-    }
-    Settings smaller = settings;
-    smaller.emplace_back(kDecodeModeKey, mode);
-    return smaller;
+    const auto along = [](int value, int from, int to) {
+        return static_cast<int>(std::lround(static_cast<double>(value) * to / from));
+    };
+    PixelRect& source = framing.source;
+    const int right = std::min(toWidth, along(source.x + source.width, fromWidth, toWidth));
+    const int bottom = std::min(toHeight, along(source.y + source.height, fromHeight, toHeight));
+    source.x = along(source.x, fromWidth, toWidth);
+    source.y = along(source.y, fromHeight, toHeight);
+    source.width = std::max(1, right - source.x);
+    source.height = std::max(1, bottom - source.y);
+    return framing;
 }
 
-OutputReader openForOutput(const Invocation& invocation, const PluginSession& plugin,
-                           const std::string& clip, const Settings& settings)
+} // namespace
+
+FramedReader openFramed(const Invocation& invocation, const PluginSession& plugin,
+                        const std::string& clip, const Settings& settings,
+                        const FramingRequest& request)
 {
-    OutputReader opened{plugin.openReader(clip, settings), settings, std::nullopt};
-    opened.size = outputSizeOf(invocation, opened.reader->info());
-    if (opened.size) {
-        opened.settings =
-            settingsForSize(invocation, plugin, opened.reader->info(), *opened.size, settings);
-        if (opened.settings.size() != settings.size()) {
-            opened.reader = plugin.openReader(clip, opened.settings);
-        }
+    FramedReader opened{plugin.openReader(clip, settings), settings, {}};
+    const ZanMovie::MovieInfo first = opened.reader->info();
+    warnOfStretch(invocation, first);
+    opened.framing = framingFor(request, first.width, first.height, first.pixelAspect);
+    if (!request.size || settingNamed(kDecodeModeKey, invocation.settings, plugin.io()) ||
+        first.width <= 0 || first.height <= 0) {
+        return opened;
     }
+    // The whole picture's stored size at which its shown part would fill
+    // the target exactly: desqueezed into a square raster, a stored pixel
+    // covers the pixel aspect's width.
+    const Framing& framing = opened.framing;
+    const double aspect = first.pixelAspect > 0 ? first.pixelAspect : 1.0;
+    const double across = framing.pixelAspect == 1.0 ? aspect : 1.0;
+    const int width = static_cast<int>(std::ceil(static_cast<double>(framing.target.width) *
+                                                 first.width / framing.source.width / across));
+    const int height = static_cast<int>(std::ceil(static_cast<double>(framing.target.height) *
+                                                  first.height / framing.source.height));
+    const char* mode = smallestModeCovering(first.width, width, first.height, height);
+    if (mode == std::string(kFullResolution)) {
+        return opened;
+    }
+    opened.settings.emplace_back(kDecodeModeKey, mode);
+    opened.reader = plugin.openReader(clip, opened.settings);
+    const ZanMovie::MovieInfo& smaller = opened.reader->info();
+    opened.framing = rescaled(framing, first.width, first.height, smaller.width, smaller.height);
     return opened;
 }
 
-std::optional<OutputSize> outputSizeOf(const Invocation& invocation,
-                                       const ZanMovie::MovieInfo& info)
+Framing framingOf(const Invocation& invocation, const ZanMovie::MovieInfo& info)
 {
-    if (!invocation.outputSize) {
-        return std::nullopt;
+    warnOfStretch(invocation, info);
+    return framingFor({invocation.outputSize, invocation.desqueeze, false}, info.width, info.height,
+                      info.pixelAspect);
+}
+
+void warnOfStretch(const Invocation& invocation, const ZanMovie::MovieInfo& info)
+{
+    const std::string warning =
+        stretchWarning(invocation.outputSize, info.width, info.height, info.pixelAspect);
+    if (!warning.empty()) {
+        std::cerr << "zanread: warning: " << warning << "\n";
     }
-    return outputSizeFor(*invocation.outputSize, info.width, info.height, info.pixelAspect);
+}
+
+MhlTool zanreadTool()
+{
+    return {"zanread", ZANREAD_VERSION};
 }
 
 void report(std::ostream& out, const Invocation& invocation, const Json& json)

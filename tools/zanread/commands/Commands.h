@@ -8,7 +8,9 @@
 #include "CommandLine.h"
 #include "DayRun.h"
 #include "Description.h"
+#include "Framing.h"
 #include "ImageFile.h"
+#include "MhlHistory.h"
 #include "PluginHost.h"
 
 #include <functional>
@@ -74,11 +76,11 @@ Settings commandSettings(const Invocation& invocation, const PluginSession& plug
 // type the format cannot hold.
 Settings imageDefaults(const Invocation& invocation, ImageFormat format, const std::string& path);
 
-// Writes decoded to path as the command line asks: resampled to size when
-// there is one, display-referred when the colour options name an output.
+// Writes decoded to path as the command line asks: placed in the framing's
+// raster and labelled with its pixel aspect, display-referred when the
+// colour options name an output.
 void writeOutputImage(const Invocation& invocation, const ZanFB::FrameBuffer& decoded,
-                      const std::optional<OutputSize>& size, const std::string& path,
-                      const ImageSettings& settings);
+                      const Framing& framing, const std::string& path, ImageSettings settings);
 
 // What the image writers are told of the clip and the command line, for
 // files named path (one of them, for a pattern). Throws UsageError when an
@@ -86,32 +88,35 @@ void writeOutputImage(const Invocation& invocation, const ZanFB::FrameBuffer& de
 ImageSettings imageSettings(const Invocation& invocation, const ZanMovie::MovieInfo& info,
                             const std::string& path);
 
-// A reader for frames written at the size the command line asks for:
-// opened with settings and, when --resize or --width ask for a picture
-// smaller than that decode and no decode mode was chosen (--set,
-// DOZUDI3Z_ARGS), opened again at the smallest mode whose picture still
-// covers the output (desqueezed by the pixel aspect). size: the output
-// size, from the first decode's picture, so that it does not depend on the
-// mode chosen.
-struct OutputReader
+// Where frames of a clip described by info go in the images written: the
+// size options, --desqueeze and the clip's pixel aspect (Framing.h).
+// Warns of a stretching --resize.
+Framing framingOf(const Invocation& invocation, const ZanMovie::MovieInfo& info);
+
+// Says once, on standard error, when --resize changes the picture's
+// proportions.
+void warnOfStretch(const Invocation& invocation, const ZanMovie::MovieInfo& info);
+
+// A reader for frames written into a raster the command line asks for
+// (request: its size options; Framing.h): opened with settings and, when
+// the raster needs less of the picture than that decode holds and no
+// decode mode was chosen (--set, DOZUDI3Z_ARGS), opened again at the
+// smallest mode whose picture still covers it. framing: where that
+// reader's frames go, the raster the same as for the first decode, so
+// that it does not depend on the mode chosen. Warns of a stretching
+// --resize.
+struct FramedReader
 {
     std::unique_ptr<ZanMovie::MovieReader> reader;
     Settings settings; // what the reader was opened with
-    std::optional<OutputSize> size;
+    Framing framing;
 };
-OutputReader openForOutput(const Invocation& invocation, const PluginSession& plugin,
-                           const std::string& clip, const Settings& settings);
-// The settings to decode a clip described by info (as opened with
-// settings) for output at size: settings, or with the smallest decode mode
-// that covers it.
-Settings settingsForSize(const Invocation& invocation, const PluginSession& plugin,
-                         const ZanMovie::MovieInfo& info, const OutputSize& size,
-                         const Settings& settings);
+FramedReader openFramed(const Invocation& invocation, const PluginSession& plugin,
+                        const std::string& clip, const Settings& settings,
+                        const FramingRequest& request);
 
-// The size to write frames of a clip described by info at: --resize, or
-// --width with the picture's proportions; none to write them as decoded.
-std::optional<OutputSize> outputSizeOf(const Invocation& invocation,
-                                       const ZanMovie::MovieInfo& info);
+// zanread as an ASC MHL manifest names the tool that wrote it.
+MhlTool zanreadTool();
 
 // Writes a JSON object as the last line of out, or as text lines.
 void report(std::ostream& out, const Invocation& invocation, const Json& json);

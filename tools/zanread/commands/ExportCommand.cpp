@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <iostream>
+#include <mutex>
 
 namespace zanread {
 namespace {
@@ -34,12 +35,13 @@ ClipOutcome exportImages(const Invocation& invocation, const PluginSession& plug
                          const Settings& settings, ClipTask& task)
 {
     const std::string& clip = task.clip().path;
-    OutputReader opened = openForOutput(invocation, plugin, clip, settings);
+    FramedReader opened = openFramed(invocation, plugin, clip, settings,
+                                     {invocation.outputSize, invocation.desqueeze, false});
     std::unique_ptr<ZanMovie::MovieReader> first = std::move(opened.reader);
     const OutputPattern pattern(task.outputFor(first->info().proxy));
     const ImageSettings written = imageSettings(invocation, first->info(), pattern.text());
     const std::vector<int> all = framesToRead(invocation, first->info(), clip);
-    const std::optional<OutputSize> size = opened.size;
+    const Framing& framing = opened.framing;
     // Files are numbered from --start-number at the first frame asked for,
     // the same in every shard. A frame listed after a higher one would get
     // a number below that, even below 0: such a list is refused.
@@ -73,6 +75,8 @@ ClipOutcome exportImages(const Invocation& invocation, const PluginSession& plug
             progress.frameFailed();
         };
     }
+    std::mutex writtenLock;
+    std::vector<std::string> writtenPaths; // for --mhl
     decodeFrames(
         frames, task.jobs(), std::move(first),
         [&] { return plugin.openReader(clip, opened.settings); },
@@ -80,11 +84,16 @@ ClipOutcome exportImages(const Invocation& invocation, const PluginSession& plug
             const std::string path = pattern.pathFor(frame + numberOffset);
             ImageSettings frameSettings = written;
             frameSettings.frame = frame;
-            writeOutputImage(invocation, decoded, size, path, frameSettings);
+            writeOutputImage(invocation, decoded, framing, path, frameSettings);
             progress.frameDone();
+            const std::lock_guard<std::mutex> lock(writtenLock);
+            writtenPaths.push_back(path);
         },
         onFailure);
     task.finishProgress();
+    if (invocation.mhl && !writtenPaths.empty()) {
+        sealWrittenFiles(writtenPaths, zanreadTool(), std::cerr);
+    }
 
     ClipOutcome outcome;
     outcome.output = pattern.text();

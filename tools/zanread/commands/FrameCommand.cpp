@@ -59,12 +59,18 @@ int runFrame(const Invocation& invocation, const PluginSession& plugin, std::ost
     // The raw memory is the decode's as the settings ask: only an image alone
     // is decoded at the size it is written.
     const Settings decode = commandSettings(invocation, plugin, defaults);
-    OutputReader opened = invocation.rawPath.empty()
-                              ? openForOutput(invocation, plugin, clip, decode)
-                              : OutputReader{plugin.openReader(clip, decode), decode, std::nullopt};
-    const std::optional<OutputSize> size =
-        opened.size ? opened.size : outputSizeOf(invocation, opened.reader->info());
-    FrameDecoder decoder(std::move(opened.reader));
+    std::unique_ptr<ZanMovie::MovieReader> reader;
+    Framing framing;
+    if (invocation.rawPath.empty() && !invocation.imagePath.empty()) {
+        FramedReader opened = openFramed(invocation, plugin, clip, decode,
+                                         {invocation.outputSize, invocation.desqueeze, false});
+        reader = std::move(opened.reader);
+        framing = opened.framing;
+    } else {
+        reader = plugin.openReader(clip, decode);
+        framing = framingOf(invocation, reader->info());
+    }
+    FrameDecoder decoder(std::move(reader));
     const ZanMovie::MovieInfo& info = decoder.reader().info();
     if (frame < info.start || frame > info.end) {
         throw UsageError(frameOutsideMessage(std::to_string(frame), false,
@@ -72,8 +78,8 @@ int runFrame(const Invocation& invocation, const PluginSession& plugin, std::ost
     }
     ImageSettings settings = imageSettings(invocation, info, invocation.imagePath);
     settings.frame = frame;
-    if (invocation.outputSize && invocation.imagePath.empty()) {
-        throw UsageError("--resize and --width apply to --image");
+    if ((invocation.outputSize || invocation.desqueeze) && invocation.imagePath.empty()) {
+        throw UsageError("--resize, --fit, --fill, --width and --desqueeze apply to --image");
     }
     const ZanFB::FrameBuffer& decoded = decoder.decode(frame);
     checkInterrupt(); // before any file is begun
@@ -81,7 +87,7 @@ int runFrame(const Invocation& invocation, const PluginSession& plugin, std::ost
         writeRaw(decoded, invocation.rawPath);
     }
     if (!invocation.imagePath.empty()) {
-        writeOutputImage(invocation, decoded, size, invocation.imagePath, settings);
+        writeOutputImage(invocation, decoded, framing, invocation.imagePath, settings);
     }
     checkInterrupt(); // the files written are whole; the report is not given
     report(out, invocation, describeFrame(frame, decoded));

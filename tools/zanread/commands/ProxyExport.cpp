@@ -37,20 +37,23 @@ constexpr int kMostInFlight = 32;
 // A movie's largest side: the pictures in flight stay within memory.
 constexpr int kLargestSide = 8192;
 
-int even(long long value)
-{
-    return static_cast<int>(std::max(2LL, value - value % 2));
-}
-
 ClipOutcome exportMovie(const Invocation& invocation, const PluginSession& plugin,
                         const Settings& settings, const MovieChoice& choice, ClipTask& task)
 {
     const std::string& clip = task.clip().path;
     MovieSpec spec;
     spec.choice = choice;
-    Settings decodeSettings = settings;
-    std::unique_ptr<ZanMovie::MovieReader> first = plugin.openReader(clip, settings);
+    // Square pixels, even sides: anamorphic pictures are desqueezed, and the
+    // decode is the smallest that still covers the movie.
+    FramedReader opened =
+        openFramed(invocation, plugin, clip, settings, {invocation.outputSize, true, true});
+    std::unique_ptr<ZanMovie::MovieReader> first = std::move(opened.reader);
+    const Settings& decodeSettings = opened.settings;
     const ZanMovie::MovieInfo info = first->info();
+    spec.width = opened.framing.width;
+    spec.height = opened.framing.height;
+    spec.source = opened.framing.source;
+    spec.target = opened.framing.target;
     const ClipFile output = clipFileFor(invocation, task, info.proxy);
     const std::string& path = output.path;
     const bool replacing = output.replacing;
@@ -68,26 +71,6 @@ ClipOutcome exportMovie(const Invocation& invocation, const PluginSession& plugi
     const std::vector<int> frames = framesToRead(invocation, info, clip);
     const int jobs = task.jobs();
     spec.threads = std::min(jobs, 16);
-
-    // The size every frame decodes to, for the settings; the height in
-    // proportion to the even width the movie has.
-    OutputSize size{info.width, info.height};
-    if (invocation.outputSize) {
-        OutputSize asked = *invocation.outputSize;
-        asked.width = even(asked.width);
-        size = outputSizeFor(asked, info.width, info.height, info.pixelAspect);
-    }
-    spec.width = even(size.width);
-    spec.height = even(size.height);
-    // The smallest decode that still covers the movie.
-    if (invocation.outputSize) {
-        const Settings smaller =
-            settingsForSize(invocation, plugin, info, {spec.width, spec.height}, settings);
-        if (smaller.size() != settings.size()) {
-            decodeSettings = smaller;
-            first = plugin.openReader(clip, decodeSettings);
-        }
-    }
     // The track counts on from the first frame exported, one label a frame
     // of the movie, and the burn-in shows the track's labels.
     std::optional<MovieTimecode> timecode;
@@ -131,14 +114,15 @@ ClipOutcome exportMovie(const Invocation& invocation, const PluginSession& plugi
             } else {
                 // A stand-in keeps the frame's place, and every later frame's.
                 failures.add(index, *failure);
-                picture = placeholderPicture(spec.width, spec.height, frame, frameFault(*failure));
+                // At the decode's size, so that the movie frames it as any.
+                picture = placeholderPicture(info.width, info.height, frame, frameFault(*failure));
             }
             if (burnInLayout) {
                 BurnInFrame shown{task.clip().name, &info.proxy, decoded, "", frame, fpsText};
                 if (timecode) {
                     shown.timecode = timecode->textAt(static_cast<long>(index));
                 }
-                burnIn(picture, spec.height, burnInLayout->textsFor(shown));
+                burnIn(picture, spec.source, spec.target.height, burnInLayout->textsFor(shown));
             }
             inFlight[index % window].emplace(spec, picture.rgb.data(), picture.width,
                                              picture.height);
@@ -157,6 +141,9 @@ ClipOutcome exportMovie(const Invocation& invocation, const PluginSession& plugi
     writer.finish();
     file.commit(invocation.noOverwrite ? AtomicFile::KeepExisting : AtomicFile::Replace);
     task.finishProgress();
+    if (invocation.mhl) {
+        sealWrittenFiles({path}, zanreadTool(), std::cerr);
+    }
 
     ClipOutcome outcome;
     outcome.output = path;
@@ -189,6 +176,9 @@ int runMovieExport(const Invocation& invocation, const PluginSession& plugin,
     }
     if (output.hasFrameToken()) {
         throw UsageError("{frame} numbers the files of an image sequence, not a movie");
+    }
+    if (invocation.colour.namesSceneOutput()) {
+        throw UsageError("--to-colorspace writes OpenEXR images; a movie is display-referred");
     }
     if (invocation.exrCompression) {
         throw UsageError("--exr-compression applies to .exr files, not to " + path);

@@ -42,14 +42,19 @@ int burnInScale(int movieHeight)
 
 void burnIn(DisplayPicture& picture, int movieHeight, const BurnInLayout::Texts& texts)
 {
+    burnIn(picture, PixelRect{0, 0, picture.width, picture.height}, movieHeight, texts);
+}
+
+void burnIn(DisplayPicture& picture, const PixelRect& shown, int shownHeight,
+            const BurnInLayout::Texts& texts)
+{
     // The movie's scale, in the picture's own pixels.
-    const double toPicture =
-        movieHeight > 0 ? static_cast<double>(picture.height) / movieHeight : 1;
+    const double toPicture = shownHeight > 0 ? static_cast<double>(shown.height) / shownHeight : 1;
     const int wanted =
-        std::max(1, static_cast<int>(std::lround(burnInScale(movieHeight) * toPicture)));
-    const int insetX = picture.width / 20;
-    const int insetY = picture.height / 20;
-    const int room = (picture.width - 2 * insetX) / 2; // for each text of a row
+        std::max(1, static_cast<int>(std::lround(burnInScale(shownHeight) * toPicture)));
+    const int insetX = shown.width / 20;
+    const int insetY = shown.height / 20;
+    const int room = (shown.width - 2 * insetX) / 2; // for each text of a row
     for (std::size_t corner = 0; corner < texts.size(); ++corner) {
         const std::string text = printable(texts[corner]);
         if (text.empty()) {
@@ -60,20 +65,21 @@ void burnIn(DisplayPicture& picture, int movieHeight, const BurnInLayout::Texts&
             --scale;
         }
         // Cut what still does not fit at the smallest scale.
-        std::string shown = text;
-        while (shown.size() > 1 && textWidth(shown, scale) + 2 * scale > room) {
-            shown.pop_back();
+        std::string cut = text;
+        while (cut.size() > 1 && textWidth(cut, scale) + 2 * scale > room) {
+            cut.pop_back();
         }
         const int pad = scale;
-        const int width = textWidth(shown, scale);
+        const int width = textWidth(cut, scale);
         const int height = kGlyphHeight * scale;
         const bool right = corner == BurnInLayout::TopRight || corner == BurnInLayout::BottomRight;
         const bool bottom =
             corner == BurnInLayout::BottomLeft || corner == BurnInLayout::BottomRight;
-        const int x = right ? picture.width - insetX - pad - width : insetX + pad;
-        const int y = bottom ? picture.height - insetY - pad - height : insetY + pad;
+        const int x = right ? shown.x + shown.width - insetX - pad - width : shown.x + insetX + pad;
+        const int y =
+            bottom ? shown.y + shown.height - insetY - pad - height : shown.y + insetY + pad;
         darken(picture, x - pad, y - pad, x + width + pad, y + height + pad);
-        drawText(picture.rgb.data(), picture.width, picture.height, x, y, shown, scale, kInk);
+        drawText(picture.rgb.data(), picture.width, picture.height, x, y, cut, scale, kInk);
     }
 }
 

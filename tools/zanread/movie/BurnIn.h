@@ -9,11 +9,16 @@
 
 #include "BurnInFields.h"
 #include "DisplayPicture.h"
+#include "Framing.h"
 
 namespace zanread {
 
 // picture: as decoded, before it is scaled to the movie's height.
 void burnIn(DisplayPicture& picture, int movieHeight, const BurnInLayout::Texts& texts);
+// The same inside the part of the picture the movie shows (a fill crops
+// it), which becomes shownHeight lines of the movie.
+void burnIn(DisplayPicture& picture, const PixelRect& shown, int shownHeight,
+            const BurnInLayout::Texts& texts);
 
 // The font's scale for a movie movieHeight lines high.
 int burnInScale(int movieHeight);

@@ -5,6 +5,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/dict.h>
 #include <libavutil/frame.h>
+#include <libavutil/imgutils.h>
 #include <libavutil/log.h>
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
@@ -47,24 +48,23 @@ struct PacketDeleter
     void operator()(AVPacket* p) const { av_packet_free(&p); }
 };
 
-// The converter of this thread for pictures width x height to the movie's
-// size and format, kept while they stay the same: making one costs about
-// as much as converting a frame.
-SwsContext* scalerFor(int width, int height, int movieWidth, int movieHeight, AVPixelFormat format)
+// The converter of this thread from planar RGB pictures width x height to
+// outWidth x outHeight of format, kept while they stay the same: making one
+// costs about as much as converting a frame.
+SwsContext* scalerFor(int width, int height, int outWidth, int outHeight, AVPixelFormat format)
 {
     struct Cached
     {
-        int width = 0, height = 0, movieWidth = 0, movieHeight = 0;
+        int width = 0, height = 0, outWidth = 0, outHeight = 0;
         AVPixelFormat format = AV_PIX_FMT_NONE;
         std::unique_ptr<SwsContext, ScalerDeleter> scaler;
     };
     thread_local Cached cached;
     if (cached.scaler && cached.width == width && cached.height == height &&
-        cached.movieWidth == movieWidth && cached.movieHeight == movieHeight &&
-        cached.format == format) {
+        cached.outWidth == outWidth && cached.outHeight == outHeight && cached.format == format) {
         return cached.scaler.get();
     }
-    cached.scaler.reset(sws_getContext(width, height, AV_PIX_FMT_GBRP16LE, movieWidth, movieHeight,
+    cached.scaler.reset(sws_getContext(width, height, AV_PIX_FMT_GBRP16LE, outWidth, outHeight,
                                        format, SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT,
                                        nullptr, nullptr, nullptr));
     if (!cached.scaler) {
@@ -76,8 +76,8 @@ SwsContext* scalerFor(int width, int height, int movieWidth, int movieHeight, AV
     sws_setColorspaceDetails(cached.scaler.get(), bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
     cached.width = width;
     cached.height = height;
-    cached.movieWidth = movieWidth;
-    cached.movieHeight = movieHeight;
+    cached.outWidth = outWidth;
+    cached.outHeight = outHeight;
     cached.format = format;
     return cached.scaler.get();
 }
@@ -114,28 +114,77 @@ MoviePicture::MoviePicture(const MovieSpec& spec, const std::uint16_t* rgb, int 
     tagBt709(*m_frame);
     check(av_frame_get_buffer(m_frame.get(), 0), "cannot make a movie frame");
 
+    const bool whole = spec.source.width == 0;
+    const PixelRect source = whole ? PixelRect{0, 0, width, height} : spec.source;
+    const PixelRect target = whole ? PixelRect{0, 0, spec.width, spec.height} : spec.target;
+    if (source.x < 0 || source.y < 0 || source.width < 1 || source.height < 1 ||
+        source.x > width - source.width || source.y > height - source.height) {
+        throw std::runtime_error("the movie's picture lies outside the decoded frame");
+    }
+    if (!(target == PixelRect{0, 0, spec.width, spec.height})) {
+        const std::ptrdiff_t linesizes[4] = {m_frame->linesize[0], m_frame->linesize[1],
+                                             m_frame->linesize[2], m_frame->linesize[3]};
+        check(av_image_fill_black(m_frame->data, linesizes, format, AVCOL_RANGE_MPEG, spec.width,
+                                  spec.height),
+              "cannot clear a movie frame");
+    }
+
     // libswscale reads planar RGB several times faster than interleaved:
-    // the picture is split into planes first (green, blue, red, as FFmpeg
-    // orders them).
-    // Kept by the thread from frame to frame: a picture's worth of fresh
-    // memory each time costs the kernel as much as the copy.
-    const std::size_t pixels = static_cast<std::size_t>(width) * height;
+    // the part shown is split into planes first (green, blue, red, as
+    // FFmpeg orders them), in memory the thread keeps from frame to frame
+    // (a picture's worth of fresh pages each time costs the kernel as much
+    // as the copy).
+    const std::size_t pixels = static_cast<std::size_t>(source.width) * source.height;
     thread_local std::vector<std::uint16_t> planes;
     planes.resize(pixels * 3);
     std::uint16_t* green = planes.data();
     std::uint16_t* blue = green + pixels;
     std::uint16_t* red = blue + pixels;
-    for (std::size_t i = 0; i < pixels; ++i) {
-        red[i] = rgb[3 * i];
-        green[i] = rgb[3 * i + 1];
-        blue[i] = rgb[3 * i + 2];
+    for (int y = 0; y < source.height; ++y) {
+        const std::uint16_t* row =
+            rgb + (static_cast<std::size_t>(source.y + y) * width + source.x) * 3;
+        const std::size_t at = static_cast<std::size_t>(y) * source.width;
+        for (int x = 0; x < source.width; ++x) {
+            red[at + x] = row[3 * x];
+            green[at + x] = row[3 * x + 1];
+            blue[at + x] = row[3 * x + 2];
+        }
     }
-    SwsContext* scaler = scalerFor(width, height, spec.width, spec.height, format);
-    const std::uint8_t* source[4] = {reinterpret_cast<const std::uint8_t*>(green),
-                                     reinterpret_cast<const std::uint8_t*>(blue),
-                                     reinterpret_cast<const std::uint8_t*>(red), nullptr};
-    const int sourceStride[4] = {width * 2, width * 2, width * 2, 0};
-    sws_scale(scaler, source, sourceStride, 0, height, m_frame->data, m_frame->linesize);
+    SwsContext* scaler =
+        scalerFor(source.width, source.height, target.width, target.height, format);
+    const std::uint8_t* from[4] = {reinterpret_cast<const std::uint8_t*>(green),
+                                   reinterpret_cast<const std::uint8_t*>(blue),
+                                   reinterpret_cast<const std::uint8_t*>(red), nullptr};
+    const int fromStride[4] = {source.width * 2, source.width * 2, source.width * 2, 0};
+    if (target == PixelRect{0, 0, spec.width, spec.height}) {
+        sws_scale(scaler, from, fromStride, 0, source.height, m_frame->data, m_frame->linesize);
+        return;
+    }
+    // Scaled on its own, then copied into place between the bars: libswscale
+    // may write a few pixels past the end of a row it scales.
+    std::unique_ptr<AVFrame, FrameDeleter> placed(av_frame_alloc());
+    if (!placed) {
+        throw std::runtime_error("out of memory for a movie frame");
+    }
+    placed->format = format;
+    placed->width = target.width;
+    placed->height = target.height;
+    check(av_frame_get_buffer(placed.get(), 0), "cannot make a movie frame");
+    sws_scale(scaler, from, fromStride, 0, source.height, placed->data, placed->linesize);
+    // The target's corner in each plane: its offsets are even, so they fall
+    // on whole chroma samples.
+    const AVPixFmtDescriptor* layout = av_pix_fmt_desc_get(format);
+    std::uint8_t* to[4] = {nullptr, nullptr, nullptr, nullptr};
+    for (int plane = 0; plane < 4 && m_frame->data[plane] != nullptr; ++plane) {
+        const bool chroma = plane == 1 || plane == 2;
+        const int x = chroma ? target.x >> layout->log2_chroma_w : target.x;
+        const int y = chroma ? target.y >> layout->log2_chroma_h : target.y;
+        to[plane] = m_frame->data[plane] +
+                    static_cast<std::ptrdiff_t>(y) * m_frame->linesize[plane] +
+                    x * layout->comp[0].step;
+    }
+    av_image_copy(to, m_frame->linesize, const_cast<const std::uint8_t**>(placed->data),
+                  placed->linesize, format, target.width, target.height);
 }
 
 void MovieWriter::ContextDeleter::operator()(AVCodecContext* context) const
