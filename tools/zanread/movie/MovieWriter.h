@@ -67,7 +67,7 @@ class MovieWriter
   public:
     // Opens path (a temporary name: the codec choice picks the muxer) and
     // writes the movie's header. Throws std::runtime_error saying why and
-    // naming the movie as the spec shows it.
+    // naming the movie by its shownAs name.
     MovieWriter(const std::string& path, const MovieSpec& spec);
     MovieWriter(const MovieWriter&) = delete;
     MovieWriter& operator=(const MovieWriter&) = delete;
