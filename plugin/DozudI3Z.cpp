@@ -1,6 +1,7 @@
 #include "DozudI3Z.h"
 
 #include "ClassicTextStream.h"
+#include "ClipRecording.h"
 #include "ColorDescription.h"
 #include "DecodeJob.h"
 #include "DecodeSettings.h"
@@ -874,6 +875,7 @@ ItemLabels clipItemLabels(const R3DSDK::Clip& clip)
     for (std::size_t i = 0; i < clip.MetadataCount(); ++i) {
         labels.emplace_back(clipPrefix + clip.MetadataItemKey(i), clip.MetadataItemAsString(i));
     }
+    appendRecordingLabels(clip, labels);
     return labels;
 }
 

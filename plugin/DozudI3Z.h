@@ -113,7 +113,8 @@ class DozudI3Z : public MovieReader
 };
 
 // The clip's items as string attributes: "RED/" and each key, and its text,
-// in the clip's order.
+// in the clip's order; then what it records beyond them (its parts and
+// markers, ClipRecording.h).
 ItemLabels clipItemLabels(const R3DSDK::Clip& clip);
 // Writes the clip's labels, then the frame's items, then the SDK version,
 // onto fb as string attributes.
