@@ -80,6 +80,7 @@ class DozudI3Z : public MovieReader
     void labelColor(ZanFB::FrameBuffer& fb, const AppliedColor& color);
     void labelDevelopment(ZanFB::FrameBuffer& fb, const AppliedColor& color);
     void noticeIgnoredDevelopment(const AppliedColor& color);
+    void labelMarker(ZanFB::FrameBuffer& fb, std::size_t frame);
 
     R3DSDK::Clip m_clip;
     // The clip's items as the labels every frame gets ("RED/" and the key,
@@ -109,6 +110,10 @@ class DozudI3Z : public MovieReader
     unsigned int m_ignoredDevelopmentTold;
     // The development settings this reader has labelled a frame with, alike.
     unsigned int m_developmentLabelled;
+    // The clip's markers, and whether this reader has labelled a frame
+    // inside one (whose label a frame outside them then takes back).
+    std::vector<R3DSDK::Marker> m_markers;
+    bool m_markerLabelled;
     const DozudI3ZIO* m_io;
 };
 

@@ -141,4 +141,29 @@ TEST(Parts, AMissingOrForeignPartIsALoadError)
     }
 }
 
+TEST(Markers, LabelTheClipAndEachFrameInsideOne)
+{
+    r3dclip::ClipSpec spec = partedSpec();
+    // SDK frames: a still frame inside a range, and one of its own.
+    spec.markers = {{true, 2, 2}, {false, 4, 6}, {true, 5, 5}};
+    const Descriptor d;
+    const auto movie = d.opened(clipIn("markers", spec));
+    const std::string clipLabel = "still 3; range 5-7; still 6";
+    EXPECT_EQ(attribute(movie->movieInfo().proxy, "RED/markers"), clipLabel);
+    // Host frames, decoded into one frame buffer in turn: a frame outside
+    // the markers loses the label of the one before.
+    const char* expected[] = {"<absent>", "<absent>", "still", "<absent>",
+                              "range",    "still",    "range", "<absent>"};
+    FrameBuffers fbs;
+    for (int frame = 1; frame <= 8; ++frame) {
+        decode(*movie, frame, fbs);
+        EXPECT_EQ(attribute(fbs.front(), "RED/frame/marker"), expected[frame - 1])
+            << "frame " << frame;
+        EXPECT_EQ(attribute(fbs.front(), "RED/markers"), clipLabel);
+    }
+    spec.markers.clear();
+    const auto plain = d.opened(clipIn("no-markers", spec));
+    EXPECT_EQ(attribute(plain->movieInfo().proxy, "RED/markers"), "<absent>");
+}
+
 } // namespace

@@ -111,6 +111,37 @@ TEST(ClipInParts, AMissingOrForeignPartIsRefusedWithRedsStatus)
     EXPECT_EQ(Clip(mixed.c_str()).Status(), LSNotAnR3DFile);
 }
 
+TEST(Markers, ReadBackInTheOrderOfTheirFirstFramesFromEveryPart)
+{
+    startSdk();
+    r3dclip::ClipSpec spec = partedSpec();
+    spec.markers = {{true, 8, 8}, {false, 2, 5}, {true, 0, 0}, {false, 7, 9}};
+    const std::string first = clipFolder("markers") + "/A002_C005_0101AA_001.R3D";
+    r3dclip::writeClip(first, spec);
+    Clip clip(part(first, 3).c_str());
+    ASSERT_EQ(clip.Status(), LSClipLoaded);
+    const struct
+    {
+        MarkerType type;
+        std::size_t start, end;
+    } expected[] = {{MarkerStillFrame, 0, 0},
+                    {MarkerSubClip, 2, 5},
+                    {MarkerSubClip, 7, 9},
+                    {MarkerStillFrame, 8, 8}};
+    ASSERT_EQ(clip.MarkerCount(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        Marker marker{};
+        ASSERT_TRUE(clip.GetMarker(i, marker));
+        EXPECT_EQ(marker.Type, expected[i].type) << i;
+        EXPECT_EQ(marker.StartFrameNumber, expected[i].start) << i;
+        EXPECT_EQ(marker.EndFrameNumber, expected[i].end) << i;
+    }
+    Marker none{MarkerSubClip, 99, 99};
+    EXPECT_FALSE(clip.GetMarker(4, none));
+    EXPECT_EQ(none.StartFrameNumber, 99u);
+    EXPECT_EQ(Clip(writeParted("no-markers").c_str()).MarkerCount(), 0u);
+}
+
 #if !ROZ_STANDIN_SDK_API_84
 
 // What IdentifyFile answers for each kind of file; R3D NE files load as
