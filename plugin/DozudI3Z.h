@@ -4,6 +4,7 @@
 // host's frame buffers and labels them.
 #pragma once
 
+#include "ClipSound.h"
 #include "ColorVersions.h"
 #include "Development.h"
 
@@ -52,6 +53,7 @@ class DozudI3Z : public MovieReader
     void imagesAtFrame(const ReadRequest& request, std::vector<ZanFB::FrameBuffer*>& fbs) override;
     void identifiersAtFrame(const ReadRequest& request, std::vector<std::string>& ids) override;
     std::size_t audioFillBuffer(const AudioReadRequest& request, AudioBuffer& buffer) override;
+    void audioConfigure(const AudioConfiguration& configuration) override;
     void flush() override;
     Movie* clone() const override;
 
@@ -73,6 +75,8 @@ class DozudI3Z : public MovieReader
     void setAttributes(ZanFB::FrameBuffer* fb);
 
     const MovieInfo& movieInfo() const { return m_info; }
+    // What the host last asked of the sound (audioConfigure).
+    AudioConfiguration audioConfiguration() const { return m_sound.configuration(); }
 
   private:
     int clampedFrame(int frame) const;
@@ -114,6 +118,9 @@ class DozudI3Z : public MovieReader
     // inside one (whose label a frame outside them then takes back).
     std::vector<R3DSDK::Marker> m_markers;
     bool m_markerLabelled;
+    // Whether the host asked for sound ("Audio"), and the clip's.
+    bool m_audioOn;
+    ClipSound m_sound;
     const DozudI3ZIO* m_io;
 };
 
