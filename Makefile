@@ -22,7 +22,7 @@ TSAN_TARGETS = roz_e3r reliability_concurrency_tests plugin_reader_tests sdk_dec
 # The plug-in, zanread and the tests labelled "api-shapes", against the
 # stand-in SDK in the API shape of RED's SDK 8.6 and later.
 SDK9_TARGETS = roz_e3r zanread plugin_reader_tests plugin_settings_tests zanread_end_to_end_tests \
-	sdk_develop_tests sdk_recording_tests plugin_recording_tests
+	sdk_develop_tests sdk_decode_tests sdk_core_tests sdk_recording_tests plugin_recording_tests
 
 .PHONY: all deps configure build test demo bench fuzz test-asan test-tsan test-memcheck test-sdk9 test-red-layout test-interop test-farm format clean
 

@@ -45,12 +45,13 @@ void readMetadata(const R3DSDK::Clip& clip)
 {
     for (std::size_t i = 0; i < clip.MetadataCount(); ++i) {
         const std::string key = clip.MetadataItemKey(i);
-        rozfuzz::check(clip.MetadataExists(key), "a listed item does not exist: " + key);
+        rozfuzz::check(clip.MetadataExists(key.c_str()), "a listed item does not exist: " + key);
         (void)clip.MetadataItemType(i);
         (void)clip.MetadataItemAsString(i);
         (void)clip.MetadataItemAsInt(i);
         (void)clip.MetadataItemAsFloat(i);
-        (void)clip.MetadataItemAsInt(key);
+        (void)clip.MetadataItemAsInt(key.c_str());
+        (void)clip.MetadataItemType(key.c_str());
     }
     // The two items the reader asks for by name, present or not.
     (void)clip.MetadataItemAsInt(R3DSDK::RMD_HDR_MODE);

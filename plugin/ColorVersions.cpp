@@ -69,6 +69,9 @@ const Values legacyOnlySpaces = {0, 2, 3, 6, 8, 9, 11, 12};
 // HybridLogGamma 19, Gamma 2.2 20, Gamma 2.6 21; DCIP3D65 18.
 const Values ipp2OnlyCurves = {19, 20, 21};
 const Values ipp2OnlySpaces = {18};
+// Version 1 knows neither DCIP3D65 nor DCIP3 16 and ProPhotoRGB 17, which
+// came with version 2.
+const Values spacesVersionOneLacks = {18, 16, 17};
 // The display curves: sRGB 8, HDR2084 14, BT1886 15, HybridLogGamma 19,
 // Gamma 2.2 20 and 2.6 21.
 const Values displayCurves = {8, 14, 15, 19, 20, 21};
@@ -79,7 +82,7 @@ const VersionRule versionRules[] = {
     {1,
      "Legacy",
      {{{9, 3}}, false, ipp2OnlyCurves, 0},
-     {{{15, 0}, {13, 2}}, false, ipp2OnlySpaces, 0}},
+     {{{15, 0}, {13, 2}}, false, spacesVersionOneLacks, 0}},
     {versionLegacy, "Legacy", {{}, false, ipp2OnlyCurves, 0}, {{}, false, ipp2OnlySpaces, 0}},
     // Rec709 1 is decoded as BT1886 15; Log3G10 18 and REDWideGamutRGB 15
     // are what an IPP2 camera records.
@@ -136,12 +139,15 @@ int decodeVersion(const ColorRequest& request, const ClipColor& clip)
     return clip.defaultVersion;
 }
 
+// The clip's own value stands in as the version takes any value: renamed
+// first (version 1 shows a clip's REDWideGamutRGB as CameraRGB).
 std::int32_t applied(const SettingRule& rule, std::int32_t value, std::int32_t clipsOwn)
 {
     value = rule.renamed(value);
     if (rule.knows(value)) {
         return value;
     }
+    clipsOwn = rule.renamed(clipsOwn);
     return rule.knows(clipsOwn) ? clipsOwn : rule.lastResort;
 }
 

@@ -8,11 +8,11 @@
 // REDR3D-x64.so, loaded at run time by InitializeSdk -- so that code written
 // against it builds unchanged against RED's own headers.
 //
-// The header comes in the two shapes RED's SDK has had: as written here,
-// that of 8.4, and that of 8.6 and later, which lacks the names marked
-// "[removed in 8.x]". The build writes the header of the shape it is
-// configured for (ROZ_STANDIN_SDK_API) and leaves those lines out of the
-// later one.
+// The header comes in the two shapes RED's SDK has had: that of 8.4, and
+// that of 8.6 and later, which lacks the names marked "[removed in 8.x]".
+// A line marked "[8.4 shape]" is in the first alone, one marked "[9 shape]"
+// in the second alone. The build writes the header of the shape it is
+// configured for (ROZ_STANDIN_SDK_API), without the lines of the other.
 //
 // RED's rule for object lifetimes holds here too, loudly: an SDK object
 // (Clip, Metadata) made while the SDK is not started, or still alive at the
@@ -59,6 +59,9 @@ enum ImageGammaCurve : std::int32_t
     ImageGammaRec709 = 1,
     ImageGammaREDspace = 2,
     ImageGammaREDlog = 3,
+    ImageGammaPDlog685 = 4,    // Legacy only
+    ImageGammaPDlog985 = 5,    // Legacy only
+    ImageGammaCustomPDlog = 6, // Legacy only: needs the Pdlog settings below
     ImageGammaREDgamma = 7,
     ImageGammaSRGB = 8,
     ImageGammaREDlogFilm = 9,
@@ -69,9 +72,9 @@ enum ImageGammaCurve : std::int32_t
     ImageGammaBT1886 = 15,
     ImageGammaLog3G12 = 16,
     ImageGammaLog3G10 = 18,
-    ImageGammaHybridLogGamma = 19, // IPP2 only [added in 9.0]
-    ImageGamma2_2 = 20,            // IPP2 only [added in 9.0]
-    ImageGamma2_6 = 21,            // IPP2 only [added in 9.0]
+    ImageGammaHybridLogGamma = 19, // IPP2 only
+    ImageGamma2_2 = 20,            // IPP2 only
+    ImageGamma2_6 = 21,            // IPP2 only
 };
 
 enum ImageColorSpace : std::int32_t
@@ -91,16 +94,17 @@ enum ImageColorSpace : std::int32_t
     ImageColorREDWideGamutRGB = 15,
     ImageColorDCIP3 = 16,
     ImageColorProPhotoRGB = 17,
-    ImageColorDCIP3D65 = 18, // IPP2 only [added in 9.0]
+    ImageColorDCIP3D65 = 18, // IPP2 only
 };
 
 // The image pipeline a decode runs. Legacy (1, and 2 with the FLUT) knows
-// every curve and colour space above but those marked "IPP2 only"; IPP2 (3)
-// ignores the Legacy-only ones
-// (CameraRGB, REDspace, the REDcolor and DRAGONcolor spaces; REDspace,
-// REDlog, the REDgamma curves) and decodes Rec709 gamma as BT1886;
+// every curve and colour space above but those marked "IPP2 only" (and
+// version 1 neither DCIP3 nor ProPhotoRGB); IPP2 (3) ignores the Legacy-only
+// ones (CameraRGB, REDspace, the REDcolor and DRAGONcolor spaces; REDspace,
+// REDlog, the PDlog and REDgamma curves) and decodes Rec709 gamma as BT1886;
 // Broadcast (4) is for clips recorded in broadcast mode and falls back to
-// IPP2 on any other clip.
+// IPP2 on any other clip. A Version that is none of these decodes in the
+// clip's DefaultColorVersion().
 enum ColorVersion : int
 {
     ColorVersion1 = 1,
@@ -290,20 +294,32 @@ class ImageProcessingSettings
   public:
     ImageProcessingSettings();
 
+    // Clips every number to its limits below and snaps the ISO, as a decode
+    // does; the Version and the enumerations are left as they are.
+    void CheckBounds();
+
     ColorVersion Version; // raised to the clip's minimum when below it
     ImageGammaCurve GammaCurve;
     ImageColorSpace ColorSpace;
     // Numbers outside their limits are clipped, not refused; the ISO is
-    // snapped to the nearest third stop from 50 to 25600.
+    // snapped to the nearest of RED's values from 50 to 25600 (to 12800 in
+    // 8.4), a tie to the lower.
     std::size_t ISO;
-    float Kelvin;               // white balance, 1700 to 10000
+    float Kelvin;               // white balance, 1700 to 100000
     float Tint;                 // -100 to 100, positive towards magenta
-    float ExposureCompensation; // stops, -7 to 7
+    float ExposureCompensation; // Legacy and IPP2: stops, -7 to 7
     float ExposureAdjust;       // IPP2 and Broadcast: stops, -8 to 8
     ToneMap OutputToneMap;      // IPP2, display-referred outputs only
     RollOff HighlightRollOff;   // IPP2, display-referred outputs only
-    float Saturation;           // 0 to 4, 1 leaves colours as they are
-    float Contrast;             // -1 to 1
+    float Saturation;           // Legacy: 0 to 4, 1 leaves colours as they are
+    float Contrast;             // Legacy: -1 to 1, 0 leaves the picture as it is
+    // ImageGammaCustomPDlog's curve: the 10-bit codes of black and of
+    // diffuse white, and the negative's gamma. Unset (0) when constructed:
+    // a decode on that curve needs 0 <= black < white <= 1023 and a gamma
+    // above 0 up to 4.
+    std::size_t PdlogBlackPoint;
+    std::size_t PdlogWhitePoint;
+    float PdlogGamma;
 };
 
 class HdrProcessingLimits
@@ -319,7 +335,7 @@ class HdrProcessingSettings
   public:
     HdrProcessingSettings();
 
-    HdrBlendAlgorithm BlendAlgorithm; // HDRx_MAGIC_MOTION when constructed
+    HdrBlendAlgorithm BlendAlgorithm; // HDRx_SIMPLE_BLEND when constructed
     float Bias;                       // 0 when constructed
 };
 
@@ -330,6 +346,8 @@ class VideoDecodeJob
   public:
     VideoDecodeJob();
 
+    // Both 0 when constructed, which no decode takes: every field must be
+    // set but ImageProcessing, HdrProcessing and OutputFrameMetadata.
     VideoDecodeMode Mode;
     VideoPixelType PixelType;
     // Rows are written packed, one after another: width times the pixel
@@ -338,7 +356,7 @@ class VideoDecodeJob
     std::size_t OutputBufferSize;
     std::size_t BytesPerRow;                  // 0 or the packed row length [removed in 8.6]
     ImageProcessingSettings* ImageProcessing; // null: the clip's own settings
-    HdrProcessingSettings* HdrProcessing;     // null: the SDK's default blend
+    HdrProcessingSettings* HdrProcessing;     // null: no blend, the main (A) track
     // Filled with the frame's own items by a decode that succeeds, from the
     // same read of the frame (GetFrameMetadata reads the frame again);
     // emptied by one that fails. Null: not wanted.
@@ -357,12 +375,18 @@ class Metadata
     Metadata& operator=(const Metadata&) = delete;
 
     // Texts are the set's own, valid until it is filled again or destroyed.
+    // Keys are looked up as on a Clip.
     std::size_t MetadataCount() const;
     const std::string& MetadataItemKey(std::size_t index) const;
     MetadataType MetadataItemType(std::size_t index) const;
     const std::string& MetadataItemAsString(std::size_t index) const;
     unsigned int MetadataItemAsInt(std::size_t index) const;
     float MetadataItemAsFloat(std::size_t index) const;
+    bool MetadataExists(const char* key) const;
+    MetadataType MetadataItemType(const char* key) const;
+    const std::string& MetadataItemAsString(const char* key) const;
+    unsigned int MetadataItemAsInt(const char* key) const;
+    float MetadataItemAsFloat(const char* key) const;
 
     class Items;
     Items& items() const { return *m_items; }
@@ -437,15 +461,19 @@ class Clip
     float VideoAudioFramerate() const;
 
     // The image processing settings the clip was recorded with, Version
-    // being the clip's default colour version.
-    bool GetDefaultImageProcessingSettings(ImageProcessingSettings& settings) const;
+    // being the clip's default colour version. With no clip loaded the
+    // settings are left alone, and the 8.4 shape answers false; the later
+    // shape answers nothing.
+    bool GetDefaultImageProcessingSettings(ImageProcessingSettings& settings) const; // [8.4 shape]
+    void GetDefaultImageProcessingSettings(ImageProcessingSettings& settings) const; // [9 shape]
     // The colour version the clip was recorded for (ColorVersion3 for IPP2
     // clips, ColorVersion2 for older ones), and the lowest one it accepts.
     ColorVersion DefaultColorVersion() const;
     ColorVersion MinimumColorVersion() const;
 
     // Clip metadata. Keys are looked up in any case of their letters; for a
-    // key the clip lacks the answers are the empty text, 0 and false. Any
+    // key the clip lacks (or a null one) the answers are the empty text, 0,
+    // false and MetadataTypeInvalid. Any
     // item answers as any type: a float as an int rounds, a string as an
     // int or float gives its length. Texts are the clip's own, valid until it is closed
     // or loaded again; they are handed out without a copy because a reader
@@ -456,10 +484,11 @@ class Clip
     const std::string& MetadataItemAsString(std::size_t index) const;
     unsigned int MetadataItemAsInt(std::size_t index) const;
     float MetadataItemAsFloat(std::size_t index) const;
-    bool MetadataExists(const std::string& key) const;
-    const std::string& MetadataItemAsString(const std::string& key) const;
-    unsigned int MetadataItemAsInt(const std::string& key) const;
-    float MetadataItemAsFloat(const std::string& key) const;
+    bool MetadataExists(const char* key) const;
+    MetadataType MetadataItemType(const char* key) const;
+    const std::string& MetadataItemAsString(const char* key) const;
+    unsigned int MetadataItemAsInt(const char* key) const;
+    float MetadataItemAsFloat(const char* key) const;
 
     // The items of one frame (zero-based index). Like RED's SDK, this
     // loads the frame from the file on every call; a decode hands out the
@@ -467,9 +496,11 @@ class Clip
     DecodeStatus GetFrameMetadata(Metadata& metadata, std::size_t frame) const;
 
     // Decodes frame (zero-based) into job.OutputBuffer. On an HDRx clip the
-    // two tracks are blended as job.HdrProcessing says.
+    // two tracks are blended as job.HdrProcessing says; without it, the
+    // main (A) track alone is decoded.
     DecodeStatus DecodeVideoFrame(std::size_t frame, const VideoDecodeJob& job) const;
-    // Decodes one video track of frame alone.
+    // Decodes one video track of frame alone (0 the main track, 1 the
+    // highlight track); with job.HdrProcessing both, blended.
     DecodeStatus VideoTrackDecodeFrame(std::size_t videoTrack, std::size_t frame,
                                        const VideoDecodeJob& job) const;
 

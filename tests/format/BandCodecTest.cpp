@@ -1,8 +1,13 @@
 #include "Fixtures.h"
 
+#include "BandLayout.h"
+#include "ProcessReads.h"
+#include "Wavelet.h"
 #include "r3dformat/BandCodec.h"
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 #include <random>
 
 using namespace fixtures;
@@ -192,6 +197,37 @@ TEST(BandCodec, ReducedDecodeKeepsPatchLevels)
     }
 }
 
+// A decode at reduction r reads the band's head and its coarsest levels
+// down to r, the band's first bandPrefixBytes, and nothing more.
+TEST(BandCodec, AReducedDecodeReadsOnlyTheLevelsItNeeds)
+{
+    r3dclip::ClipSpec spec = smallSpec(512, 136, 1);
+    spec.lossless = true;
+    spec.pattern = r3dclip::Pattern::Noise; // every level of some size
+    auto clip = openClip(makeClip("reduced-reads.r3d", spec));
+    ASSERT_TRUE(clip);
+    const Header& h = clip->header();
+    std::vector<std::uint8_t> bytes;
+    ASSERT_EQ(clip->readBand(0, 0, 0, bytes), FrameStatus::Ok);
+    r3dformat::BandLevels levels;
+    ASSERT_TRUE(r3dformat::readBandLevels(bytes.data(), bytes.size(), h.levels, levels));
+    // Beyond the band: reading /proc/self/io.
+    constexpr std::int64_t kSlack = 1024;
+    std::int64_t previous = std::int64_t(bytes.size()) + 1;
+    for (int r = 0; r <= int(h.levels); ++r) {
+        const auto prefix = std::int64_t(r3dformat::bandPrefixBytes(levels, r));
+        EXPECT_LT(prefix, previous) << "reduce " << r;
+        previous = prefix;
+        Band band = bandFor(h, 0, r);
+        const std::int64_t before = roztest::bytesReadSoFar();
+        ASSERT_EQ(clip->decodeBand(0, 0, 0, r, band.planes), FrameStatus::Ok);
+        const std::int64_t read = roztest::bytesReadSoFar() - before;
+        EXPECT_GE(read, prefix) << "reduce " << r;
+        EXPECT_LE(read, prefix + kSlack) << "reduce " << r;
+    }
+    EXPECT_EQ(r3dformat::bandPrefixBytes(levels, 0), bytes.size());
+}
+
 // Planes of every size class of band straight through the coder: exact
 // through the 5/3 at full size, within the quantiser's reach through the
 // 9/7, and at every reduction the size asked for, on noise (every
@@ -247,6 +283,194 @@ TEST(BandCodec, BandsRoundTripThroughTheCoder)
                     EXPECT_LE(worst, lossless ? 0 : 8);
                 }
             }
+        }
+    }
+}
+
+// One plane's samples coded as all four planes of a band.
+std::vector<std::uint8_t> encodeFourTimes(const std::vector<std::uint16_t>& plane,
+                                          std::size_t width,
+                                          const r3dformat::CodingOptions& options)
+{
+    const std::size_t rows = plane.size() / width;
+    const r3dformat::BandSource source{
+        {plane.data(), plane.data(), plane.data(), plane.data()}, width, rows, width};
+    return r3dformat::encodeBand(source, options);
+}
+
+r3dformat::band::Head headOf(const std::vector<std::uint8_t>& coded, std::uint32_t levels)
+{
+    r3dformat::band::Head head;
+    EXPECT_TRUE(r3dformat::band::readHead(coded.data(), coded.size(), levels, head));
+    return head;
+}
+
+// Without wavelet levels the 9/7 band is its samples quantised: the step is
+// the quality's, each sample's index is truncated towards zero and decodes
+// to the middle of its bin, 0 to 0.
+TEST(BandCodec, NineSevenIndicesAndTheirValuesAreTheDocumentedOnes)
+{
+    // Each 8 points of quality halve the step, from 1/16 of the range.
+    EXPECT_EQ(r3dformat::quantisationStep(1), 1.0f / 16);
+    for (int quality = 1; quality + 8 <= 100; ++quality) {
+        EXPECT_FLOAT_EQ(r3dformat::quantisationStep(quality + 8),
+                        r3dformat::quantisationStep(quality) / 2)
+            << quality;
+    }
+    EXPECT_EQ(r3dformat::quantisationStep(0), r3dformat::quantisationStep(1));
+    EXPECT_EQ(r3dformat::quantisationStep(101), r3dformat::quantisationStep(100));
+
+    // Offsets from mid-grey in steps, none at a bin's edge.
+    const double offsets[] = {0.0, 0.3, 0.97, 1.02, 1.6, 2.4, 7.9, -0.6, -1.03, -3.5, -12.2};
+    for (const int quality : {1, 60, 90, 100}) {
+        SCOPED_TRACE(quality);
+        const float step = r3dformat::quantisationStep(quality) * 65536.0f;
+        std::vector<std::uint16_t> samples;
+        std::vector<long> expected;
+        for (const double offset : offsets) {
+            const double value = std::clamp(32768.0 + std::round(offset * step), 0.0, 65535.0);
+            samples.push_back(std::uint16_t(value));
+            const double index = std::trunc((value - 32768.0) / step);
+            const double middle = index == 0 ? 0 : index + (index > 0 ? 0.5 : -0.5);
+            expected.push_back(std::lround(std::clamp(32768.0 + middle * step, 0.0, 65535.0)));
+        }
+        r3dformat::CodingOptions options;
+        options.quality = quality;
+        options.levels = 0;
+        const std::vector<std::uint8_t> coded = encodeFourTimes(samples, samples.size(), options);
+        EXPECT_EQ(headOf(coded, 0).level[0].step[0], step);
+        Band got(samples.size(), 1);
+        ASSERT_TRUE(r3dformat::decodeCodedBand(coded.data(), coded.size(), samples.size(), 1, 0, 0,
+                                               got.planes));
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            EXPECT_EQ(got.at(3, i, 0), expected[i]) << "offset " << offsets[i] << " steps";
+        }
+    }
+}
+
+// The steps in the head make an index of 1 add the same to the picture in
+// every subband: the quality's step over the subband's basis norm, the norm
+// measured here by synthesising the subband's impulse with the decoder's
+// own inverse transform.
+TEST(BandCodec, SubbandStepsGiveEveryIndexTheSameWeightInThePicture)
+{
+    constexpr std::uint32_t kLevels = 5;
+    constexpr std::size_t kSide = 512; // every basis function clear of the edges
+    r3dformat::CodingOptions options;
+    options.levels = kLevels;
+    const std::vector<std::uint8_t> coded =
+        encodeFourTimes(std::vector<std::uint16_t>(64 * 64, 32768), 64, options);
+    const r3dformat::band::Head head = headOf(coded, kLevels);
+    const double base = double(r3dformat::quantisationStep(options.quality)) * 65536.0;
+
+    std::vector<float> plane, work;
+    std::vector<std::uint16_t> out(kSide * kSide);
+    for (std::uint32_t k = 0; k <= kLevels; ++k) {
+        r3dformat::band::Subband subbands[3];
+        const std::uint32_t count = r3dformat::band::subbandsOf(kSide, kSide, kLevels, k, subbands);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const r3dformat::band::Subband& s = subbands[i];
+            SCOPED_TRACE(testing::Message()
+                         << "level " << s.level << " orientation " << s.orientation);
+            const double step = head.level[k].step[i];
+            // Large enough for the rounding to the codes not to matter,
+            // small enough for no code to clip.
+            const double amplitude = 12000.0 * step / base;
+            plane.assign(kSide * kSide, 0.0f);
+            plane[(s.y0 + s.height / 2) * kSide + s.x0 + s.width / 2] =
+                float(amplitude * r3dformat::wavelet::synthesisGain97(s.level, s.orientation, 0));
+            r3dformat::wavelet::inverse97(plane.data(), kSide, kSide, kSide, kLevels, work,
+                                          out.data(), kSide);
+            double energy = 0;
+            for (const std::uint16_t code : out) {
+                energy += (code - 32768.0) * (code - 32768.0);
+            }
+            EXPECT_NEAR(step * std::sqrt(energy) / amplitude, base, base * 1e-3);
+        }
+    }
+}
+
+// A level's coefficients take one byte each while their largest zigzagged
+// value is below 256, then two, and come back exactly either way.
+TEST(BandCodec, EachLevelTakesTheFewestBytesThatHoldItsLargestCoefficient)
+{
+    const struct
+    {
+        int coefficient; // the largest, of samples less 32768
+        std::uint32_t bytes;
+    } cases[] = {{127, 1}, {-128, 1}, {128, 2}, {-129, 2}, {-32768, 2}, {32767, 2}};
+    for (const auto& c : cases) {
+        const std::vector<std::uint16_t> samples = {32768, std::uint16_t(32768 + c.coefficient),
+                                                    32769, 32767};
+        r3dformat::CodingOptions options;
+        options.lossless = true;
+        options.levels = 0;
+        const std::vector<std::uint8_t> coded = encodeFourTimes(samples, samples.size(), options);
+        EXPECT_EQ(headOf(coded, 0).level[0].coefficientBytes, c.bytes) << c.coefficient;
+        Band got(samples.size(), 1);
+        ASSERT_TRUE(r3dformat::decodeCodedBand(coded.data(), coded.size(), samples.size(), 1, 0, 0,
+                                               got.planes));
+        for (int p = 0; p < 4; ++p) {
+            for (std::size_t i = 0; i < samples.size(); ++i) {
+                EXPECT_EQ(got.at(p, i, 0), samples[i]) << c.coefficient;
+            }
+        }
+    }
+}
+
+// Bands whose levels' CRCs are right but whose head does not describe them,
+// and the one edit resealing makes whole again.
+TEST(BandCodec, AHeadMustDescribeItsBandExactly)
+{
+    namespace band = r3dformat::band;
+    const auto lossless = [](std::size_t width, std::size_t rows, std::uint32_t levels) {
+        r3dformat::CodingOptions options;
+        options.lossless = true;
+        options.levels = levels;
+        std::vector<std::uint16_t> samples(width * rows);
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            samples[i] = std::uint16_t(30000 + 97 * i);
+        }
+        return encodeFourTimes(samples, width, options);
+    };
+    using Bytes = std::vector<std::uint8_t>;
+    const struct
+    {
+        const char* what;
+        std::size_t width, rows;
+        std::uint32_t levels;
+        std::function<void(Bytes&)> edit;
+        bool whole;
+        std::optional<bool> decodes; // none: either is sound
+    } cases[] = {
+        // A lossless band has no steps to give an unknown transform away.
+        {"transform 2", 16, 8, 2, [](Bytes& b) { b[0] = 2; }, false, false},
+        // One sample has no detail at level 1: its level holds nothing,
+        // and zstd would take no bytes at all for nothing.
+        {"an empty level recorded as 0 bytes", 1, 1, 1,
+         [](Bytes& b) {
+             const std::size_t at = band::kFixedHeadBytes + band::kLevelEntryBytes;
+             b.resize(b.size() - field<std::uint32_t>(b, at));
+             setField<std::uint32_t>(b, at, 0);
+         },
+         false, false},
+        // A decode reads the levels it needs and nothing after them.
+        {"a byte after the last level", 16, 8, 2, [](Bytes& b) { b.push_back(0); }, false, true},
+        {"the finest level changed", 16, 8, 2, [](Bytes& b) { b[b.size() - 3] ^= 0x40; }, true,
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes coded = lossless(c.width, c.rows, c.levels);
+        ASSERT_TRUE(r3dformat::bandIntact(coded.data(), coded.size(), c.levels));
+        c.edit(coded);
+        r3dformat::resealBand(coded.data(), coded.size(), c.levels);
+        EXPECT_EQ(r3dformat::bandIntact(coded.data(), coded.size(), c.levels), c.whole);
+        if (c.decodes) {
+            Band got(c.width, c.rows);
+            EXPECT_EQ(r3dformat::decodeCodedBand(coded.data(), coded.size(), c.width, c.rows,
+                                                 c.levels, 0, got.planes),
+                      *c.decodes);
         }
     }
 }

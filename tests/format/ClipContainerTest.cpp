@@ -96,6 +96,7 @@ TEST(ClipContainer, HeaderAndItemsRoundTrip)
         {R3DSDK::RMD_ORIGINAL_FILENAME, ItemType::String, ClipOnly, "roundtrip.r3d"},
         {R3DSDK::RMD_HDR_STOPS_OVER, ItemType::Float, Both, "2.5"},
         {R3DSDK::RMD_EXPOSURE_TIME, ItemType::Int, Both, "20000"}, // µs at 180 degrees
+        {"shutter_degrees", ItemType::Float, Both, "180"},
         {R3DSDK::RMD_RECORD_FRAMERATE, ItemType::Float, Both, "25"},
         {R3DSDK::RMD_LENS_FOCAL_LENGTH, ItemType::Int, Both, "50"}, // overridden in both
         {R3DSDK::RMD_FRAME_EDGE_TIMECODE, ItemType::String, FrameOnly, "01:00:01:01"},
@@ -136,9 +137,27 @@ TEST(ClipContainer, HeaderAndItemsRoundTrip)
     EXPECT_TRUE(frame.empty());
 }
 
+// RED's anamorphic_mode codes for the desqueeze factors it has one for; a
+// factor without one is told by pixel_aspect_ratio alone.
+TEST(ClipContainer, AnamorphicModeIsRedsCodeForThePixelAspect)
+{
+    const std::pair<float, int> modes[] = {{1.0f, 0}, {2.0f, 1}, {1.3f, 2}, {1.25f, 3},
+                                           {1.6f, 4}, {1.8f, 5}, {1.5f, 6}, {1.33f, -1}};
+    for (const auto& [aspect, mode] : modes) {
+        r3dclip::ClipSpec spec = smallSpec(16, 16, 1);
+        spec.pixelAspect = aspect;
+        auto clip = openClip(makeClip("anamorphic.r3d", spec));
+        ASSERT_TRUE(clip);
+        const Item* code = clip->findClipItem("anamorphic_mode");
+        EXPECT_EQ(code ? code->intValue : -1, mode) << aspect;
+        EXPECT_FLOAT_EQ(float(clip->findClipItem("pixel_aspect_ratio")->floatValue), aspect);
+    }
+}
+
 // RED's timecode forms, through the frames of written clips: drop-frame at
 // 29.97 (labels 00 and 01 skipped each minute but the tenth), and above 30
-// fps two frames a label, the second with '.' separators.
+// fps two frames a label, the second with '.' separators. Nikon's files
+// count at the playback rate, with three frame digits from 100 fps.
 TEST(ClipContainer, FramesCarryRedsTimecodeForms)
 {
     const struct
@@ -146,6 +165,7 @@ TEST(ClipContainer, FramesCarryRedsTimecodeForms)
         float fps;
         const char* start;
         std::vector<const char*> frames;
+        const char* file = "timecode.r3d";
     } cases[] = {
         {24, "00:59:59:22", {"00:59:59:22", "00:59:59:23", "01:00:00:00"}},
         {23.976f, "10:00:00:23", {"10:00:00:23", "10:00:01:00"}},
@@ -155,14 +175,20 @@ TEST(ClipContainer, FramesCarryRedsTimecodeForms)
         {60, "01:00:00:29", {"01:00:00:29", "01.00.00.29", "01:00:01:00", "01.00.01.00"}},
         {59.94f, "00:00:59;29", {"00:00:59;29", "00.00.59.29", "00:01:00;02"}},
         {48, "01:00:00:23", {"01:00:00:23", "01.00.00.23", "01:00:01:00"}},
+        {60, "01:00:00:58", {"01:00:00:58", "01:00:00:59", "01:00:01:00"}, "timecode.nev"},
+        {59.94f, "00:00:59;59", {"00:00:59;59", "00:01:00;04", "00:01:00;05"}, "timecode.nev"},
+        {59.94f, "00:09:59;59", {"00:09:59;59", "00:10:00;00"}, "timecode.nev"},
+        {120, "01:00:00:118", {"01:00:00:118", "01:00:00:119", "01:00:01:000"}, "timecode.nev"},
+        {100, "01:00:00:00", {"01:00:00:000", "01:00:00:001"}, "timecode.nev"},
+        {24, "01:00:00:23", {"01:00:00:23", "01:00:01:00"}, "timecode.nev"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.fps) + " fps from " + c.start);
+        SCOPED_TRACE(std::string(c.file) + " at " + std::to_string(c.fps) + " fps from " + c.start);
         r3dclip::ClipSpec spec = smallSpec(16, 16, int(c.frames.size()));
         spec.fps = c.fps;
         spec.edgeTimecode = c.start;
         spec.absoluteTimecode = "00:00:00:00";
-        auto clip = openClip(makeClip("timecode.r3d", spec));
+        auto clip = openClip(makeClip(c.file, spec));
         ASSERT_TRUE(clip);
         EXPECT_EQ(clip->findClipItem("start_edge_timecode")->stringValue, c.frames[0]);
         for (std::size_t f = 0; f < c.frames.size(); ++f) {

@@ -183,10 +183,13 @@ TEST(R3dclipTool, ColorVersionsAndNikonFiles)
         std::vector<std::string> options;
         int version, minimum;
         const char* kind;
+        int gamma = 18, space = 15; // the look: Log3G10 on REDWideGamutRGB
     } cases[] = {
+        // Version 1 came before Log3G10: REDlogFilm on REDWideGamutRGB.
+        {"version-one.r3d", {"--color-version", "1"}, 1, 1, "R3D", 9, 15},
         {"legacy.r3d", {"--color-version", "2"}, 2, 1, "R3D"},
         {"ipp2-only.r3d", {"--min-color-version", "3"}, 3, 3, "R3D"},
-        {"broadcast.r3d", {"--color-version=4", "--min-color-version", "2"}, 4, 2, "R3D"},
+        {"broadcast.r3d", {"--color-version=4", "--min-color-version", "2"}, 4, 2, "R3D", 15, 1},
         {"nikon.NEV", {}, 3, 3, "N-RAW"},
     };
     for (const Case& c : cases) {
@@ -199,6 +202,8 @@ TEST(R3dclipTool, ColorVersionsAndNikonFiles)
         EXPECT_EQ(doc["header"]["look"]["color_version"], c.version) << c.name;
         EXPECT_EQ(doc["header"]["look"]["min_color_version"], c.minimum) << c.name;
         EXPECT_EQ(doc["header"]["file_kind"], c.kind) << c.name;
+        EXPECT_EQ(doc["header"]["look"]["gamma_curve"], c.gamma) << c.name;
+        EXPECT_EQ(doc["header"]["look"]["color_space"], c.space) << c.name;
         EXPECT_EQ(item(doc["clip_items"], "clip_default_color_version")["value"], c.version);
     }
     // A Nikon file: Nikon's sensor and codec, none of RED's reel, camera or
@@ -308,7 +313,7 @@ TEST(R3dclipTool, BadUsageAndFailuresExitDifferently)
         {"make", out, "--hdrx", "--hdr-stops", "-1"},
         {"make", out, "--edge-timecode", "01:00:00:24"},
         {"make", out, "--absolute-timecode", "noon"},
-        {"make", out, "--color-version", "1"},
+        {"make", out, "--color-version", "0"},
         {"make", out, "--color-version", "5"},
         {"make", out, "--color-version", "2", "--min-color-version", "3"},
         {"make", out, "--min-color-version", "0"},

@@ -17,6 +17,8 @@ const int kAllCurves[] = {
     R3DSDK::ImageGammaRec709,
     R3DSDK::ImageGammaREDspace,
     R3DSDK::ImageGammaREDlog,
+    kGammaPDlog685,
+    kGammaPDlog985,
     R3DSDK::ImageGammaREDgamma,
     R3DSDK::ImageGammaSRGB,
     R3DSDK::ImageGammaREDlogFilm,
@@ -52,6 +54,9 @@ const Checkpoints kPublished[] = {
     {R3DSDK::ImageGammaLog3G12, {0, 0.120279, 0.333333, 0.469992, 0.581142}},
     {R3DSDK::ImageGammaREDlogFilm, {0.092864, 0.175686, 0.457320, 0.669599, 0.845121}},
     {R3DSDK::ImageGammaREDlog, {0, 0.149772, 0.637622, 1, 1.299110}},
+    // Printing-density logs: black 95, white 685 or 985 of 1023, gamma 0.6.
+    {kGammaPDlog685, {0.092864, 0.175686, 0.457320, 0.669599, 0.845121}},
+    {kGammaPDlog985, {0.092864, 0.389279, 0.745084, 0.962854, 1.139308}},
     // BT.2100 HLG for a 1000 cd/m2 display, x = 1 taken as 100 cd/m2 (a neutral):
     // the OETF of (x / 10)^(1 / 1.2).
     {kGammaHybridLogGamma, {0, 0.097400, 0.324781, 0.629620, 0.858397}},
@@ -145,12 +150,31 @@ TEST(Curves, StandInsStartAtZeroAndReachOne)
 
 TEST(Curves, UnknownValuesAreReported)
 {
-    for (int v : {-1, 4, 5, 6, 13, 17, 22, 1000}) {
+    for (int v : {-1, 13, 17, 22, 1000}) {
         EXPECT_FALSE(isKnownCurve(v)) << v;
         EXPECT_EQ(curveTableOf(v), nullptr) << v;
     }
     for (int v : kAllCurves) {
         EXPECT_TRUE(isKnownCurve(v)) << v;
+    }
+    // The custom PDlog is known, but its curve comes with each decode.
+    EXPECT_TRUE(isKnownCurve(kGammaCustomPDlog));
+    EXPECT_EQ(curveTableOf(kGammaCustomPDlog), nullptr);
+}
+
+// The custom PDlog is the printing-density log of its three numbers: with
+// PDlog685's it is PDlog685, and any other follows the formula.
+TEST(Curves, CustomPdlogFollowsItsBlackWhiteAndGamma)
+{
+    const double xs[5] = {0, 0.01, 0.18, 1, 4};
+    const double halfRange[5] = {0, 0.079090, 0.322736, 0.500489, 0.646905}; // {0, 512, 0.5}
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(pdlogEncode({95, 685, 0.6}, xs[i]), encodeCurve(kGammaPDlog685, xs[i]));
+        EXPECT_NEAR(pdlogEncode({0, 512, 0.5}, xs[i]), halfRange[i], 6e-7) << xs[i];
+    }
+    for (double x : {-0.05, 0.0, 0.02, 0.18, 3.0}) {
+        const PdlogCurve c{120, 900, 0.45};
+        EXPECT_NEAR(pdlogDecode(c, pdlogEncode(c, x)), x, 1e-9) << x;
     }
 }
 

@@ -130,7 +130,8 @@ TEST(Pipeline, UnknownOrNonsenseSettingsAreInvalidAndTouchNothing)
     const Pipeline bad[] = {
         make(7, R3DSDK::ImageGammaLinear, Output::Encoded),
         make(kAcesAp0Id, R3DSDK::ImageGammaLinear, Output::Encoded),
-        make(R3DSDK::ImageColorRec709, 4, Output::Encoded),
+        make(R3DSDK::ImageColorRec709, 13, Output::Encoded),
+        make(R3DSDK::ImageColorRec709, kGammaCustomPDlog, Output::Encoded), // no curve given
         make(R3DSDK::ImageColorRec709, 17, Output::SceneLinear),
         make(R3DSDK::ImageColorRec709, R3DSDK::ImageGammaRec709, Output::Encoded, nan),
         make(R3DSDK::ImageColorRec709, R3DSDK::ImageGammaRec709, Output::Encoded, 0.5f, 0),
@@ -143,6 +144,58 @@ TEST(Pipeline, UnknownOrNonsenseSettingsAreInvalidAndTouchNothing)
         EXPECT_FALSE(p.valid());
         EXPECT_EQ(run(p, in), in);
     }
+}
+
+// Saturation scales each colour's distance from its luminance in linear
+// light; contrast scales the distance from grey's code after the curve; the
+// custom PDlog is the curve of its three numbers, refused without them.
+TEST(Pipeline, LegacyLookFollowsItsFormulas)
+{
+    const std::vector<float> in = {0.3f, 0.2f, 0.1f, 0.05f, 0.4f, 0.9f, 0.18f, 0.18f, 0.18f};
+    const int rec709 = R3DSDK::ImageColorRec709;
+    const Matrix3 toRec709 = rgbToRgb(redWideGamutRgb(), *chromaticitiesOf(rec709));
+    const Matrix3 toXyz = rgbToXyz(*chromaticitiesOf(rec709));
+    const double w[3] = {toXyz.m[1][0], toXyz.m[1][1], toXyz.m[1][2]}; // about 0.2126 0.7152 0.0722
+    for (float saturation : {0.0f, 0.5f, 2.0f}) {
+        const Pipeline p(kRecorded, 800, 5600, 0, 0.5f, rec709, R3DSDK::ImageGammaLinear,
+                         Output::SceneLinear, {}, {saturation, 0, {}});
+        ASSERT_TRUE(p.valid());
+        const auto out = run(p, in);
+        for (std::size_t px = 0; px < 3; ++px) {
+            const Vector3 lin =
+                multiply(toRec709, Vector3{in[3 * px], in[3 * px + 1], in[3 * px + 2]});
+            const double y = w[0] * lin[0] + w[1] * lin[1] + w[2] * lin[2];
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(out[3 * px + c], y + saturation * (lin[c] - y), 2e-5)
+                    << "saturation " << saturation << " px " << px;
+        }
+    }
+    const double grey = encodeCurve(R3DSDK::ImageGammaRec709, 0.18);
+    for (float contrast : {-1.0f, -0.25f, 0.5f}) {
+        const Pipeline p(kRecorded, 800, 5600, 0, 0.5f, rec709, R3DSDK::ImageGammaRec709,
+                         Output::Encoded, {}, {1, contrast, {}});
+        ASSERT_TRUE(p.valid());
+        const auto out = run(p, in);
+        for (std::size_t px = 0; px < 3; ++px) {
+            const Vector3 lin =
+                multiply(toRec709, Vector3{in[3 * px], in[3 * px + 1], in[3 * px + 2]});
+            for (int c = 0; c < 3; ++c) {
+                const double y =
+                    std::clamp(encodeCurve(R3DSDK::ImageGammaRec709, lin[c]), 0.0, 1.0);
+                EXPECT_NEAR(out[3 * px + c],
+                            std::clamp(grey + (y - grey) * (1 + contrast), 0.0, 1.0), 4e-6)
+                    << "contrast " << contrast << " px " << px;
+            }
+        }
+    }
+    const auto withCurve = [&](int curve, PdlogCurve pdlog) {
+        return Pipeline(kRecorded, 800, 5600, 0, 0.5f, rec709, curve, Output::Encoded, {},
+                        {1, 0, pdlog});
+    };
+    EXPECT_EQ(run(withCurve(kGammaCustomPDlog, {95, 685, 0.6}), in),
+              run(withCurve(kGammaPDlog685, {}), in));
+    for (PdlogCurve unset : {PdlogCurve{}, PdlogCurve{685, 95, 0.6}, PdlogCurve{95, 685, 0}})
+        EXPECT_FALSE(withCurve(kGammaCustomPDlog, unset).valid());
 }
 
 TEST(Pipeline, ExposureAdjustIsAGainInStops)

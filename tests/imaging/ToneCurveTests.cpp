@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 using namespace r3dimaging;
 
@@ -31,6 +32,32 @@ double slopeInStopsAtGrey(int t)
 
 } // namespace
 
+// The parameters docs/image-pipeline.md gives the curves.
+TEST(ToneCurves, HaveTheirDocumentedParameters)
+{
+    const std::pair<int, double> contrasts[] = {{R3DSDK::ToneMap_Low, 1.1},
+                                                {R3DSDK::ToneMap_Medium, 1.2},
+                                                {R3DSDK::ToneMap_High, 1.35},
+                                                {R3DSDK::ToneMap_None, 1.0}};
+    for (const auto& [t, k] : contrasts) {
+        EXPECT_EQ(toneMapContrast(t), k) << t;
+        EXPECT_NEAR(slopeInStopsAtGrey(t), k, 1e-6) << t;
+    }
+    const std::pair<int, double> knees[] = {{R3DSDK::RollOff_None, 1.0},
+                                            {R3DSDK::RollOff_Hard, 0.9},
+                                            {R3DSDK::RollOff_Medium, 0.8},
+                                            {R3DSDK::RollOff_Soft, 0.7},
+                                            {R3DSDK::RollOff_Very_Soft, 0.6}};
+    for (const auto& [r, k] : knees) {
+        EXPECT_EQ(rollOffKnee(r), k) << r;
+        // The shoulder starts there, and not below.
+        EXPECT_EQ(rollOff(r, 0.999 * k, 1.0), 0.999 * k) << r;
+        if (k < 1.0) {
+            EXPECT_LT(rollOff(r, 1.001 * k, 1.0), 1.001 * k) << r;
+        }
+    }
+}
+
 TEST(ToneMap, KeepsGreyAndOrdersTheContrasts)
 {
     for (int t : kToneMaps) {
@@ -41,7 +68,6 @@ TEST(ToneMap, KeepsGreyAndOrdersTheContrasts)
     EXPECT_LT(slopeInStopsAtGrey(R3DSDK::ToneMap_None), slopeInStopsAtGrey(R3DSDK::ToneMap_Low));
     EXPECT_LT(slopeInStopsAtGrey(R3DSDK::ToneMap_Low), slopeInStopsAtGrey(R3DSDK::ToneMap_Medium));
     EXPECT_LT(slopeInStopsAtGrey(R3DSDK::ToneMap_Medium), slopeInStopsAtGrey(R3DSDK::ToneMap_High));
-    EXPECT_NEAR(slopeInStopsAtGrey(R3DSDK::ToneMap_Medium), 1.2, 1e-6);
     // More contrast: darker below grey, brighter above it.
     EXPECT_LT(toneMap(R3DSDK::ToneMap_High, 0.05), toneMap(R3DSDK::ToneMap_Low, 0.05));
     EXPECT_GT(toneMap(R3DSDK::ToneMap_High, 1.0), toneMap(R3DSDK::ToneMap_Low, 1.0));

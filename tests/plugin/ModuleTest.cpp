@@ -1,7 +1,8 @@
 // The module as a host meets it: loaded with dlopen, started with init
 // under a DOZUDI3Z_ARGS of the test's choosing, and released with destroy.
 // Built against RED's SDK too: only RED's names are used, and the tests that
-// need a started SDK skip when no REDR3D-x64.so is beside the plug-in.
+// need a started SDK skip when the module's SDK does not start from its own
+// folder.
 #include "StdoutCapture.h"
 
 #include <R3DSDK.h>
@@ -42,13 +43,6 @@ using ZanMovie::MovieReader;
 namespace {
 
 const std::string decoderPath = std::string(ROZ_PLUGIN_DIR) + "/REDR3D-x64.so";
-
-#define ROZ_REQUIRE_DECODER()                                                                      \
-    do {                                                                                           \
-        if (!fs::exists(decoderPath)) {                                                            \
-            GTEST_SKIP() << "no " << decoderPath << ": the SDK cannot start";                      \
-        }                                                                                          \
-    } while (false)
 
 // Sets or clears an environment variable for the life of the object.
 class ScopedEnv
@@ -117,6 +111,41 @@ bool sdkStarted(const RawModule& module)
     module.destroy(probe);
     return started;
 }
+
+// InitializeSdk's answer to the module started from its own folder, as the
+// module reports it: 0 when it hands out readers, otherwise the code of its
+// "Fail to initialize sdk" line. That a file named REDR3D-x64.so is there
+// says little: RED's SDK refuses one that is not its decoder (status 7).
+int moduleStartStatus()
+{
+    static const int status = [] {
+        ScopedEnv args("DOZUDI3Z_ARGS", std::nullopt);
+        ScopedEnv sdkPath("R3DSDKPATH", std::nullopt);
+        RawModule module;
+        MovieIO* io = module.create();
+        io->setPluginPath(ROZ_PLUGIN_MODULE);
+        StdoutCapture out;
+        io->init();
+        int answer = std::unique_ptr<MovieReader>(io->movieReader()) ? 0 : -1;
+        module.destroy(io);
+        const std::string failure = "R3DSDK: Fail to initialize sdk: error code=";
+        for (const std::string& line : out.lines()) {
+            if (line.rfind(failure, 0) == 0) {
+                answer = std::atoi(line.c_str() + failure.size());
+            }
+        }
+        return answer;
+    }();
+    return status;
+}
+
+#define ROZ_REQUIRE_STARTED_SDK()                                                                  \
+    do {                                                                                           \
+        if (moduleStartStatus() != 0) {                                                            \
+            GTEST_SKIP() << "the R3D SDK did not start from " << ROZ_PLUGIN_DIR << " (status "     \
+                         << moduleStartStatus() << "): no decoder at hand";                        \
+        }                                                                                          \
+    } while (false)
 
 std::map<std::string, std::string> settingAttributes(const MovieIO& io)
 {
@@ -193,7 +222,7 @@ TEST(Module, RegistersItsTypesAndDescribesItself)
     EXPECT_EQ(io.about(), "RED SDK " ROZ_R3DSDK_VERSION);
     EXPECT_EQ(io.movieWriter(), nullptr);
 
-    ROZ_REQUIRE_DECODER(); // readers only from a started SDK
+    ROZ_REQUIRE_STARTED_SDK(); // readers only from a started SDK
     std::unique_ptr<MovieReader> first(io.movieReader());
     std::unique_ptr<MovieReader> second(io.movieReader());
     ASSERT_NE(first, nullptr);
@@ -328,11 +357,16 @@ TEST_P(StartUp, StoresTheGivenSettingsAndReportsBadOnes)
     StdoutCapture out;
     MoviePlugin plugin(ROZ_PLUGIN_MODULE);
     std::vector<std::string> lines = out.lines();
-    // Without its decoder the SDK's start fails, and says so last.
-    const bool decoderAtHand = fs::exists(decoderPath);
-    if (!decoderAtHand) {
+    // A start that fails says so last: without a decoder file, with RED's
+    // status 2.
+    const int status = moduleStartStatus();
+    if (!fs::exists(decoderPath)) {
+        EXPECT_EQ(status, R3DSDK::ISR3DSDKLibraryNotFound);
+    }
+    if (status != R3DSDK::ISInitializeOK) {
         ASSERT_FALSE(lines.empty());
-        EXPECT_EQ(lines.back(), "R3DSDK: Fail to initialize sdk: error code=2");
+        EXPECT_EQ(lines.back(),
+                  "R3DSDK: Fail to initialize sdk: error code=" + std::to_string(status));
         lines.pop_back();
     }
 
@@ -347,7 +381,7 @@ TEST_P(StartUp, StoresTheGivenSettingsAndReportsBadOnes)
 
     // The SDK starts whatever the variable held, and readers carry the
     // settings as the descriptor holds them.
-    ROZ_REQUIRE_DECODER();
+    ROZ_REQUIRE_STARTED_SDK();
     std::unique_ptr<MovieReader> reader(plugin.io().movieReader());
     ASSERT_NE(reader, nullptr);
     if (c.stored.count("HdrBias")) {
@@ -449,7 +483,7 @@ TEST(StartUpSdk, NoPluginPathStartsNothingSilently)
 // refuses without looking at the variable.
 TEST(StartUpSdk, DecoderFoundThroughR3dsdkpathAfterThePluginsFolder)
 {
-    ROZ_REQUIRE_DECODER();
+    ROZ_REQUIRE_STARTED_SDK();
     ScopedEnv args("DOZUDI3Z_ARGS", std::nullopt);
     ScopedEnv sdkPath("R3DSDKPATH", std::string(ROZ_PLUGIN_DIR));
     const fs::path elsewhere =
@@ -483,7 +517,7 @@ TEST(StartUpSdk, DecoderFoundThroughR3dsdkpathAfterThePluginsFolder)
 // that never started must leave a started one working.
 TEST(StartUpSdk, OnlyAStartedDescriptorFinalizesTheSdk)
 {
-    ROZ_REQUIRE_DECODER();
+    ROZ_REQUIRE_STARTED_SDK();
     ScopedEnv args("DOZUDI3Z_ARGS", std::nullopt);
     ScopedEnv sdkPath("R3DSDKPATH", std::nullopt);
     RawModule module;
@@ -589,7 +623,7 @@ TEST(ReportLines, HaveReachedStandardOutputWhenInitReturns)
 
 TEST(ReportLines, HaveReachedStandardOutputWhenSetStringAttributeReturns)
 {
-    ROZ_REQUIRE_DECODER();
+    ROZ_REQUIRE_STARTED_SDK();
     ScopedEnv args("DOZUDI3Z_ARGS", std::nullopt);
     const std::string reached = reachedStdout([] {
         MovieIO* io = (new RawModule)->create();
@@ -617,6 +651,7 @@ fs::path writeTestClip(const std::string& name, r3dclip::ClipSpec spec)
 
 TEST(ModuleReader, OpensDecodesAndThrowsHostExceptions)
 {
+    ROZ_REQUIRE_STARTED_SDK();
     ScopedEnv args("DOZUDI3Z_ARGS", "--videoDecodeMode DECODE_HALF_RES_GOOD");
     r3dclip::ClipSpec spec;
     spec.width = 256;

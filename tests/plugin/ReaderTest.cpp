@@ -348,6 +348,7 @@ TEST(Open, PixelAspectIsTheClipsDesqueezeFactor)
         {"too large for a float", 1.0f, "1e40", 1.0f},
         {"not a number", 1.0f, "nan", 1.0f},
         {"text", 1.0f, "wide", 1.0f},
+        {"a number and text", 1.0f, "1.5x", 1.0f},
     };
     Descriptor d;
     for (const Case& c : cases) {
@@ -1487,7 +1488,7 @@ TEST(Threads, ReadersOfOneDescriptorDecodeAtOnce)
 
 struct VersionedClips
 {
-    std::string legacy, ipp2, ipp2Only, broadcast, dragonIpp2, nikon;
+    std::string versionOne, legacy, ipp2, ipp2Only, broadcast, broadcastIpp2Only, dragonIpp2, nikon;
 };
 
 const VersionedClips& versionedClips()
@@ -1506,10 +1507,12 @@ const VersionedClips& versionedClips()
             r3dclip::writeClip(path, s);
             return path;
         };
+        v.versionOne = write("cv_version_one.r3d", 1, 1);
         v.legacy = write("cv_legacy.r3d", 2, 1);
         v.ipp2 = write("cv_ipp2.r3d", 3, 1);
         v.ipp2Only = write("cv_ipp2_only.r3d", 3, 3);
         v.broadcast = write("cv_broadcast.r3d", 4, 1);
+        v.broadcastIpp2Only = write("cv_broadcast_ipp2_only.r3d", 4, 3);
         spec.sensor = "DRAGON S35";
         v.dragonIpp2 = write("cv_dragon_ipp2.r3d", 3, 1);
         v.nikon = write("cv_nikon.nev", 3, 3);
@@ -1657,7 +1660,15 @@ TEST(ColorVersion, ChoicesRunInLegacyWhereTheClipAllowsAndAreReplacedWhereNot)
         const char* gammaLabel;
         const char* spaceLabel;
         const char* notice; // the one line printed, after the clip's path; null: none
+        // The stand-in's 8.4 shape refuses the values RED added for IPP2.
+        bool mayBeRefused = false;
     } cases[] = {
+        // Version 1 knows no IPP2 choice and applies the clip's own
+        // REDlogFilm and REDWideGamutRGB as it renames them.
+        {&v.versionOne, rb6i, "ImageGammaHybridLogGamma", "ImageColorDCIP3D65", "Legacy",
+         "ImageGammaREDlog", "ImageColorCameraRGB",
+         " decodes in Legacy: ImageGammaHybridLogGamma is applied as ImageGammaREDlog, "
+         "ImageColorDCIP3D65 is applied as ImageColorCameraRGB"},
         {&v.legacy, rb6i, "ImageGammaREDgamma4", "ImageColorDRAGONcolor2", "Legacy",
          "ImageGammaREDgamma4", "ImageColorDRAGONcolor2", nullptr},
         {&v.legacy, rb6i, "ImageGammaLinear", nullptr, "Legacy", "ImageGammaLinear",
@@ -1670,6 +1681,10 @@ TEST(ColorVersion, ChoicesRunInLegacyWhereTheClipAllowsAndAreReplacedWhereNot)
          "ImageColorDRAGONcolor2", nullptr},
         {&v.ipp2, rb6i, "ImageGammaRec709", "ImageColorRec709", "IPP2", "ImageGammaBT1886",
          "ImageColorRec709", " decodes in IPP2: ImageGammaRec709 is applied as ImageGammaBT1886"},
+        // Legacy knows no IPP2 curve: the clip's own colour space gives way.
+        {&v.ipp2, rb6i, "ImageGamma2_6", "ImageColorREDcolor4", "IPP2", "ImageGamma2_6",
+         "ImageColorREDWideGamutRGB",
+         " decodes in IPP2: ImageColorREDcolor4 is applied as ImageColorREDWideGamutRGB", true},
         {&v.ipp2Only, rb6i, "ImageGammaREDgamma4", "ImageColorREDcolor3", "IPP2",
          "ImageGammaLog3G10", "ImageColorREDWideGamutRGB",
          " decodes in IPP2: ImageGammaREDgamma4 is applied as ImageGammaLog3G10, "
@@ -1686,6 +1701,9 @@ TEST(ColorVersion, ChoicesRunInLegacyWhereTheClipAllowsAndAreReplacedWhereNot)
          "ImageColorRec709", nullptr},
         {&v.broadcast, "PixelType_HalfFloat_RGB_ACES_Int", "ImageGammaLinear", nullptr, "Broadcast",
          "ImageGammaLinear", "ACES", nullptr},
+        // IPP2 is the clip's minimum, so still a version it accepts.
+        {&v.broadcastIpp2Only, rb6i, "ImageGammaLog3G10", nullptr, "IPP2", "ImageGammaLog3G10",
+         "ImageColorRec709", nullptr},
     };
     Descriptor d;
     for (const Case& c : cases) {
@@ -1699,18 +1717,24 @@ TEST(ColorVersion, ChoicesRunInLegacyWhereTheClipAllowsAndAreReplacedWhereNot)
         StdoutCapture out;
         reader->open(*c.clip, MovieInfo(), ReadRequest());
         FrameBuffers fbs;
-        decode(*reader, 1, fbs);
-        decode(*reader, 1, fbs);
-        const FrameBuffer& frame = fbs.front();
-        for (const FrameBuffer* fb : {&reader->movieInfo().proxy, &frame}) {
+        std::vector<const FrameBuffer*> labelled = {&reader->movieInfo().proxy};
+        try {
+            decode(*reader, 1, fbs);
+            decode(*reader, 1, fbs);
+            labelled.push_back(&fbs.front());
+        } catch (const ZanFB::IOException& error) {
+            EXPECT_TRUE(c.mayBeRefused) << error.what();
+        }
+        for (const FrameBuffer* fb : labelled) {
             EXPECT_EQ(attribute(*fb, "RED/Decode/ColorVersion"), c.version);
             EXPECT_EQ(attribute(*fb, "RED/Decode/ImageGammaCurve"), c.gammaLabel);
             EXPECT_EQ(attribute(*fb, "RED/Decode/ImageColorSpace"), c.spaceLabel);
         }
         // Said once, on the first decode; the settings read back as chosen.
         const std::vector<std::string> expected =
-            c.notice ? std::vector<std::string>{"DozudI3Z: " + *c.clip + c.notice}
-                     : std::vector<std::string>{};
+            c.notice && labelled.size() == 2
+                ? std::vector<std::string>{"DozudI3Z: " + *c.clip + c.notice}
+                : std::vector<std::string>{};
         EXPECT_EQ(out.lines(), expected);
         EXPECT_EQ(reader->getStringAttribute("ImageGammaCurve"),
                   ZanMovie::gammaCurveName(ZanMovie::gammaCurveFromName(c.gamma),
@@ -1824,6 +1848,7 @@ TEST(Development, EachSettingDecodesAsTheSdkWithItsFieldSetAndIsLabelledWhereApp
         {&v.ipp2, "HighlightRollOff", "RollOff_Soft", "RollOff_Soft", rollOff(3), 300},
         {&v.ipp2, "HighlightRollOff", "RollOff_Very_Soft", "RollOff_Very_Soft", rollOff(4), 400},
         {&v.legacy, "HighlightRollOff", "RollOff_Hard", "<absent>", rollOff(1), 100},
+        {&v.broadcast, "HighlightRollOff", "RollOff_Hard", "<absent>", rollOff(1), 100},
         {&v.ipp2, "OutputToneMap", "ToneMap_High", "<absent>", toneMap(2), 200,
          R3DSDK::PixelType_16Bit_RGB_Interleaved, R3DSDK::ImageGammaLog3G10},
         {&v.ipp2, "HighlightRollOff", "RollOff_Hard", "<absent>", rollOff(1), 100,
@@ -1848,8 +1873,11 @@ TEST(Development, EachSettingDecodesAsTheSdkWithItsFieldSetAndIsLabelledWhereApp
         auto reader = d.reader();
         reader->setStringAttribute("VideoDecodeMode", "DECODE_FULL_RES_PREMIUM");
         reader->setStringAttribute("VideoPixelType", ZanMovie::pixelTypeName(c.pixelType));
-        reader->setStringAttribute("ImageGammaCurve",
-                                   ZanMovie::gammaCurveName(c.gamma, c.pixelType));
+        // The curve as asked for, also where the pixel type reads it back
+        // as linear.
+        reader->setStringAttribute(
+            "ImageGammaCurve",
+            ZanMovie::gammaCurveName(c.gamma, R3DSDK::PixelType_16Bit_RGB_Interleaved));
         reader->setStringAttribute("ImageColorSpace", "ImageColorRec2020");
         reader->setStringAttribute(c.key, c.value);
         EXPECT_EQ(reader->getStringAttribute(c.key), c.value);
@@ -1972,10 +2000,16 @@ TEST(Development, LabelsFollowTheDecodeAttributesAndGoWithTheSetting)
     FrameBuffers legacyFbs;
     decode(*legacy, 1, legacyFbs);
     decode(*legacy, 1, legacyFbs);
+    // The same reader on another clip says it again, for that clip.
+    legacy->open(v.broadcast, MovieInfo(), ReadRequest());
+    decode(*legacy, 1, legacyFbs);
     EXPECT_EQ(out.lines(),
-              std::vector<std::string>{"DozudI3Z: " + v.legacy +
-                                       " decodes in Legacy: ExposureAdjust, OutputToneMap, "
-                                       "HighlightRollOff are ignored"});
+              (std::vector<std::string>{
+                  "DozudI3Z: " + v.legacy +
+                      " decodes in Legacy: ExposureAdjust, OutputToneMap, HighlightRollOff are "
+                      "ignored",
+                  "DozudI3Z: " + v.broadcast +
+                      " decodes in Broadcast: OutputToneMap, HighlightRollOff are ignored"}));
     EXPECT_EQ(attribute(legacyFbs.front(), "RED/Decode/ISO"), "400");
 }
 

@@ -63,6 +63,7 @@ struct NamesOfSetting
     const char* key;
     std::vector<const char*> names;
     const char* fallback;
+    bool development = false; // an empty text takes it back
 };
 
 const NamesOfSetting allNames[] = {
@@ -90,6 +91,15 @@ const NamesOfSetting allNames[] = {
       "ImageColorREDWideGamutRGB"},
      "ImageColorREDcolor4"},
     {"HdrBlendAlgorithm", {"HDRx_SIMPLE_BLEND", "HDRx_MAGIC_MOTION"}, "HDRx_MAGIC_MOTION"},
+    // RED's defaults.
+    {"OutputToneMap",
+     {"ToneMap_Low", "ToneMap_Medium", "ToneMap_High", "ToneMap_None"},
+     "ToneMap_Medium",
+     true},
+    {"HighlightRollOff",
+     {"RollOff_None", "RollOff_Hard", "RollOff_Medium", "RollOff_Soft", "RollOff_Very_Soft"},
+     "RollOff_Soft",
+     true},
 };
 
 TEST_F(Settings, EveryValueNameReadsBackAsItself)
@@ -122,7 +132,8 @@ TEST_F(Settings, UnrecognisedNamesSelectTheFallback)
             set("VideoPixelType", integerType);
             set(setting.key, known);
             set(setting.key, bad);
-            EXPECT_EQ(get(setting.key), setting.fallback) << setting.key << " '" << bad << "'";
+            EXPECT_EQ(get(setting.key), bad.empty() && setting.development ? "" : setting.fallback)
+                << setting.key << " '" << bad << "'";
         }
     }
 }
@@ -359,8 +370,9 @@ TEST(ColorVersionApi, WhatAnSdkLacksIsFoundAtCompileTimeAndFilledIn)
     EXPECT_EQ(ZanMovie::checkedClipColor({3, 7, 0, 0}).minimumVersion, 3);
 }
 
-// A clip recorded for version 1, which no clip writer here makes: its
-// renames are labelled as applied, and said.
+// A clip recorded for version 1: its renames are labelled as applied, and
+// said, also where the clip's own values stand in for a choice version 1
+// does not know.
 TEST(ColorVersionApi, VersionOneAppliesTheForerunnersOfNewerCurvesAndSpaces)
 {
     const ZanMovie::ClipColor versionOne{1, 1, 9, 15};
@@ -376,6 +388,18 @@ TEST(ColorVersionApi, VersionOneAppliesTheForerunnersOfNewerCurvesAndSpaces)
         ZanMovie::appliedColor({0x52423649, 0, 13, true}, versionOne);
     EXPECT_EQ(other.colorSpace, 2); // Rec2020 as REDspace
     EXPECT_FALSE(other.gammaReplaced);
+    const ZanMovie::AppliedColor unknown =
+        ZanMovie::appliedColor({0x52423649, 19, 18, true}, versionOne); // HLG on P3-D65
+    EXPECT_EQ(unknown.gammaCurve, 3);
+    EXPECT_EQ(unknown.colorSpace, 0);
+    // DCI-P3 and ProPhoto came with version 2: the clip's own space, as
+    // version 1 shows it, as the SDK applies it.
+    for (std::int32_t space : {16, 17, 18}) {
+        const ZanMovie::AppliedColor newer =
+            ZanMovie::appliedColor({0x52423649, 0, space, true}, versionOne);
+        EXPECT_EQ(newer.colorSpace, 0) << space;
+        EXPECT_TRUE(newer.colorSpaceReplaced) << space;
+    }
 }
 
 namespace colour_api {

@@ -1,53 +1,78 @@
-// The thread that finishes the last task of a TBB parallel loop wakes the
-// thread waiting for the loop through TBB's notify_waiters, and then returns
-// from it into the loop's own code: TBB's task templates, instantiated in
-// whatever module ran the loop (the decoder module, for its decodes). The
-// waiting thread may be far along by then. This program defines
-// notify_waiters itself and exports it, so the modules it loads call this
-// one, the executable coming first in the symbol search; it wakes the waiter
-// through TBB's and then, on threads that are held back, waits for the
-// host's word before it returns.
+// A task of a TBB parallel loop ends in the loop's own code: start_for's
+// finalize, a template instantiated in the module that ran the loop (the
+// decoder module, for its decodes), folds the loop's tree -- the last fold
+// wakes the thread waiting for the loop -- then gives the task's memory
+// back through TBB's deallocate and returns into the module. A worker can
+// be slow to make that return, and the woken thread far along by then.
 //
-// A worker takes part in a loop only if it wakes before the waiting thread
-// has done all the work itself, which on a busy machine it seldom does. So
-// the host thread also pauses briefly after each task it spawns, for a
-// worker to take that task.
+// This program defines deallocate and spawn itself and exports them, so the
+// modules it loads call these, the executable coming first in the symbol
+// search; each calls TBB's own.
+// - deallocate, called from the decoder's code on a worker for a task (not
+//   for one of the tree nodes that the fold frees on its way up): the
+//   worker has finished a task of the decoder's loop and its share of the
+//   loop is already counted, so holding it there cannot stall the loop:
+//   what it has not run yet is in its task pool, where the host thread
+//   takes it. It is held until the host's word, then checks that the code
+//   it returns into is still mapped.
+// - spawn, called from the decoder's code on the host thread: the host has
+//   just handed a task to TBB and waits, until a worker has finished one,
+//   before it can take that task back itself. So a worker takes part in
+//   every round however quiet the machine is.
+// The waits are bounded so that nothing can hang on them; the test fails
+// when a bound, far above what a loaded machine needs, runs out.
 #include "LateWorkers.h"
 
 #include <dlfcn.h>
+#include <oneapi/tbb/detail/_small_object_pool.h>
 #include <oneapi/tbb/detail/_task.h>
+#include <oneapi/tbb/partitioner.h>
 
-#include <atomic>
 #include <chrono>
-#include <cstdint>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
 #include <thread>
-
-namespace tbb::detail::r1 {
-__attribute__((visibility("default"))) void notify_waiters(std::uintptr_t waitContext);
-}
 
 namespace reliability {
 
 namespace {
 
-constexpr char kNotifyWaiters[] = "_ZN3tbb6detail2r114notify_waitersEm";
+constexpr char kDeallocate[] =
+    "_ZN3tbb6detail2r110deallocateERNS0_2d117small_object_poolEPvmRKNS2_14execution_dataE";
 constexpr char kSpawn[] = "_ZN3tbb6detail2r15spawnERNS0_2d14taskERNS2_18task_group_contextE";
-// How long the host thread leaves a task it spawned for a worker to take.
-constexpr std::chrono::microseconds kOfferTime{500};
-// The longest a worker is held back without the host's word.
-constexpr std::chrono::seconds kLongestHold{1};
+constexpr char kDecoderModule[] = "REDR3D-x64.so";
+// The longest anything waits for the other side.
+constexpr std::chrono::seconds kLongestWait{30};
 
-std::atomic<bool> g_holding{false};
-std::atomic<std::thread::id> g_host{};
-// Advanced by the host each time it lets the workers held back go.
-std::atomic<long> g_generation{0};
-std::atomic<long> g_heldBack{0};
-std::atomic<int> g_pausing{0};
-
-using NotifyWaiters = void (*)(std::uintptr_t);
+using Deallocate = void (*)(tbb::detail::d1::small_object_pool&, void*, std::size_t,
+                            const tbb::detail::d1::execution_data&);
 using Spawn = void (*)(tbb::detail::d1::task&, tbb::detail::d1::task_group_context&);
+
+struct Round
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool holding = false;
+    std::thread::id host;
+    // Advanced by the host each time it ends a round.
+    long generation = 0;
+    // Whether a worker has finished a task of the decoder's loops in this
+    // round.
+    bool workerTookPart = false;
+    // Workers inside deallocate now, and those of this round that the
+    // host's word let go.
+    int holdingNow = 0;
+    int letGo = 0;
+};
+
+Round& round()
+{
+    static Round state;
+    return state;
+}
 
 // TBB's own definition of one of its entry points.
 void* tbbEntry(const char* name)
@@ -60,9 +85,9 @@ void* tbbEntry(const char* name)
     return symbol;
 }
 
-NotifyWaiters tbbNotifyWaiters()
+Deallocate tbbDeallocate()
 {
-    static const auto tbb = reinterpret_cast<NotifyWaiters>(tbbEntry(kNotifyWaiters));
+    static const auto tbb = reinterpret_cast<Deallocate>(tbbEntry(kDeallocate));
     return tbb;
 }
 
@@ -72,67 +97,111 @@ Spawn tbbSpawn()
     return tbb;
 }
 
-bool onHostThread()
+// Whether code is the decoder module's. False for an address no module
+// maps any more.
+bool inDecoder(const void* code)
 {
-    return std::this_thread::get_id() == g_host.load();
+    Dl_info info;
+    if (dladdr(code, &info) == 0 || !info.dli_fname) {
+        return false;
+    }
+    const char* slash = std::strrchr(info.dli_fname, '/');
+    return std::strcmp(slash ? slash + 1 : info.dli_fname, kDecoderModule) == 0;
+}
+
+void holdBeforeReturningInto(const void* code)
+{
+    Round& r = round();
+    std::unique_lock<std::mutex> lock(r.mutex);
+    const long generation = r.generation;
+    r.workerTookPart = true;
+    ++r.holdingNow;
+    r.changed.notify_all();
+    const bool toldToGo =
+        r.changed.wait_for(lock, kLongestWait, [&] { return r.generation != generation; });
+    lock.unlock();
+    // Everything the round made is gone by now: the decoder must not be.
+    if (toldToGo && !inDecoder(code)) {
+        std::fprintf(stderr,
+                     "LateWorkers: a late worker is about to return into the decoder's "
+                     "code at %p, which is no longer mapped\n",
+                     code);
+        std::abort();
+    }
+    lock.lock();
+    if (toldToGo) {
+        ++r.letGo;
+    }
+    --r.holdingNow;
+    r.changed.notify_all();
 }
 
 } // namespace
 
 void holdBackWorkers()
 {
-    g_host = std::this_thread::get_id();
-    g_holding = true;
+    Round& r = round();
+    const std::lock_guard<std::mutex> lock(r.mutex);
+    r.host = std::this_thread::get_id();
+    r.holding = true;
 }
 
-long workersHeldBack()
+int awaitLateWorkers()
 {
-    return g_heldBack.load();
-}
-
-void awaitLateWorkers()
-{
-    ++g_generation;
-    while (g_pausing.load() > 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    // The last of them may not yet have made its return.
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    Round& r = round();
+    std::unique_lock<std::mutex> lock(r.mutex);
+    ++r.generation;
+    r.changed.notify_all();
+    r.changed.wait_for(lock, kLongestWait, [&] { return r.holdingNow == 0; });
+    const int late = r.letGo;
+    r.letGo = 0;
+    r.workerTookPart = false;
+    return late;
 }
 
 void releaseWorkers()
 {
-    g_holding = false;
+    {
+        Round& r = round();
+        const std::lock_guard<std::mutex> lock(r.mutex);
+        r.holding = false;
+    }
     awaitLateWorkers();
 }
 
 } // namespace reliability
 
-void tbb::detail::r1::notify_waiters(std::uintptr_t waitContext)
+void tbb::detail::r1::deallocate(d1::small_object_pool& pool, void* task, std::size_t bytes,
+                                 const d1::execution_data& ed)
 {
     using namespace reliability;
-    if (!g_holding.load() || onHostThread()) {
-        tbbNotifyWaiters()(waitContext);
-        return;
+    const void* caller = __builtin_return_address(0);
+    bool hold = false;
+    {
+        Round& r = round();
+        const std::lock_guard<std::mutex> lock(r.mutex);
+        hold = r.holding && std::this_thread::get_id() != r.host && bytes != sizeof(d1::tree_node);
     }
-    // Counted before the waiter wakes, so that it cannot miss this thread.
-    const long generation = g_generation.load();
-    ++g_pausing;
-    ++g_heldBack;
-    tbbNotifyWaiters()(waitContext);
-    const auto giveUp = std::chrono::steady_clock::now() + kLongestHold;
-    while (g_generation.load() == generation && std::chrono::steady_clock::now() < giveUp) {
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    if (hold && inDecoder(caller)) {
+        holdBeforeReturningInto(caller);
     }
-    --g_pausing;
+    tbbDeallocate()(pool, task, bytes, ed);
 }
 
 void tbb::detail::r1::spawn(d1::task& task, d1::task_group_context& context)
 {
     using namespace reliability;
+    const void* caller = __builtin_return_address(0);
     tbbSpawn()(task, context);
-    // Once a worker is held back there is none to offer the task to.
-    if (g_holding.load() && onHostThread() && g_pausing.load() == 0) {
-        std::this_thread::sleep_for(kOfferTime);
+    Round& r = round();
+    std::unique_lock<std::mutex> lock(r.mutex);
+    if (!r.holding || r.workerTookPart || std::this_thread::get_id() != r.host) {
+        return;
     }
+    lock.unlock();
+    if (!inDecoder(caller)) {
+        return;
+    }
+    lock.lock();
+    r.changed.wait_for(lock, kLongestWait, [&] { return r.workerTookPart; });
 }

@@ -1,23 +1,24 @@
-// Holds TBB's worker threads back just after they finish a parallel loop,
-// as a busy machine can: see LateWorkers.cpp.
+// Makes TBB's worker threads late out of the decoder's parallel loops, by
+// construction rather than by waiting for a busy machine: see
+// LateWorkers.cpp.
 #pragma once
 
 namespace reliability {
 
-// From now on, every thread but the calling one that wakes the caller of a
-// TBB parallel loop is held back before it returns into the loop's code,
-// until the calling thread next calls awaitLateWorkers (or for a second at
-// most, so that nothing can hang on it).
+// From now on, in every round:
+// - the calling thread (the host), once it has handed a task of one of the
+//   decoder's parallel loops to TBB, waits until a worker has finished one;
+// - every worker that finishes a task of the decoder's loops is held back
+//   just before it returns into the decoder's code, until the host calls
+//   awaitLateWorkers.
 void holdBackWorkers();
 
-// How many times a worker was held back so far.
-long workersHeldBack();
+// Ends the round: lets the workers held back go, waits until each of them
+// has checked that the code it returns into is still mapped (the process
+// aborts, saying so, when it is not), and answers how many there were.
+int awaitLateWorkers();
 
-// Lets the workers held back so far go on, and waits until they have
-// returned into the loop's code. Holding back goes on.
-void awaitLateWorkers();
-
-// Stops the holding back and lets every worker go, as awaitLateWorkers does.
+// Stops the holding back and ends the round as awaitLateWorkers does.
 void releaseWorkers();
 
 } // namespace reliability

@@ -2,9 +2,9 @@
 // they run for the decoder's parallel loops is the decoder module's own.
 // Each round here is a host's whole use of the plug-in -- loaded, a reader
 // decoding, everything destroyed, the last FinalizeSdk, the plug-in unloaded
-// -- while the workers that finished the decoder's loops are held back on
-// their way back into its code (LateWorkers.cpp), as a busy machine can hold
-// them. Had the decoder been unmapped by then, the process would crash.
+// -- while workers that finished tasks of the decoder's loops are held back
+// on their way back into its code (LateWorkers.cpp), as a busy machine can
+// hold them. Had the decoder been unmapped by then, the process would die.
 #include "LateWorkers.h"
 #include "Support.h"
 
@@ -13,11 +13,13 @@
 #include <ZanMovie/MoviePlugin.h>
 
 #include <gtest/gtest.h>
+#include <oneapi/tbb/global_control.h>
+#include <oneapi/tbb/info.h>
+#include <oneapi/tbb/task_arena.h>
 
-#include <chrono>
+#include <algorithm>
 #include <memory>
 #include <string>
-#include <thread>
 
 using namespace reliability;
 using ZanMovie::MovieInfo;
@@ -47,35 +49,31 @@ void runRound(const std::string& clip)
 
 TEST(LateWorkers, FindTheDecoderStillMappedAfterTheLastFinalize)
 {
-    if (std::thread::hardware_concurrency() < 2) {
-        GTEST_SKIP() << "one processor: TBB starts no workers";
-    }
-    // Frames big enough that a woken worker finds work left to take.
+    // A worker to make late even where this process may use one processor
+    // only: TBB would start none there.
+    const int threads = std::max(2, oneapi::tbb::info::default_concurrency());
+    oneapi::tbb::global_control parallelism(oneapi::tbb::global_control::max_allowed_parallelism,
+                                            std::size_t(threads));
+    oneapi::tbb::task_arena arena(threads);
+    // Frames big enough that the decoder's loops hand out several tasks.
     r3dclip::ClipSpec spec = smallSpec(3);
     spec.width = 512;
     spec.height = 272;
     const std::string clip = makeClip("late-workers.r3d", spec);
     QuietStdout quiet;
     holdBackWorkers();
-    // Each worker held back returns only after the round's last FinalizeSdk,
-    // so one alone would crash a process whose decoder was unmapped. How
-    // often a worker finishes a loop last depends on what else the machine
-    // runs (one round in ten on two busy cores): the rounds go on until a
-    // few were held back, within a bound far above what a busy machine
-    // needs.
-    constexpr long kEnough = 5;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    int round = 0;
-    for (; workersHeldBack() < kEnough && std::chrono::steady_clock::now() < deadline; ++round) {
+    // Every round makes at least one worker late, whatever else the
+    // machine runs; each of them alone would crash a process whose decoder
+    // had been unmapped.
+    constexpr int kRounds = 10;
+    for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        runRound(clip);
+        arena.execute([&] { runRound(clip); });
         // Everything is gone: the workers held back in this round return
         // only now, into the decoder's code, which must still be there.
-        awaitLateWorkers();
+        EXPECT_GE(awaitLateWorkers(), 1) << "no worker of the decoder's loops was held back";
     }
     releaseWorkers();
-    EXPECT_GE(workersHeldBack(), kEnough) << "the workers were late " << workersHeldBack()
-                                          << " times in " << round << " rounds: they proved little";
 }
 
 } // namespace

@@ -9,9 +9,12 @@
 #include <r3dclip/ClipSpec.h>
 #include <r3dformat/Clip.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <string>
+#include <vector>
 
 using namespace R3DSDK;
 using namespace sdktest;
@@ -130,33 +133,101 @@ TEST(ClipMetadata, ClipItemsAreListedAndFoundByKey)
     const struct
     {
         const char* key;
+        MetadataType type;
         const char* text;
         unsigned int asInt;
         float asFloat;
     } conversions[] = {
-        {RMD_ISO, "800", 800u, 800.0f},
-        {"ISO", "800", 800u, 800.0f},
-        {"Hdr_Mode", "0", 0u, 0.0f},
-        {RMD_FRAMERATE, "23.976", 24u, 23.976f},              // a float as an int rounds
-        {RMD_WHITE_BALANCE_TINT, "-2.5", 4294967293u, -2.5f}, // to -3, unsigned
-        {RMD_WHITE_BALANCE_KELVIN, "5600", 5600u, 5600.0f},   // no padding
-        {RMD_REEL_ID, "B042", 4u, 4.0f},                      // a string as a number: its length
-        {"SENSOR_name", "MONSTRO 8K VV", 13u, 13.0f},
+        {RMD_ISO, MetadataTypeInt, "800", 800u, 800.0f},
+        {"ISO", MetadataTypeInt, "800", 800u, 800.0f},
+        {"Hdr_Mode", MetadataTypeInt, "0", 0u, 0.0f},
+        {RMD_FRAMERATE, MetadataTypeFloat, "23.976", 24u, 23.976f}, // a float as an int rounds
+        {RMD_WHITE_BALANCE_TINT, MetadataTypeFloat, "-2.5", 4294967293u, -2.5f}, // -3, unsigned
+        {RMD_WHITE_BALANCE_KELVIN, MetadataTypeFloat, "5600", 5600u, 5600.0f},   // no padding
+        {RMD_REEL_ID, MetadataTypeString, "B042", 4u, 4.0f}, // a string as a number: its length
+        {"SENSOR_name", MetadataTypeString, "MONSTRO 8K VV", 13u, 13.0f},
     };
     for (const auto& c : conversions) {
         SCOPED_TRACE(c.key);
         EXPECT_TRUE(clip.MetadataExists(c.key));
+        EXPECT_EQ(clip.MetadataItemType(c.key), c.type);
         EXPECT_EQ(clip.MetadataItemAsString(c.key), c.text);
         EXPECT_EQ(clip.MetadataItemAsInt(c.key), c.asInt);
         EXPECT_FLOAT_EQ(clip.MetadataItemAsFloat(c.key), c.asFloat);
     }
 
-    // Keys and indices the clip lacks.
-    EXPECT_FALSE(clip.MetadataExists("no_such_item"));
-    EXPECT_EQ(clip.MetadataItemAsString("no_such_item"), "");
-    EXPECT_EQ(clip.MetadataItemAsInt("no_such_item"), 0u);
+    // Keys and indices the clip lacks; a null key is one.
+    for (const char* missing : {"no_such_item", "", static_cast<const char*>(nullptr)}) {
+        EXPECT_FALSE(clip.MetadataExists(missing));
+        EXPECT_EQ(clip.MetadataItemType(missing), MetadataTypeInvalid);
+        EXPECT_EQ(clip.MetadataItemAsString(missing), "");
+        EXPECT_EQ(clip.MetadataItemAsInt(missing), 0u);
+        EXPECT_EQ(clip.MetadataItemAsFloat(missing), 0.0f);
+    }
     EXPECT_EQ(clip.MetadataItemKey(clip.MetadataCount()), "");
     EXPECT_EQ(clip.MetadataItemAsString(clip.MetadataCount()), "");
+}
+
+// A set of items answers by key as a clip does: each item of a frame found
+// under its key in capitals, with the answers it gives by index.
+TEST(ClipMetadata, AFramesItemsAreFoundByKey)
+{
+    const Clip& clip = fixtureClip(Fixture::FrameItems);
+    Metadata set;
+    ASSERT_EQ(clip.GetFrameMetadata(set, 1), DSDecodeOK);
+    ASSERT_GT(set.MetadataCount(), 2u);
+    for (std::size_t i = 0; i < set.MetadataCount(); ++i) {
+        std::string key = set.MetadataItemKey(i);
+        SCOPED_TRACE(key);
+        for (char& c : key)
+            c = char(std::toupper(static_cast<unsigned char>(c)));
+        EXPECT_TRUE(set.MetadataExists(key.c_str()));
+        EXPECT_EQ(set.MetadataItemType(key.c_str()), set.MetadataItemType(i));
+        EXPECT_EQ(set.MetadataItemAsString(key.c_str()), set.MetadataItemAsString(i));
+        EXPECT_EQ(set.MetadataItemAsInt(key.c_str()), set.MetadataItemAsInt(i));
+        EXPECT_EQ(set.MetadataItemAsFloat(key.c_str()), set.MetadataItemAsFloat(i));
+    }
+    EXPECT_EQ(set.MetadataItemAsString(RMD_FRAME_EDGE_TIMECODE), "01:00:00:01");
+    EXPECT_EQ(set.MetadataItemType("slate"), MetadataTypeString);
+    EXPECT_FALSE(set.MetadataExists(RMD_START_EDGE_TIMECODE)); // a clip item only
+    EXPECT_FALSE(set.MetadataExists(nullptr));
+    EXPECT_EQ(set.MetadataItemType(static_cast<const char*>(nullptr)), MetadataTypeInvalid);
+    EXPECT_EQ(set.MetadataItemAsInt("no_such_item"), 0u);
+}
+
+// Above 30 fps RED's cameras count two frames a label, Nikon's every frame;
+// the SDK reads Nikon's N-RAW files from 9.0 on.
+TEST(ClipMetadata, NikonTimecodeRunsAtThePlaybackRate)
+{
+    const struct
+    {
+        const char* file;
+        std::vector<std::string> labels;
+    } cases[] = {
+        {"sixty.r3d", {"01:00:00:00", "01.00.00.00", "01:00:00:01"}},
+        {"sixty.nev", {"01:00:00:00", "01:00:00:01", "01:00:00:02"}},
+    };
+    startSdk();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        r3dclip::ClipSpec spec = fixtureSpec(Fixture::Tiny);
+        spec.frames = int(c.labels.size());
+        spec.fps = 60;
+        spec.colorVersion = 3; // Nikon's files are IPP2
+        const std::string path = scratchFile(c.file);
+        r3dclip::writeClip(path, spec);
+        const Clip clip(path.c_str());
+        if (ROZ_STANDIN_SDK_API_84 && std::string(c.file).find(".nev") != std::string::npos) {
+            EXPECT_EQ(clip.Status(), LSNotAnR3DFile);
+            continue;
+        }
+        ASSERT_EQ(clip.Status(), LSClipLoaded);
+        for (std::size_t frame = 0; frame < c.labels.size(); ++frame) {
+            Metadata set;
+            ASSERT_EQ(clip.GetFrameMetadata(set, frame), DSDecodeOK);
+            EXPECT_EQ(set.MetadataItemAsString(RMD_FRAME_EDGE_TIMECODE), c.labels[frame]) << frame;
+        }
+    }
 }
 
 TEST(ClipMetadata, FrameItemsBelongToTheirFrame)
@@ -232,8 +303,9 @@ TEST(ClipMetadata, ADecodeDeliversTheFramesItemsFromItsOneRead)
                 // Beyond the frame itself: its index entries, and reading
                 // /proc/self/io.
                 const auto slack = std::int64_t(4096);
-                // A one-track decode on an HDRx clip reads one track.
-                if (fixture != Fixture::Hdrx || track < 0) {
+                // Without HDR settings an HDRx clip decodes one track, and
+                // reads that one alone.
+                if (fixture != Fixture::Hdrx) {
                     EXPECT_GE(decodeRead, std::int64_t(stored));
                 }
                 EXPECT_LE(decodeRead, std::int64_t(stored) + slack);

@@ -46,7 +46,7 @@ TEST(ColorVersions, ClipsSayTheirVersionsAndTheirDefaultSettingsCarryIt)
         EXPECT_EQ(clip->MinimumColorVersion(), v.minColorVersion) << v.name;
         EXPECT_EQ(clip->MetadataItemAsInt("clip_default_color_version"), v.colorVersion);
         ImageProcessingSettings settings;
-        ASSERT_TRUE(clip->GetDefaultImageProcessingSettings(settings));
+        clip->GetDefaultImageProcessingSettings(settings);
         EXPECT_EQ(settings.Version, v.colorVersion) << v.name;
     }
     EXPECT_EQ(ImageProcessingSettings().Version, ColorVersion3);
@@ -103,21 +103,34 @@ TEST(ColorVersions, EachVersionAppliesWhatItKnowsAndTheClipsOwnForTheRest)
          {1, ImageGammaREDlogFilm, ImageColorRec2020},
          {2, ImageGammaREDlog, ImageColorREDspace},
          true},
+        // On a display curve, where IPP2's tone map sets it apart from Legacy.
         {"Broadcast on another clip is IPP2",
          ipp2.get(),
-         {4, ImageGammaLog3G10, ImageColorRec2020},
-         {3, ImageGammaLog3G10, ImageColorRec2020},
+         {4, ImageGammaBT1886, ImageColorRec2020},
+         {3, ImageGammaBT1886, ImageColorRec2020},
          false},
         {"Broadcast keeps to its curves and spaces",
          broadcast.get(),
          {4, ImageGammaLog3G10, ImageColorREDWideGamutRGB},
          {4, ImageGammaBT1886, ImageColorRec709},
          true},
-        {"a version out of range is clipped",
+        // Not clipped to 1..4: version 7 would be Broadcast, so IPP2 here,
+        // and 0 version 1.
+        {"an invalid version is the clip's default: Legacy",
          legacy.get(),
-         {0, ImageGammaREDlogFilm, ImageColorRec2020},
-         {1, ImageGammaREDlogFilm, ImageColorRec2020},
+         {7, ImageGammaREDgamma4, ImageColorRec709},
+         {2, ImageGammaREDgamma4, ImageColorRec709},
          false},
+        {"an invalid version is the clip's default: IPP2",
+         ipp2.get(),
+         {0, ImageGammaREDlogFilm, ImageColorRec2020},
+         {3, ImageGammaREDlogFilm, ImageColorRec2020},
+         false},
+        {"an invalid version on a Broadcast clip decodes in Broadcast",
+         broadcast.get(),
+         {-3, ImageGammaLog3G10, ImageColorREDWideGamutRGB},
+         {4, ImageGammaBT1886, ImageColorRec709},
+         true},
     };
     auto decodeWith = [](const Clip& clip, const Settings& s) {
         ImageProcessingSettings settings;

@@ -206,7 +206,7 @@ TEST(DecodeLayout, RefusesSettingsItDoesNotKnow)
         return s;
     };
     const ImageProcessingSettings badSettings[] = {
-        with([](auto& s) { s.GammaCurve = ImageGammaCurve(4); }),
+        with([](auto& s) { s.GammaCurve = ImageGammaCurve(13); }),
         with([](auto& s) { s.GammaCurve = ImageGammaCurve(-1); }),
         with([](auto& s) { s.ColorSpace = ImageColorSpace(7); }),
         with([](auto& s) { s.ColorSpace = ImageColorSpace(99); }),

@@ -43,7 +43,7 @@ TEST(DecodePicture, ChartPatchesComeBackThroughALosslessClip)
 {
     const Clip& clip = fixtureClip(Fixture::Chart);
     ImageProcessingSettings look;
-    ASSERT_TRUE(clip.GetDefaultImageProcessingSettings(look));
+    clip.GetDefaultImageProcessingSettings(look);
     const auto& rwg = r3dimaging::redWideGamutRgb();
 
     const ChartCase cases[] = {
@@ -106,7 +106,7 @@ TEST(DecodePicture, DefaultsAreTheClipsRecordedLook)
 {
     const Clip& clip = fixtureClip(Fixture::Chart);
     ImageProcessingSettings look;
-    ASSERT_TRUE(clip.GetDefaultImageProcessingSettings(look));
+    clip.GetDefaultImageProcessingSettings(look);
     EXPECT_EQ(look.ISO, std::size_t(clip.MetadataItemAsInt(RMD_ISO)));
     EXPECT_FLOAT_EQ(look.Kelvin, clip.MetadataItemAsFloat(RMD_WHITE_BALANCE_KELVIN));
     EXPECT_FLOAT_EQ(look.Tint, clip.MetadataItemAsFloat(RMD_WHITE_BALANCE_TINT));
@@ -133,6 +133,8 @@ TEST(DecodePicture, DefaultsAreTheClipsRecordedLook)
     EXPECT_GT(bright.mean(x, y, 1), implicit.mean(x, y, 1) + 0.02f);
 }
 
+// As RED decodes an HDRx clip: without HDR settings its main (A) track
+// alone, blended only when the job asks for a blend.
 TEST(DecodePicture, HdrxBiasEndsEqualTheSingleTracksByteForByte)
 {
     const Clip& clip = fixtureClip(Fixture::Hdrx);
@@ -166,11 +168,14 @@ TEST(DecodePicture, HdrxBiasEndsEqualTheSingleTracksByteForByte)
             EXPECT_NE(even.packed(), track0.packed());
             EXPECT_NE(even.packed(), track1.packed());
 
-            // No HDR settings means Magic Motion with bias 0.
+            // No HDR settings: track A, neither blend.
             hdr.BlendAlgorithm = HDRx_MAGIC_MOTION;
             const Decoded magic = decode(clip, request);
             request.hdrProcessing = nullptr;
-            EXPECT_EQ(decode(clip, request).packed(), magic.packed());
+            const Decoded plain = decode(clip, request);
+            ASSERT_EQ(plain.status, DSDecodeOK);
+            EXPECT_EQ(plain.packed(), track0.packed());
+            EXPECT_NE(plain.packed(), magic.packed());
             EXPECT_NE(magic.packed(), even.packed());
         }
     }

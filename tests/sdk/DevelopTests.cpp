@@ -1,14 +1,16 @@
 // How the SDK develops the raw picture from a job's settings: what each
 // colour version applies (ISO, white balance, exposure, IPP2's exposure
-// adjust, tone map and roll-off), numbers out of range clipped rather than
+// adjust, tone map and roll-off, Legacy's saturation, contrast and
+// printing-density curves), numbers out of range clipped rather than
 // refused, and the gains' sizes and directions. Seen through the real
-// decoder on chart clips from the clip writer.
+// decoder on chart clips from the clip writer, in both API shapes.
 #include "SdkTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <r3dclip/ClipSpec.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,8 +22,10 @@ using namespace sdktest;
 
 namespace {
 
-// Named by number: the 8.4 shape's header lacks the names RED added in 9.0.
-constexpr int kHybridLogGamma = 19, kGamma2_2 = 20, kGamma2_6 = 21, kDciP3D65 = 18;
+constexpr int kHybridLogGamma = ImageGammaHybridLogGamma, kGamma2_2 = ImageGamma2_2,
+              kGamma2_6 = ImageGamma2_6, kDciP3D65 = ImageColorDCIP3D65;
+// The highest ISO of the shape: 9.0 added 25600 and five others.
+constexpr std::size_t kTopIso = ROZ_STANDIN_SDK_API_84 ? 12800 : 25600;
 
 // The lossless chart recorded for a colour version, with items of its own.
 std::unique_ptr<Clip> chartClip(const std::string& name, int colorVersion,
@@ -62,6 +66,8 @@ struct Look
     float exposureAdjust = 0;
     ToneMap toneMap = ToneMap_None;
     RollOff rollOff = RollOff_None;
+    float saturation = 1, contrast = 0;
+    float moreExposure = 0; // stops of exposure compensation above the clip's
 };
 
 Change lookOf(const Look& l)
@@ -73,7 +79,27 @@ Change lookOf(const Look& l)
         s.ExposureAdjust = l.exposureAdjust;
         s.OutputToneMap = l.toneMap;
         s.HighlightRollOff = l.rollOff;
+        s.Saturation = l.saturation;
+        s.Contrast = l.contrast;
+        s.ExposureCompensation += l.moreExposure;
     };
+}
+
+// A look that changes one of Legacy's controls, or the exposure compensation.
+Look withSaturation(Look l, float saturation)
+{
+    l.saturation = saturation;
+    return l;
+}
+Look withContrast(Look l, float contrast)
+{
+    l.contrast = contrast;
+    return l;
+}
+Look withMoreExposure(Look l, float stops)
+{
+    l.moreExposure = stops;
+    return l;
 }
 
 } // namespace
@@ -95,6 +121,9 @@ TEST(Develop, EachVersionAppliesWhatItKnows)
         bool alike;
     };
     const VideoPixelType u16 = PixelType_16Bit_RGB_Interleaved;
+    const Look bt1886{2, ImageGammaBT1886, ImageColorRec709};
+    const Look ipp2Look{3, ImageGammaBT1886, ImageColorRec709};
+    const Look broadcastLook{4, ImageGammaBT1886, ImageColorRec709};
     const Case cases[] = {
         {"Legacy ignores exposure adjust",
          legacy.get(),
@@ -186,7 +215,54 @@ TEST(Develop, EachVersionAppliesWhatItKnows)
          {4, ImageGammaBT1886, ImageColorDCIP3},
          {4, ImageGammaBT1886, ImageColorRec709},
          true},
-#if !ROZ_STANDIN_SDK_API_84
+        {"version 1 does not know DCI-P3: the clip's own space, as version 1 names it",
+         legacy.get(),
+         u16,
+         {1, ImageGammaBT1886, ImageColorDCIP3},
+         {1, ImageGammaBT1886, ImageColorCameraRGB},
+         true},
+        {"version 1 does not know ProPhoto",
+         legacy.get(),
+         u16,
+         {1, ImageGammaBT1886, ImageColorProPhotoRGB},
+         {1, ImageGammaBT1886, ImageColorCameraRGB},
+         true},
+        {"Legacy applies exposure compensation", legacy.get(), u16, withMoreExposure(bt1886, 1),
+         bt1886, false},
+        {"IPP2 applies exposure compensation", ipp2.get(), u16, withMoreExposure(bt1886, 1), bt1886,
+         false},
+        {"Broadcast ignores exposure compensation", broadcast.get(), u16,
+         withMoreExposure(broadcastLook, 1), broadcastLook, true},
+        {"Legacy applies saturation", legacy.get(), u16, withSaturation(bt1886, 0.5f), bt1886,
+         false},
+        {"Legacy applies contrast", legacy.get(), u16, withContrast(bt1886, 0.5f), bt1886, false},
+        {"IPP2 ignores saturation", ipp2.get(), u16, withSaturation(ipp2Look, 0), ipp2Look, true},
+        {"IPP2 ignores contrast", ipp2.get(), u16, withContrast(ipp2Look, -1), ipp2Look, true},
+        {"Broadcast ignores saturation", broadcast.get(), u16, withSaturation(broadcastLook, 3),
+         broadcastLook, true},
+        {"Broadcast ignores contrast", broadcast.get(), u16, withContrast(broadcastLook, 1),
+         broadcastLook, true},
+        {"half floats take no saturation or contrast", legacy.get(),
+         PixelType_HalfFloat_RGB_Interleaved, withContrast(withSaturation(bt1886, 2), 0.5f), bt1886,
+         true},
+        {"Legacy applies PDlog985",
+         legacy.get(),
+         u16,
+         {2, ImageGammaPDlog985, ImageColorRec709},
+         {2, ImageGammaPDlog685, ImageColorRec709},
+         false},
+        {"PDlog685 is the Cineon curve REDlogFilm follows",
+         legacy.get(),
+         u16,
+         {2, ImageGammaPDlog685, ImageColorRec709},
+         {2, ImageGammaREDlogFilm, ImageColorRec709},
+         true},
+        {"IPP2 does not know PDlog985: the clip's own curve",
+         ipp2.get(),
+         u16,
+         {3, ImageGammaPDlog985, ImageColorRec709},
+         {3, ImageGammaLog3G10, ImageColorRec709},
+         true},
         {"Legacy does not know HLG: the clip's own curve",
          legacy.get(),
          u16,
@@ -229,7 +305,6 @@ TEST(Develop, EachVersionAppliesWhatItKnows)
          {4, kGamma2_2, ImageColorRec709},
          {4, ImageGammaBT1886, ImageColorRec709},
          true},
-#endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -241,9 +316,9 @@ TEST(Develop, EachVersionAppliesWhatItKnows)
     }
 }
 
-// RED's 8.4 does not know the curves and the colour space of 9.0 in any
-// version; the later shape decodes them in every version.
-TEST(Develop, TheCurvesAndSpaceOf90AreKnownOnlyInThe9Shape)
+// RED added HLG, gamma 2.2 and 2.6 and P3-D65 in 7.0.5: both shapes decode
+// them in every version, Legacy by ignoring them (EachVersionAppliesWhatItKnows).
+TEST(Develop, Ipp2sDisplayCurvesAndP3D65DecodeInEveryVersion)
 {
     auto ipp2 = chartClip("develop-added.r3d", 3);
     const Look added[] = {{0, kHybridLogGamma, ImageColorRec2020},
@@ -255,18 +330,51 @@ TEST(Develop, TheCurvesAndSpaceOf90AreKnownOnlyInThe9Shape)
             look.version = version;
             SCOPED_TRACE("version " + std::to_string(version) + " gamma " +
                          std::to_string(look.gamma) + " space " + std::to_string(look.space));
-            const Decoded d = decodeWith(*ipp2, lookOf(look));
-#if ROZ_STANDIN_SDK_API_84
-            EXPECT_EQ(d.status, DSInvalidParameter);
-#else
-            EXPECT_EQ(d.status, DSDecodeOK);
-#endif
+            EXPECT_EQ(decodeWith(*ipp2, lookOf(look)).status, DSDecodeOK);
+        }
+    }
+}
+
+// The custom PDlog is a curve only with its black point, white point and
+// gamma: without them a decode that asks for it is refused, in any version.
+// With PDlog685's numbers it is PDlog685.
+TEST(Develop, TheCustomPdlogNeedsItsBlackWhiteAndGamma)
+{
+    auto legacy = chartClip("develop-pdlog.r3d", 2);
+    const Decoded pdlog685 = decodeWith(*legacy, lookOf({2, ImageGammaPDlog685, ImageColorRec709}));
+    ASSERT_EQ(pdlog685.status, DSDecodeOK);
+    const struct
+    {
+        int version;
+        std::size_t black, white;
+        float gamma;
+        DecodeStatus status;
+    } cases[] = {
+        {2, 95, 685, 0.6f, DSDecodeOK},          {1, 0, 1023, 4, DSDecodeOK},
+        {2, 0, 0, 0, DSInvalidParameter},        {3, 0, 0, 0, DSInvalidParameter},
+        {2, 685, 95, 0.6f, DSInvalidParameter},  {2, 95, 95, 0.6f, DSInvalidParameter},
+        {2, 95, 1024, 0.6f, DSInvalidParameter}, {2, 95, 685, 0, DSInvalidParameter},
+        {2, 95, 685, 4.5f, DSInvalidParameter},  {2, 95, 685, std::nanf(""), DSInvalidParameter},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("version " + std::to_string(c.version) + " black " + std::to_string(c.black) +
+                     " white " + std::to_string(c.white) + " gamma " + std::to_string(c.gamma));
+        const Decoded d = decodeWith(*legacy, [&](ImageProcessingSettings& s) {
+            lookOf({c.version, ImageGammaCustomPDlog, ImageColorRec709})(s);
+            s.PdlogBlackPoint = c.black;
+            s.PdlogWhitePoint = c.white;
+            s.PdlogGamma = c.gamma;
+        });
+        EXPECT_EQ(d.status, c.status);
+        if (c.status == DSDecodeOK && c.white == 685) {
+            EXPECT_EQ(d.packed(), pdlog685.packed());
         }
     }
 }
 
 // Out of range is clipped, not refused: each row decodes exactly as the
-// value it is clipped to.
+// value it is clipped to; the rows that differ hold the limits where RED
+// puts them.
 TEST(Develop, NumbersOutOfRangeDecodeAsTheirLimits)
 {
     auto ipp2 = chartClip("develop-clip.r3d", 3);
@@ -274,26 +382,43 @@ TEST(Develop, NumbersOutOfRangeDecodeAsTheirLimits)
     {
         const char* what;
         Change asked, same;
+        bool alike = true;
     } cases[] = {
-        {"ISO 1000000 is 25600", [](auto& s) { s.ISO = 1000000; }, [](auto& s) { s.ISO = 25600; }},
-        {"ISO 1700 is 1600", [](auto& s) { s.ISO = 1700; }, [](auto& s) { s.ISO = 1600; }},
+        {"ISO 1000000 is the top one", [](auto& s) { s.ISO = 1000000; },
+         [](auto& s) { s.ISO = kTopIso; }},
+        {"ISO 720 is 640", [](auto& s) { s.ISO = 720; }, [](auto& s) { s.ISO = 640; }},
+        {"ISO 1140 is 1000", [](auto& s) { s.ISO = 1140; }, [](auto& s) { s.ISO = 1000; }},
+        {"ISO 2251 is 2500", [](auto& s) { s.ISO = 2251; }, [](auto& s) { s.ISO = 2500; }},
         {"ISO 1900 is 2000", [](auto& s) { s.ISO = 1900; }, [](auto& s) { s.ISO = 2000; }},
         {"ISO 0 is 50", [](auto& s) { s.ISO = 0; }, [](auto& s) { s.ISO = 50; }},
-        {"Kelvin 100000 is 10000", [](auto& s) { s.Kelvin = 100000; },
-         [](auto& s) { s.Kelvin = 10000; }},
+        {"Kelvin 250000 is 100000", [](auto& s) { s.Kelvin = 250000; },
+         [](auto& s) { s.Kelvin = 100000; }},
         {"Kelvin 100 is 1700", [](auto& s) { s.Kelvin = 100; }, [](auto& s) { s.Kelvin = 1700; }},
         {"Tint 250 is 100", [](auto& s) { s.Tint = 250; }, [](auto& s) { s.Tint = 100; }},
         {"Tint -1e30 is -100", [](auto& s) { s.Tint = -1e30f; }, [](auto& s) { s.Tint = -100; }},
+        {"Tint 100 is within", [](auto& s) { s.Tint = 100; }, [](auto& s) { s.Tint = 99; }, false},
         {"exposure compensation 20 is 7", [](auto& s) { s.ExposureCompensation = 20; },
          [](auto& s) { s.ExposureCompensation = 7; }},
         {"exposure adjust -30 is -8", [](auto& s) { s.ExposureAdjust = -30; },
          [](auto& s) { s.ExposureAdjust = -8; }},
-        {"saturation and contrast out of range change nothing",
+        {"exposure adjust 9 is 8", [](auto& s) { s.ExposureAdjust = 9; },
+         [](auto& s) { s.ExposureAdjust = 8; }},
+        {"exposure adjust 7.5 is within", [](auto& s) { s.ExposureAdjust = 7.5f; },
+         [](auto& s) { s.ExposureAdjust = 7; }, false},
+        {"saturation 9 is 4 in Legacy",
          [](auto& s) {
-             s.Saturation = 9;
-             s.Contrast = -5;
+             lookOf(withSaturation({2, ImageGammaBT1886, ImageColorRec709}, 9))(s);
          },
-         [](auto&) {}},
+         [](auto& s) {
+             lookOf(withSaturation({2, ImageGammaBT1886, ImageColorRec709}, 4))(s);
+         }},
+        {"contrast -5 is -1 in Legacy",
+         [](auto& s) {
+             lookOf(withContrast({2, ImageGammaBT1886, ImageColorRec709}, -5))(s);
+         },
+         [](auto& s) {
+             lookOf(withContrast({2, ImageGammaBT1886, ImageColorRec709}, -1))(s);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -301,21 +426,30 @@ TEST(Develop, NumbersOutOfRangeDecodeAsTheirLimits)
         const Decoded same = decodeWith(*ipp2, c.same);
         ASSERT_EQ(asked.status, DSDecodeOK);
         ASSERT_EQ(same.status, DSDecodeOK);
-        EXPECT_EQ(asked.packed(), same.packed());
+        EXPECT_EQ(asked.packed() == same.packed(), c.alike);
     }
+    // RED's white balance reaches 100000 K: a bluer light than 25000 K.
+    const Decoded at25000 = decodeWith(*ipp2, [](auto& s) { s.Kelvin = 25000; });
+    const Decoded at60000 = decodeWith(*ipp2, [](auto& s) { s.Kelvin = 60000; });
+    EXPECT_NE(at25000.packed(), at60000.packed());
 }
 
-// A clip may record values off RED's lists and limits (an ISO between the
-// third stops, a white balance above 10000 K): asked for as recorded, they
+// A clip may record values off RED's lists and limits (an ISO between two
+// of RED's, a white balance above 100000 K): asked for as recorded, they
 // decode as recorded, not clipped.
 TEST(Develop, TheClipsOwnValuesDecodeAsRecorded)
 {
     auto odd =
-        chartClip("develop-recorded.r3d", 3, {{"iso", "900"}, {"white_balance_kelvin", "12000"}});
+        chartClip("develop-recorded.r3d", 3, {{"iso", "900"}, {"white_balance_kelvin", "120000"}});
     ImageProcessingSettings own;
-    ASSERT_TRUE(odd->GetDefaultImageProcessingSettings(own));
+    odd->GetDefaultImageProcessingSettings(own);
     EXPECT_EQ(own.ISO, 900u);
-    EXPECT_EQ(own.Kelvin, 12000.0f);
+    // An ISO item that is not a number records no ISO: the camera's 800.
+    ImageProcessingSettings unread;
+    chartClip("develop-iso-text.r3d", 3, {{"iso", "abc"}})
+        ->GetDefaultImageProcessingSettings(unread);
+    EXPECT_EQ(unread.ISO, 800u);
+    EXPECT_EQ(own.Kelvin, 120000.0f);
     EXPECT_EQ(own.ExposureAdjust, 0.0f);
     EXPECT_EQ(own.OutputToneMap, ToneMap_Medium);
     EXPECT_EQ(own.HighlightRollOff, RollOff_Soft);

@@ -192,7 +192,11 @@ TEST(CommandLine, ReadsOptionsAnywhereAndSettingsInOrder)
     EXPECT_EQ(parse({"export", "--help"}).helpTopic, "export");
     EXPECT_EQ(parse({"--help"}).helpTopic, "");
     EXPECT_EQ(parse({"--version"}).command, Command::Version);
-    EXPECT_EQ(parse({"export", "c.r3d", "o.#.dpx", "--start-number", "1001"}).startNumber, 1001);
+    for (const int first : {0, 1001}) {
+        EXPECT_EQ(parse({"export", "c.r3d", "o.#.dpx", "--start-number", std::to_string(first)})
+                      .startNumber,
+                  first);
+    }
     EXPECT_TRUE(parse({"export", "c.r3d", "o.#.dpx", "--fail-fast"}).failFast);
     EXPECT_EQ(
         parse({"info", "c.r3d", "--set", "VideoDecodeMode=DECODE_HALF_RES_GOOD"}).settings.size(),

@@ -12,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -133,7 +135,6 @@ TEST_F(Dailies, DisplayPicturesAgreeWithOpenColorIosOwnProcessor)
         const char* source;                 // ocio_reference.py's name for the description
         std::vector<std::string> colour;    // zanread's colour options
         std::vector<std::string> reference; // ocio_reference.py's config arguments
-        bool sdk9 = false;                  // names RED added in 9.0
     } cases[] = {
         {"Log3G10 on RWG",
          {"VideoPixelType=PixelType_16Bit_RGB_Interleaved", "ImageGammaCurve=ImageGammaLog3G10",
@@ -187,8 +188,7 @@ TEST_F(Dailies, DisplayPicturesAgreeWithOpenColorIosOwnProcessor)
          "u16",
          "g26-p3dci",
          {"--display", "sRGB"},
-         {},
-         true},
+         {}},
         {"BT1886 on ProPhoto RGB",
          {"VideoPixelType=PixelType_16Bit_RGB_Interleaved", "ImageGammaCurve=ImageGammaBT1886",
           "ImageColorSpace=ImageColorProPhotoRGB"},
@@ -202,32 +202,26 @@ TEST_F(Dailies, DisplayPicturesAgreeWithOpenColorIosOwnProcessor)
          "u16",
          "g22-rec709",
          {"--display", "sRGB"},
-         {},
-         true},
+         {}},
         {"gamma 2.6 on P3-D65",
          {"VideoPixelType=PixelType_16Bit_RGB_Interleaved", "ImageGammaCurve=ImageGamma2_6",
           "ImageColorSpace=ImageColorDCIP3D65"},
          "u16",
          "g26-p3d65",
          {"--display", "sRGB"},
-         {},
-         true},
+         {}},
         {"HLG on Rec.2020",
          {"VideoPixelType=PixelType_16Bit_RGB_Interleaved",
           "ImageGammaCurve=ImageGammaHybridLogGamma", "ImageColorSpace=ImageColorRec2020"},
          "u16",
          "hlg-rec2020",
          {"--display", "sRGB"},
-         {},
-         true},
+         {}},
     };
     const std::string out = freshDirectory("dailies-colour");
     int index = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        if (c.sdk9 && std::stoi(ROZ_R3DSDK_VERSION) < 9) {
-            continue;
-        }
         const std::string stem = out + "/" + std::to_string(index++);
         std::vector<std::string> command = {"frame",   dailiesClip(), std::to_string(kFrame),
                                             "--json",  "--raw",       stem + ".bin",
@@ -359,6 +353,7 @@ TEST_F(Dailies, ProxiesReadBackInFfprobeWithRateTimecodeColourTagsAndPicture)
         const char* profile;
         const char* pixelFormat;
         double psnr; // at least, in dB, against the still in the same YUV; 0: not compared
+        const char* inStream = nullptr; // what the encoder writes of its settings
     } cases[] = {
         {"hq.mov", {"--codec", "prores"}, "prores", "HQ", "yuv422p10le", 45},
         {"proxy.mov", {"--profile", "proxy"}, "prores", "Proxy", "yuv422p10le", 0},
@@ -369,7 +364,7 @@ TEST_F(Dailies, ProxiesReadBackInFfprobeWithRateTimecodeColourTagsAndPicture)
          "yuv422p10le",
          45},
         {"dnxhr.mov", {"--codec", "dnxhr"}, "dnxhd", "DNXHR HQ", "yuv422p", 0},
-        {"h264.mp4", {"--codec", "h264"}, "h264", "High", "yuv420p", 35},
+        {"h264.mp4", {"--codec", "h264"}, "h264", "High", "yuv420p", 35, "crf=18.0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -394,6 +389,10 @@ TEST_F(Dailies, ProxiesReadBackInFfprobeWithRateTimecodeColourTagsAndPicture)
         EXPECT_EQ(stream["color_space"], "bt709");
         EXPECT_EQ(stream["color_transfer"], "bt709");
         EXPECT_EQ(stream["color_primaries"], "bt709");
+        if (c.inStream) {
+            const std::vector<unsigned char> bytes = readBytes(movie);
+            EXPECT_NE(std::string(bytes.begin(), bytes.end()).find(c.inStream), std::string::npos);
+        }
         if (c.psnr == 0) {
             continue;
         }
@@ -452,6 +451,47 @@ TEST_F(Dailies, ProxiesReadBackInFfprobeWithRateTimecodeColourTagsAndPicture)
     EXPECT_EQ(stream["TAG:timecode"], "10:00:00:02");
     EXPECT_EQ(stream["r_frame_rate"], "25/1");
     EXPECT_EQ(stream["nb_frames"], "3");
+    // The burn-in shows that timecode: the same pictures of a clip of the
+    // same name an hour later differ in it, and in nothing above it.
+    spec.edgeTimecode = spec.absoluteTimecode = "11:00:00:00";
+    std::filesystem::create_directories(directory() + "/later");
+    const std::string hourLater = directory() + "/later/start-timecode.r3d";
+    r3dclip::writeClip(hourLater, spec);
+    const std::string later = out + "/later.mov";
+    ASSERT_EQ(zanread({"export", hourLater, later, "--frames", "3-5", "--burn-in"}).exitCode, 0);
+    const std::vector<std::uint16_t> shown = ffmpegRgb(late, late + ".rgb");
+    const std::vector<std::uint16_t> shownLater = ffmpegRgb(later, later + ".rgb");
+    ASSERT_EQ(shown.size(), shownLater.size());
+    const std::size_t halfway = shown.size() / 2;
+    EXPECT_TRUE(std::equal(shown.begin(), shown.begin() + halfway, shownLater.begin()));
+    EXPECT_FALSE(std::equal(shown.begin() + halfway, shown.end(), shownLater.begin() + halfway));
+
+    // Above 30 fps RED labels pairs of frames; the movie's track counts
+    // every frame at the movie's own rate, from the first frame exported,
+    // whichever of a pair it is.
+    spec = r3dclip::ClipSpec();
+    spec.width = 256;
+    spec.height = 136;
+    spec.frames = 6;
+    spec.fps = 50;
+    spec.edgeTimecode = "01:00:00:00";
+    const std::string fast = directory() + "/fifty.r3d";
+    r3dclip::writeClip(fast, spec);
+    const struct
+    {
+        const char* frames;
+        const char* timecode;
+    } fifty[] = {{"2-4", "01:00:00:01"}, {"3-6", "01:00:00:02"}};
+    for (const auto& c : fifty) {
+        SCOPED_TRACE(c.frames);
+        const std::string movie = out + "/fifty-" + c.frames + ".mov";
+        const ProgramResult run = zanread({"export", fast, movie, "--frames", c.frames});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.err.find("timecode"), std::string::npos) << run.err;
+        stream = probe(movie);
+        EXPECT_EQ(stream["TAG:timecode"], c.timecode);
+        EXPECT_EQ(stream["r_frame_rate"], "50/1");
+    }
 }
 
 } // namespace

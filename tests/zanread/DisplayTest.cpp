@@ -247,6 +247,28 @@ TEST(DisplayTransform, UnknownDisplayOrViewIsAUsageErrorListingTheKnownNames)
     choice = {};
     EXPECT_EQ(DisplayTransform(*frame, choice, zanread::DisplayUse::Video).output().display,
               "Rec.1886 Rec.709");
+
+    // The built-in displays' primaries and encodings, for the files' tags.
+    const struct
+    {
+        const char* display;
+        double redX, greenY; // of the display's primaries
+        zanread::DisplayEncoding encoding;
+    } builtins[] = {
+        {"sRGB", 0.64, 0.6, zanread::DisplayEncoding::Srgb},
+        {"Rec.1886 Rec.709", 0.64, 0.6, zanread::DisplayEncoding::Bt1886},
+        {"Rec.1886 Rec.2020", 0.708, 0.797, zanread::DisplayEncoding::Bt1886},
+    };
+    for (const auto& b : builtins) {
+        choice.display = b.display;
+        const zanread::DisplayDescription output =
+            DisplayTransform(*frame, choice, zanread::DisplayUse::Picture).output();
+        ASSERT_TRUE(output.primaries.has_value()) << b.display;
+        EXPECT_EQ(output.primaries->redX, b.redX) << b.display;
+        EXPECT_EQ(output.primaries->greenY, b.greenY) << b.display;
+        EXPECT_EQ(output.primaries->whiteX, 0.3127) << b.display;
+        EXPECT_EQ(output.encoding, b.encoding) << b.display;
+    }
 }
 
 TEST(ContactSheet, TileAveragesInLinearLightAndKeepsAspect)

@@ -185,67 +185,55 @@ TEST_F(ZanreadProgram, DevelopmentSettingsLabelTheFramesTheyApplyTo)
         const char* command; // info or frame (frame 2)
         std::vector<std::string> settings;
         std::map<std::string, std::string> labels; // "RED/Decode/KEY" = value; others absent
-        bool sdk9;                                 // names RED added in 9.0
     } cases[] = {
-        {"nothing given", ipp2, "info", {}, {}, false},
+        {"nothing given", ipp2, "info", {}, {}},
         {"ISO, Kelvin and tint",
          ipp2,
          "info",
          {"ISO=1600", "Kelvin=3200", "Tint=+5.50"},
-         {{"ISO", "1600"}, {"Kelvin", "3200"}, {"Tint", "5.5"}},
-         false},
+         {{"ISO", "1600"}, {"Kelvin", "3200"}, {"Tint", "5.5"}}},
         {"one stop brighter at 3200 K",
          ipp2,
          "frame",
          {"Kelvin=3200", "ExposureAdjust=1"},
-         {{"Kelvin", "3200"}, {"ExposureAdjust", "1"}},
-         false},
+         {{"Kelvin", "3200"}, {"ExposureAdjust", "1"}}},
         {"the last value counts, written as the plug-in holds it",
          ipp2,
          "frame",
          {"Kelvin=4000", "Kelvin=5600.50", "ExposureAdjust=-0.25", "Tint=-12"},
-         {{"Kelvin", "5600.5"}, {"ExposureAdjust", "-0.25"}, {"Tint", "-12"}},
-         false},
+         {{"Kelvin", "5600.5"}, {"ExposureAdjust", "-0.25"}, {"Tint", "-12"}}},
         {"tone map and roll-off on a display curve",
          ipp2,
          "frame",
          with(displayCurve, {"OutputToneMap=ToneMap_High", "HighlightRollOff=RollOff_Very_Soft"}),
-         {{"OutputToneMap", "ToneMap_High"}, {"HighlightRollOff", "RollOff_Very_Soft"}},
-         false},
+         {{"OutputToneMap", "ToneMap_High"}, {"HighlightRollOff", "RollOff_Very_Soft"}}},
         {"every tone map and roll-off name",
          ipp2,
          "frame",
          with(displayCurve, {"OutputToneMap=ToneMap_Low", "OutputToneMap=ToneMap_None",
                              "HighlightRollOff=RollOff_Hard", "HighlightRollOff=RollOff_None"}),
-         {{"OutputToneMap", "ToneMap_None"}, {"HighlightRollOff", "RollOff_None"}},
-         false},
+         {{"OutputToneMap", "ToneMap_None"}, {"HighlightRollOff", "RollOff_None"}}},
         {"tone map and roll-off do not apply to half floats",
          ipp2,
          "frame",
          {"OutputToneMap=ToneMap_Medium", "HighlightRollOff=RollOff_Medium"},
-         {},
-         false},
+         {}},
         {"Legacy has no exposure adjust, tone map or roll-off",
          legacy,
          "frame",
          with(displayCurve, {"ISO=400", "ExposureAdjust=2", "OutputToneMap=ToneMap_Low",
                              "HighlightRollOff=RollOff_Soft"}),
-         {{"ISO", "400"}},
-         false},
+         {{"ISO", "400"}}},
         {"HLG on P3-D65",
          ipp2,
          "frame",
          {"VideoPixelType=PixelType_16Bit_RGB_Interleaved",
           "ImageGammaCurve=ImageGammaHybridLogGamma", "ImageColorSpace=ImageColorDCIP3D65",
           "OutputToneMap=ToneMap_Low"},
-         {{"OutputToneMap", "ToneMap_Low"}},
-         true},
+         {{"OutputToneMap", "ToneMap_Low"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        if (c.sdk9 && std::stoi(ROZ_R3DSDK_VERSION) < 9) {
-            continue;
-        }
         std::vector<std::string> command = {c.command, c.clip};
         if (std::string(c.command) == "frame") {
             command.push_back("2");
@@ -350,6 +338,12 @@ TEST_F(ZanreadProgram, FailuresSayWhyAndExitWithTheirStatus)
          2,
          "zanread: bad shard '3/3' (expected I/N: slice I of N, with I counted from 0 and below "
          "N)"},
+        // Files count on from --start-number at the first frame asked for:
+        // a frame listed after a higher one would get a number below it.
+        {{"export", clip(), out + "/o.####.png", "--frames", "5,1", "--start-number", "0"},
+         2,
+         "zanread: --start-number needs the frames in ascending order, not '5,1': the files are "
+         "numbered on from N at the first frame"},
         {{"export", clip(), out + "/shot.#.png", "--jpeg-quality", "80"},
          2,
          "zanread: --jpeg-quality applies to .jpg files, not to " + out + "/shot.#.png"},
@@ -415,6 +409,9 @@ TEST_F(ZanreadProgram, FailuresSayWhyAndExitWithTheirStatus)
     // otherwise, or with more digits than it reads back, was taken.
     EXPECT_EQ(zanread({"frame", clip(), "1", "--set", "HdrBias=+0.50"}).exitCode, 0);
     EXPECT_EQ(zanread({"frame", clip(), "1", "--set", "HdrBias=0.1234567"}).exitCode, 0);
+    for (const char* iso : {"ISO=+800", "ISO=800.0"}) {
+        EXPECT_EQ(zanread({"info", clip(), "--set", iso}).exitCode, 0) << iso;
+    }
 
     const ProgramResult noPlugin =
         runProgram(kProgram, {"--plugin-dir", "/nonexistent", "formats"});
@@ -525,6 +522,7 @@ TEST_F(ZanreadProgram, FormatsDescribesAPluginWhoseSdkDidNotStart)
         const char* decoder; // what REDR3D-x64.so beside the plug-in holds; null: none
         int status;
         const char* meaning;
+        const char* copyOf = nullptr; // a file it is a copy of instead
     };
     const Case cases[] = {
         {"no-decoder", nullptr, R3DSDK::ISR3DSDKLibraryNotFound,
@@ -532,8 +530,15 @@ TEST_F(ZanreadProgram, FormatsDescribesAPluginWhoseSdkDidNotStart)
         // A file the loader refuses is no decoder found, as RED's SDK answers.
         {"not-a-decoder", "not a shared object\n", R3DSDK::ISR3DSDKLibraryNotFound,
          "ISR3DSDKLibraryNotFound: no loadable REDR3D-x64.so beside the plug-in"},
+        // A library every machine has, which loads and is not the decoder.
+        {"foreign-library", nullptr, R3DSDK::ISInvalidR3DSDKLibrary,
+         "ISInvalidR3DSDKLibrary: REDR3D-x64.so beside the plug-in is not RED's decoder",
+         "/lib/x86_64-linux-gnu/libz.so.1"},
     };
     for (const Case& c : cases) {
+        if (c.copyOf && !fs::exists(c.copyOf)) {
+            continue; // not on this kind of machine
+        }
         // The plug-in alone, away from the stand-in's decoder; lib/ beside
         // it still gives it the host library.
         const std::string root = freshDirectory(c.name);
@@ -544,6 +549,9 @@ TEST_F(ZanreadProgram, FormatsDescribesAPluginWhoseSdkDidNotStart)
                                      root + "/lib");
         if (c.decoder) {
             std::ofstream(plugins + "/REDR3D-x64.so") << c.decoder;
+        }
+        if (c.copyOf) {
+            fs::copy_file(c.copyOf, plugins + "/REDR3D-x64.so");
         }
         const std::map<std::string, std::optional<std::string>> clean = {
             {"R3DSDKPATH", std::nullopt}, {"DOZUDI3Z_ARGS", std::nullopt}};

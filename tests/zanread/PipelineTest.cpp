@@ -327,6 +327,13 @@ TEST_F(ZanreadProgram, DamagedFramesGiveTheSameResultOnEveryRun)
     }
     EXPECT_EQ(one.files, eight.files);
     EXPECT_EQ(one.meta.out, eight.meta.out);
+    // Failures are told in the clip's order, whatever the list's.
+    const ProgramResult reversed =
+        zanread({"export", twiceDamagedClip(), freshDirectory("damaged-reversed") + "/f.#.dpx",
+                 "--frames", "13,4", "-j", "1"});
+    EXPECT_EQ(reversed.exitCode, 1);
+    EXPECT_EQ(reversed.err.substr(reversed.err.find('\n') + 1),
+              failed.substr(0, failed.rfind("2 of 16")) + "2 of 2 frames failed: 4, 13\n");
     // A row for every frame, the damaged ones with their reason.
     const CsvRecords rows = parseCsv(one.meta.out);
     ASSERT_EQ(rows.size(), 17u);
@@ -488,6 +495,14 @@ TEST_F(ZanreadProgram, SkipExistingLeavesWholeFilesAloneAndWritesTheRest)
     const ProgramResult again = exportTo(out, {"--skip-existing"});
     EXPECT_EQ(again.exitCode, 0);
     EXPECT_EQ(again.err.rfind("0 frames written, 5 already present, to ", 0), 0u) << again.err;
+
+    // What is present goes by the files' numbers: frames 2-6 from 3 are
+    // files 3-7, of which only 7 is missing.
+    const ProgramResult renumbered = exportTo(out, {"--skip-existing", "--start-number", "3"});
+    EXPECT_EQ(renumbered.exitCode, 0);
+    EXPECT_EQ(renumbered.err.rfind("1 frame written, 4 already present, to ", 0), 0u)
+        << renumbered.err;
+    EXPECT_TRUE(fs::exists(out + "/f.0007.png"));
 }
 
 TEST_F(ZanreadProgram, InterruptedExportLeavesOnlyWholeFilesAndExits130)

@@ -81,7 +81,8 @@ TEST(Timecode, FollowsTheClipsPreferenceAndFallsBackAsRedsSdkDoes)
         const char* startAbsolute;
         double rate;
         int clipFrame;
-        const char* expected; // "" for no timecode
+        const char* expected;    // "" for no timecode
+        const char* sensor = ""; // "NIKON": a count at the playback rate
     } cases[] = {
         {"0", "01:00:00:05", "14:00:00:05", "", "", 24, 5, "01:00:00:05"},
         {"1", "01:00:00:05", "14:00:00:05", "", "", 24, 5, "14:00:00:05"},
@@ -93,6 +94,7 @@ TEST(Timecode, FollowsTheClipsPreferenceAndFallsBackAsRedsSdkDoes)
         {"1", "", "", "01:00:00:00", "", 24, 50, "01:00:02:02"},
         {"0", "", "", "00:00:59;28", "", 29.97, 3, "00:01:00;03"}, // drop-frame skips 00 and 01
         {"0", "", "", "00:09:59;29", "", 29.97, 1, "00:10:00;00"},
+        {"0", "", "", "00:01:00;00", "", 25, 1, "00:01:00;01"}, // ';' drops nothing at 25
         {"0", "", "", "23:59:59:23", "", 24, 1, "00:00:00:00"}, // a day wraps
         {"0", "", "", "01:00:00:29", "", 60, 1, "01.00.00.29"}, // two frames a label
         {"0", "", "", "01:00:00:29", "", 60, 2, "01:00:01:00"},
@@ -100,6 +102,10 @@ TEST(Timecode, FollowsTheClipsPreferenceAndFallsBackAsRedsSdkDoes)
         {"0", "not a timecode", "14:00:00:05", "", "", 24, 5, ""}, // present, so taken
         {"0", "", "", "", "", 24, 5, ""},
         {"0", "", "", "01.00.00.00", "", 60, 1, ""}, // a start is a first frame
+        // Nikon's count: the same as RED's up to 30 fps, beyond 12M above.
+        {"0", "01:00:00:05", "", "", "", 24, 5, "01:00:00:05", "NIKON"},
+        {"0", "01:00:00:05", "", "", "", 60, 5, "", "NIKON"},
+        {"0", "", "", "01:00:00:00", "", 59.94, 5, "", "NIKON"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("edge '") + c.edge + "' absolute '" + c.absolute + "' starts '" +
@@ -112,6 +118,7 @@ TEST(Timecode, FollowsTheClipsPreferenceAndFallsBackAsRedsSdkDoes)
             {zanread::kFrameAbsoluteTimecode, c.absolute},
             {zanread::kStartEdgeTimecode, c.startEdge},
             {zanread::kStartAbsoluteTimecode, c.startAbsolute},
+            {zanread::kSensorName, c.sensor},
         };
         for (const auto& [name, value] : attributes) {
             if (*value != '\0') {
@@ -129,6 +136,33 @@ TEST(Timecode, FollowsTheClipsPreferenceAndFallsBackAsRedsSdkDoes)
     EXPECT_FALSE(zanread::timecodeOf(onlyStart, 24, std::nullopt).has_value());
     EXPECT_NE(zanread::missingTimecodeReason(ZanFB::FrameBuffer(), 24).find("has no timecode"),
               std::string::npos);
+    ZanFB::FrameBuffer nikon;
+    nikon.attribute<std::string>(zanread::kSensorName) = zanread::kNikonSensor;
+    nikon.attribute<std::string>(zanread::kFrameEdgeTimecode) = "01:00:00:45";
+    EXPECT_NE(zanread::missingTimecodeReason(nikon, 60).find("Nikon's files count every frame"),
+              std::string::npos);
+}
+
+// A movie's track counts every frame at the movie's rate, where RED labels
+// pairs of frames above 30 fps.
+TEST(Timecode, CountsEveryFrameForAMoviesTrack)
+{
+    const struct
+    {
+        const char* label;
+        double rate;
+        const char* movie;
+    } cases[] = {
+        {"01:00:00:00", 50, "01:00:00:00"},    {"01.00.00.00", 50, "01:00:00:01"},
+        {"01:00:00:01", 50, "01:00:00:02"},    {"01.00.59.24", 50, "01:00:59:49"},
+        {"01:00:00;29", 59.94, "01:00:00;58"}, {"00.01.00.02", 59.94, "00:01:00;05"},
+        {"01:00:00:12", 24, "01:00:00:12"},    {"00:01:00;02", 29.97, "00:01:00;02"},
+    };
+    for (const auto& c : cases) {
+        const auto timecode = parseTimecode(c.label, c.rate);
+        ASSERT_TRUE(timecode.has_value()) << c.label;
+        EXPECT_EQ(timecode->countingEveryFrame().text(), c.movie) << c.label << " at " << c.rate;
+    }
 }
 
 TEST(Timecode, PacksAsOpenExrDoesForTelevision)

@@ -65,6 +65,9 @@ R3DDecoderJob flatten(const VideoDecodeJob& job)
         flat.exposureAdjust = ip->ExposureAdjust;
         flat.toneMap = ip->OutputToneMap;
         flat.rollOff = ip->HighlightRollOff;
+        flat.pdlogBlackPoint = ip->PdlogBlackPoint;
+        flat.pdlogWhitePoint = ip->PdlogWhitePoint;
+        flat.pdlogGamma = ip->PdlogGamma;
     }
     if (const HdrProcessingSettings* hdr = job.HdrProcessing) {
         flat.hasHdrProcessing = 1;
@@ -196,11 +199,13 @@ float Clip::VideoAudioFramerate() const
     return m_impl ? m_impl->info().fps : 0.0f;
 }
 
-bool Clip::GetDefaultImageProcessingSettings(ImageProcessingSettings& settings) const
+namespace {
+
+bool fillDefaults(const Clip::Impl* impl, ImageProcessingSettings& settings)
 {
-    if (!m_impl)
+    if (!impl)
         return false;
-    const R3DDecoderClipInfo& info = m_impl->info();
+    const R3DDecoderClipInfo& info = impl->info();
     settings = ImageProcessingSettings();
     settings.Version = static_cast<ColorVersion>(info.defaultColorVersion);
     settings.GammaCurve = static_cast<ImageGammaCurve>(info.gammaCurve);
@@ -215,6 +220,21 @@ bool Clip::GetDefaultImageProcessingSettings(ImageProcessingSettings& settings) 
     settings.HighlightRollOff = RollOff_Soft;
     return true;
 }
+
+} // namespace
+
+// RED's 9.x answers nothing; 8.4's answer is kept in that shape.
+#if ROZ_STANDIN_SDK_API_84
+bool Clip::GetDefaultImageProcessingSettings(ImageProcessingSettings& settings) const
+{
+    return fillDefaults(m_impl.get(), settings);
+}
+#else
+void Clip::GetDefaultImageProcessingSettings(ImageProcessingSettings& settings) const
+{
+    fillDefaults(m_impl.get(), settings);
+}
+#endif
 
 // Without a clip: RED's default version, and no version refused.
 ColorVersion Clip::DefaultColorVersion() const
@@ -234,12 +254,18 @@ const ItemRecord* itemAt(const Clip::Impl* impl, std::size_t index)
     return impl ? impl->items().at(index) : nullptr;
 }
 
-const ItemRecord* itemNamed(const Clip::Impl* impl, const std::string& key)
+const ItemRecord* itemNamed(const Clip::Impl* impl, const char* key)
 {
     return impl ? impl->items().find(key) : nullptr;
 }
 
 } // namespace
+
+using r3dsdk_detail::floatOf;
+using r3dsdk_detail::intOf;
+using r3dsdk_detail::keyOf;
+using r3dsdk_detail::textOf;
+using r3dsdk_detail::typeOf;
 
 std::size_t Clip::MetadataCount() const
 {
@@ -248,55 +274,52 @@ std::size_t Clip::MetadataCount() const
 
 const std::string& Clip::MetadataItemKey(std::size_t index) const
 {
-    const ItemRecord* item = itemAt(m_impl.get(), index);
-    return item ? item->key : r3dsdk_detail::emptyText();
+    return keyOf(itemAt(m_impl.get(), index));
 }
 
 MetadataType Clip::MetadataItemType(std::size_t index) const
 {
-    const ItemRecord* item = itemAt(m_impl.get(), index);
-    return item ? item->type : MetadataTypeInvalid;
+    return typeOf(itemAt(m_impl.get(), index));
 }
 
 const std::string& Clip::MetadataItemAsString(std::size_t index) const
 {
-    const ItemRecord* item = itemAt(m_impl.get(), index);
-    return item ? item->text : r3dsdk_detail::emptyText();
+    return textOf(itemAt(m_impl.get(), index));
 }
 
 unsigned int Clip::MetadataItemAsInt(std::size_t index) const
 {
-    const ItemRecord* item = itemAt(m_impl.get(), index);
-    return item ? item->intValue : 0;
+    return intOf(itemAt(m_impl.get(), index));
 }
 
 float Clip::MetadataItemAsFloat(std::size_t index) const
 {
-    const ItemRecord* item = itemAt(m_impl.get(), index);
-    return item ? item->floatValue : 0.0f;
+    return floatOf(itemAt(m_impl.get(), index));
 }
 
-bool Clip::MetadataExists(const std::string& key) const
+bool Clip::MetadataExists(const char* key) const
 {
     return itemNamed(m_impl.get(), key) != nullptr;
 }
 
-const std::string& Clip::MetadataItemAsString(const std::string& key) const
+MetadataType Clip::MetadataItemType(const char* key) const
 {
-    const ItemRecord* item = itemNamed(m_impl.get(), key);
-    return item ? item->text : r3dsdk_detail::emptyText();
+    return typeOf(itemNamed(m_impl.get(), key));
 }
 
-unsigned int Clip::MetadataItemAsInt(const std::string& key) const
+const std::string& Clip::MetadataItemAsString(const char* key) const
 {
-    const ItemRecord* item = itemNamed(m_impl.get(), key);
-    return item ? item->intValue : 0;
+    return textOf(itemNamed(m_impl.get(), key));
 }
 
-float Clip::MetadataItemAsFloat(const std::string& key) const
+unsigned int Clip::MetadataItemAsInt(const char* key) const
 {
-    const ItemRecord* item = itemNamed(m_impl.get(), key);
-    return item ? item->floatValue : 0.0f;
+    return intOf(itemNamed(m_impl.get(), key));
+}
+
+float Clip::MetadataItemAsFloat(const char* key) const
+{
+    return floatOf(itemNamed(m_impl.get(), key));
 }
 
 DecodeStatus Clip::GetFrameMetadata(Metadata& metadata, std::size_t frame) const

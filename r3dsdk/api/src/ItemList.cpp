@@ -1,6 +1,7 @@
 #include "ItemList.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace r3dsdk_detail {
 
@@ -15,12 +16,15 @@ const ItemRecord* ItemList::at(std::size_t index) const
     return index < m_size ? &m_items[index] : nullptr;
 }
 
-const ItemRecord* ItemList::find(const std::string& key) const
+const ItemRecord* ItemList::find(const char* key) const
 {
+    if (!key)
+        return nullptr;
+    const std::size_t length = std::strlen(key);
     const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
     const auto sameKey = [&](const std::string& other) {
-        return other.size() == key.size() &&
-               std::equal(other.begin(), other.end(), key.begin(),
+        return other.size() == length &&
+               std::equal(other.begin(), other.end(), key,
                           [&](char a, char b) { return lower(a) == lower(b); });
     };
     for (std::size_t i = 0; i < m_size; ++i)

@@ -22,6 +22,28 @@ struct ItemRecord
 // What a text accessor answers for an item that does not exist.
 const std::string& emptyText();
 
+// What the accessors of Clip and Metadata answer for an item, or for none.
+inline const std::string& keyOf(const ItemRecord* item)
+{
+    return item ? item->key : emptyText();
+}
+inline R3DSDK::MetadataType typeOf(const ItemRecord* item)
+{
+    return item ? item->type : R3DSDK::MetadataTypeInvalid;
+}
+inline const std::string& textOf(const ItemRecord* item)
+{
+    return item ? item->text : emptyText();
+}
+inline unsigned int intOf(const ItemRecord* item)
+{
+    return item ? item->intValue : 0;
+}
+inline float floatOf(const ItemRecord* item)
+{
+    return item ? item->floatValue : 0.0f;
+}
+
 class ItemList
 {
   public:
@@ -32,8 +54,8 @@ class ItemList
     // The item at index, or null past the end.
     const ItemRecord* at(std::size_t index) const;
     // The first item whose key is key in any case of its letters, as
-    // RED's lookups by key ignore case; or null.
-    const ItemRecord* find(const std::string& key) const;
+    // RED's lookups by key ignore case; or null, for a null key too.
+    const ItemRecord* find(const char* key) const;
 
     // An R3DDecoderItemSink that appends to the ItemList given as context.
     static int append(void* context, const R3DDecoderItem* item);

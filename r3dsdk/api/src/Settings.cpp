@@ -1,22 +1,36 @@
-// What the settings classes hold when constructed.
+// What the settings classes hold when constructed, as RED's do, and the
+// settings' own bounds check.
 #include <R3DSDK.h>
+#include <r3ddecoder/SettingLimits.h>
 
 namespace R3DSDK {
 
-// The look the stand-in camera records unless told otherwise.
 ImageProcessingSettings::ImageProcessingSettings()
-    : Version(ColorVersion3), GammaCurve(ImageGammaLog3G10), ColorSpace(ImageColorREDWideGamutRGB),
-      ISO(800), Kelvin(5600), Tint(0), ExposureCompensation(0), ExposureAdjust(0),
-      OutputToneMap(ToneMap_Medium), HighlightRollOff(RollOff_Soft), Saturation(1), Contrast(0)
+    : Version(ColorVersion3), GammaCurve(ImageGammaBT1886), ColorSpace(ImageColorRec709), ISO(800),
+      Kelvin(5600), Tint(0), ExposureCompensation(0), ExposureAdjust(0),
+      OutputToneMap(ToneMap_Medium), HighlightRollOff(RollOff_Soft), Saturation(1), Contrast(0),
+      PdlogBlackPoint(0), PdlogWhitePoint(0), PdlogGamma(0)
 {}
 
+void ImageProcessingSettings::CheckBounds()
+{
+    using namespace r3dsdk_detail;
+    ISO = snappedIso(ISO);
+    Kelvin = kKelvinLimits.clip(Kelvin);
+    Tint = kTintLimits.clip(Tint);
+    ExposureCompensation = kExposureCompensationLimits.clip(ExposureCompensation);
+    ExposureAdjust = kExposureAdjustLimits.clip(ExposureAdjust);
+    Saturation = kSaturationLimits.clip(Saturation);
+    Contrast = kContrastLimits.clip(Contrast);
+}
+
 HdrProcessingSettings::HdrProcessingSettings()
-    : BlendAlgorithm(HDRx_MAGIC_MOTION), Bias(HdrProcessingLimits::BiasDefault)
+    : BlendAlgorithm(HDRx_SIMPLE_BLEND), Bias(HdrProcessingLimits::BiasDefault)
 {}
 
 VideoDecodeJob::VideoDecodeJob()
-    : Mode(DECODE_FULL_RES_PREMIUM), PixelType(PixelType_16Bit_RGB_Interleaved),
-      OutputBuffer(nullptr), OutputBufferSize(0),
+    : Mode(VideoDecodeMode(0)), PixelType(VideoPixelType(0)), OutputBuffer(nullptr),
+      OutputBufferSize(0),
 #if ROZ_STANDIN_SDK_API_84
       BytesPerRow(0),
 #endif

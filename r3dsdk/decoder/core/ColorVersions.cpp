@@ -1,7 +1,5 @@
 #include "ColorVersions.h"
 
-#include "AddedIn90.h"
-
 #include <R3DSDK.h>
 
 #include <algorithm>
@@ -37,23 +35,21 @@ struct VersionRules
     SettingRules colorSpace;
 };
 
-// 4, 5 and 6 are PDlog685, PDlog985 and CustomPDlog, which the header does not name.
-constexpr Values kLegacyOnlyCurves = {R3DSDK::ImageGammaREDspace,
-                                      R3DSDK::ImageGammaREDlog,
-                                      4,
-                                      5,
-                                      6,
-                                      R3DSDK::ImageGammaREDgamma,
-                                      R3DSDK::ImageGammaREDgamma2,
-                                      R3DSDK::ImageGammaREDgamma3,
-                                      R3DSDK::ImageGammaREDgamma4};
+constexpr Values kLegacyOnlyCurves = {
+    R3DSDK::ImageGammaREDspace,  R3DSDK::ImageGammaREDlog,      R3DSDK::ImageGammaPDlog685,
+    R3DSDK::ImageGammaPDlog985,  R3DSDK::ImageGammaCustomPDlog, R3DSDK::ImageGammaREDgamma,
+    R3DSDK::ImageGammaREDgamma2, R3DSDK::ImageGammaREDgamma3,   R3DSDK::ImageGammaREDgamma4};
 constexpr Values kLegacyOnlySpaces = {R3DSDK::ImageColorCameraRGB, R3DSDK::ImageColorREDspace,
                                       R3DSDK::ImageColorREDcolor,  R3DSDK::ImageColorREDcolor2,
                                       R3DSDK::ImageColorREDcolor3, R3DSDK::ImageColorDRAGONcolor,
                                       R3DSDK::ImageColorREDcolor4, R3DSDK::ImageColorDRAGONcolor2};
 // What RED added for IPP2 alone: HLG, gamma 2.2 and 2.6, P3-D65.
-constexpr Values kIpp2OnlyCurves = kCurvesAddedIn90;
-constexpr Values kIpp2OnlySpaces = kSpacesAddedIn90;
+constexpr Values kIpp2OnlyCurves = {R3DSDK::ImageGammaHybridLogGamma, R3DSDK::ImageGamma2_2,
+                                    R3DSDK::ImageGamma2_6};
+constexpr Values kIpp2OnlySpaces = {R3DSDK::ImageColorDCIP3D65};
+// Version 1 knows neither, nor DCI-P3 and ProPhoto, which came with version 2.
+constexpr Values kSpacesVersion1Lacks = {R3DSDK::ImageColorDCIP3D65, R3DSDK::ImageColorDCIP3,
+                                         R3DSDK::ImageColorProPhotoRGB};
 
 const VersionRules kVersions[] = {
     // Version 1 has neither REDWideGamutRGB nor Rec2020 nor REDlogFilm, and
@@ -66,7 +62,7 @@ const VersionRules kVersions[] = {
      {{{R3DSDK::ImageColorREDWideGamutRGB, R3DSDK::ImageColorCameraRGB},
        {R3DSDK::ImageColorRec2020, R3DSDK::ImageColorREDspace}},
       false,
-      kIpp2OnlySpaces,
+      kSpacesVersion1Lacks,
       R3DSDK::ImageColorCameraRGB}},
     {R3DSDK::ColorVersion2,
      {{}, false, kIpp2OnlyCurves, R3DSDK::ImageGammaREDlogFilm},
@@ -80,19 +76,16 @@ const VersionRules kVersions[] = {
     {R3DSDK::ColorVersionBC,
      {{{R3DSDK::ImageGammaRec709, R3DSDK::ImageGammaBT1886}},
       true,
-      {R3DSDK::ImageGammaBT1886, R3DSDK::ImageGammaHDR2084, kGammaHybridLogGamma},
+      {R3DSDK::ImageGammaBT1886, R3DSDK::ImageGammaHDR2084, R3DSDK::ImageGammaHybridLogGamma},
       R3DSDK::ImageGammaBT1886},
      {{}, true, {R3DSDK::ImageColorRec709, R3DSDK::ImageColorRec2020}, R3DSDK::ImageColorRec709}},
 };
 
 // The curves of a display-referred output: what a display shows, not
 // scene light nor a log encoding of it.
-constexpr Values kDisplayCurves = {R3DSDK::ImageGammaBT1886,
-                                   R3DSDK::ImageGammaSRGB,
-                                   R3DSDK::ImageGammaHDR2084,
-                                   kGammaHybridLogGamma,
-                                   kGamma2_2,
-                                   kGamma2_6};
+constexpr Values kDisplayCurves = {R3DSDK::ImageGammaBT1886,         R3DSDK::ImageGammaSRGB,
+                                   R3DSDK::ImageGammaHDR2084,        R3DSDK::ImageGamma2_2,
+                                   R3DSDK::ImageGammaHybridLogGamma, R3DSDK::ImageGamma2_6};
 
 constexpr Values kEveryVersion = {R3DSDK::ColorVersion1, R3DSDK::ColorVersion2,
                                   R3DSDK::ColorVersion3, R3DSDK::ColorVersionBC};
@@ -100,6 +93,7 @@ constexpr Values kEveryVersion = {R3DSDK::ColorVersion1, R3DSDK::ColorVersion2,
 enum class Where
 {
     AnyOutput,
+    EncodedOutput,         // an integer pixel type: half floats take no look
     DisplayReferredOutput, // an integer pixel type on a display curve
 };
 
@@ -120,7 +114,9 @@ const AppliedWhere kSettings[] = {
      [](ColorSettings& s, const ClipColor& c) { s.kelvin = c.kelvin; }},
     {"Tint", kEveryVersion, Where::AnyOutput,
      [](ColorSettings& s, const ClipColor& c) { s.tint = c.tint; }},
-    {"ExposureCompensation", kEveryVersion, Where::AnyOutput,
+    {"ExposureCompensation",
+     {R3DSDK::ColorVersion1, R3DSDK::ColorVersion2, R3DSDK::ColorVersion3},
+     Where::AnyOutput,
      [](ColorSettings& s, const ClipColor& c) { s.exposure = c.exposure; }},
     {"ExposureAdjust",
      {R3DSDK::ColorVersion3, R3DSDK::ColorVersionBC},
@@ -134,7 +130,28 @@ const AppliedWhere kSettings[] = {
      {R3DSDK::ColorVersion3},
      Where::DisplayReferredOutput,
      [](ColorSettings& s, const ClipColor&) { s.rollOff = R3DSDK::RollOff_None; }},
+    {"Saturation",
+     {R3DSDK::ColorVersion1, R3DSDK::ColorVersion2},
+     Where::EncodedOutput,
+     [](ColorSettings& s, const ClipColor&) { s.saturation = 1; }},
+    {"Contrast",
+     {R3DSDK::ColorVersion1, R3DSDK::ColorVersion2},
+     Where::EncodedOutput,
+     [](ColorSettings& s, const ClipColor&) { s.contrast = 0; }},
 };
+
+bool appliesTo(Where where, bool encodedOutput, bool displayReferred)
+{
+    switch (where) {
+    case Where::EncodedOutput:
+        return encodedOutput;
+    case Where::DisplayReferredOutput:
+        return displayReferred;
+    case Where::AnyOutput:
+        break;
+    }
+    return true;
+}
 
 bool contains(Values values, int value)
 {
@@ -171,7 +188,7 @@ int apply(const SettingRules& rules, int value, int clipsOwn)
 
 int appliedColorVersion(int requested, const ClipColor& clip)
 {
-    int version = std::clamp(requested, int(R3DSDK::ColorVersion1), int(R3DSDK::ColorVersionBC));
+    int version = contains(kEveryVersion, requested) ? requested : clip.defaultVersion;
     version = std::max(version, clip.minimumVersion);
     if (version == R3DSDK::ColorVersionBC && clip.defaultVersion != R3DSDK::ColorVersionBC) {
         version = R3DSDK::ColorVersion3;
@@ -193,7 +210,7 @@ ColorSettings applyColorVersion(const ColorSettings& asked, const ClipColor& cli
     const bool displayReferred = encodedOutput && contains(kDisplayCurves, applied.gammaCurve);
     for (const AppliedWhere& setting : kSettings) {
         const bool applies = contains(setting.versions, applied.version) &&
-                             (setting.where == Where::AnyOutput || displayReferred);
+                             appliesTo(setting.where, encodedOutput, displayReferred);
         if (!applies) {
             setting.leaveOut(applied, clip);
         }
@@ -212,7 +229,12 @@ ColorSettings clipsOwnSettings(const ClipColor& clip)
             clip.exposure,
             0.0f,
             R3DSDK::ToneMap_Medium,
-            R3DSDK::RollOff_Soft};
+            R3DSDK::RollOff_Soft,
+            1.0f,
+            0.0f,
+            0.0f,
+            0.0f,
+            0.0f};
 }
 
 } // namespace r3dsdk_detail

@@ -3,9 +3,10 @@
 // spaces they know; an unknown one gives the clip's own recorded value
 // instead. RED documents which values each version ignores, not what
 // replaces them: the clip's own value is this SDK's choice. The versions
-// also differ in which settings they apply at all (exposure adjust, IPP2's
-// output tone map and highlight roll-off); a setting a version does not
-// apply is left at the value that changes nothing.
+// also differ in which settings they apply at all (exposure compensation and
+// adjust, Legacy's saturation and contrast, IPP2's output tone map and
+// highlight roll-off); a setting a version does not apply is left at the
+// clip's own value or at the value that changes nothing.
 #pragma once
 
 #include <cstdint>
@@ -36,15 +37,21 @@ struct ColorSettings
     float exposureAdjust; // stops
     int toneMap;          // R3DSDK::ToneMap
     int rollOff;          // R3DSDK::RollOff
+    float saturation;     // Legacy, 1 changes nothing
+    float contrast;       // Legacy, 0 changes nothing
+    // The custom PDlog curve's black and white codes and gamma.
+    float pdlogBlack, pdlogWhite, pdlogGamma;
 };
 
-// The version is clipped to 1..4 and raised to the clip's minimum; the
-// Broadcast version falls back to IPP2 on a clip not recorded for it.
+// A version that is none of 1..4 is the clip's default; then it is raised to
+// the clip's minimum, and the Broadcast version falls back to IPP2 on a clip
+// not recorded for it.
 int appliedColorVersion(int requested, const ClipColor& clip);
 
 // What a decode applies of `asked`, its version included. `encodedOutput`:
-// the pixel type is an integer one, which carries the transfer curve; the
-// tone map and roll-off act only on such an output with a display curve.
+// the pixel type is an integer one, which carries the transfer curve and the
+// look (saturation, contrast); the tone map and roll-off act only on such an
+// output with a display curve.
 ColorSettings applyColorVersion(const ColorSettings& asked, const ClipColor& clip,
                                 bool encodedOutput);
 

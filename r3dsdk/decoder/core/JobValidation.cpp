@@ -1,14 +1,12 @@
 #include "JobValidation.h"
 
-#include "AddedIn90.h"
-
+#include <r3ddecoder/SettingLimits.h>
 #include <r3dimaging/ColorSpaces.h>
 #include <r3dimaging/ToneCurves.h>
 #include <r3dimaging/TransferCurves.h>
 
 #include <algorithm>
 #include <cmath>
-#include <initializer_list>
 #include <iterator>
 #include <limits>
 
@@ -18,66 +16,17 @@ namespace {
 
 constexpr std::size_t kAlignment = 16;
 
-// RED's limits (red-footage.md, "Colour versions").
-struct Limits
-{
-    float lo, hi;
-};
-constexpr Limits kKelvin{1700, 10000};
-constexpr Limits kTint{-100, 100};
-constexpr Limits kExposureCompensation{-7, 7};
-constexpr Limits kExposureAdjust{-8, 8};
-
-// Third stops from 50 to 25600. RED snaps to 28 values there without
-// publishing them; these are our choice.
-constexpr std::uint32_t kIsoValues[] = {
-    50,   64,   80,   100,  125,  160,  200,  250,  320,  400,   500,   640,   800,   1000,
-    1280, 1600, 2000, 2560, 3200, 4000, 5120, 6400, 8000, 10240, 12800, 16000, 20480, 25600};
-static_assert(std::size(kIsoValues) == 28);
-
-bool contains(std::initializer_list<int> values, int value)
-{
-    return std::find(values.begin(), values.end(), value) != values.end();
-}
-
-bool knownCurve(int curve)
-{
-#if ROZ_STANDIN_SDK_API_84
-    if (contains(kCurvesAddedIn90, curve))
-        return false;
-#endif
-    return r3dimaging::isKnownCurve(curve);
-}
-
-bool knownColorSpace(int space)
-{
-#if ROZ_STANDIN_SDK_API_84
-    if (contains(kSpacesAddedIn90, space))
-        return false;
-#endif
-    return r3dimaging::isKnownColorSpace(space);
-}
+// The custom PDlog curve's 10-bit codes and the gamma of its negative.
+constexpr std::uint64_t kTopCode = 1023;
+constexpr float kPdlogGammaMax = 4;
 
 // The value within the limits, or exactly the clip's own.
 float clipped(float v, Limits limits, float recorded)
 {
-    return v == recorded ? v : std::clamp(v, limits.lo, limits.hi);
+    return v == recorded ? v : limits.clip(v);
 }
 
 } // namespace
-
-std::uint32_t snappedIso(std::uint64_t iso)
-{
-    // Between two neighbours a and b the nearest in stops changes at their
-    // geometric mean: iso^2 against a * b, in doubles, which hold both exactly
-    // enough for any 64-bit ISO.
-    const double squared = double(iso) * double(iso);
-    for (std::size_t i = 0; i + 1 < std::size(kIsoValues); ++i) {
-        if (squared <= double(kIsoValues[i]) * double(kIsoValues[i + 1]))
-            return kIsoValues[i];
-    }
-    return kIsoValues[std::size(kIsoValues) - 1];
-}
 
 R3DSDK::DecodeStatus checkOutputBuffer(const R3DDecoderJob& job, const PixelLayout& layout,
                                        std::size_t width, std::size_t height)
@@ -108,10 +57,19 @@ R3DSDK::DecodeStatus checkImageProcessing(const R3DDecoderJob& job)
                              job.exposureAdjust, job.saturation, job.contrast};
     const bool finite = std::all_of(std::begin(numbers), std::end(numbers),
                                     [](float v) { return std::isfinite(v); });
-    const bool ok = finite && knownCurve(job.gammaCurve) && knownColorSpace(job.colorSpace) &&
+    const bool curveDefined =
+        job.gammaCurve != R3DSDK::ImageGammaCustomPDlog ||
+        customPdlogOk(job.pdlogBlackPoint, job.pdlogWhitePoint, job.pdlogGamma);
+    const bool ok = finite && r3dimaging::isKnownCurve(job.gammaCurve) && curveDefined &&
+                    r3dimaging::isKnownColorSpace(job.colorSpace) &&
                     r3dimaging::isKnownToneMap(job.toneMap) &&
                     r3dimaging::isKnownRollOff(job.rollOff);
     return ok ? R3DSDK::DSDecodeOK : R3DSDK::DSInvalidParameter;
+}
+
+bool customPdlogOk(std::uint64_t black, std::uint64_t white, float gamma)
+{
+    return black < white && white <= kTopCode && gamma > 0 && gamma <= kPdlogGammaMax;
 }
 
 ColorSettings clippedSettings(const R3DDecoderJob& job, const ClipColor& clip)
@@ -121,13 +79,17 @@ ColorSettings clippedSettings(const R3DDecoderJob& job, const ClipColor& clip)
     s.gammaCurve = job.gammaCurve;
     s.colorSpace = job.colorSpace;
     s.iso = job.iso == clip.iso ? clip.iso : snappedIso(job.iso);
-    s.kelvin = clipped(job.kelvin, kKelvin, clip.kelvin);
-    s.tint = clipped(job.tint, kTint, clip.tint);
-    s.exposure = clipped(job.exposure, kExposureCompensation, clip.exposure);
-    s.exposureAdjust = clipped(job.exposureAdjust, kExposureAdjust, 0);
+    s.kelvin = clipped(job.kelvin, kKelvinLimits, clip.kelvin);
+    s.tint = clipped(job.tint, kTintLimits, clip.tint);
+    s.exposure = clipped(job.exposure, kExposureCompensationLimits, clip.exposure);
+    s.exposureAdjust = clipped(job.exposureAdjust, kExposureAdjustLimits, 0);
     s.toneMap = job.toneMap;
     s.rollOff = job.rollOff;
-    // Saturation and contrast are not applied: clipped, they would change nothing.
+    s.saturation = kSaturationLimits.clip(job.saturation);
+    s.contrast = kContrastLimits.clip(job.contrast);
+    s.pdlogBlack = float(job.pdlogBlackPoint);
+    s.pdlogWhite = float(job.pdlogWhitePoint);
+    s.pdlogGamma = job.pdlogGamma;
     return s;
 }
 

@@ -22,22 +22,22 @@ namespace r3dsdk_detail {
 R3DSDK::DecodeStatus checkOutputBuffer(const R3DDecoderJob& job, const PixelLayout& layout,
                                        std::size_t width, std::size_t height);
 
-// Unknown gamma curve, colour space, tone map or roll-off (in the 8.4 shape
-// also the curves and colour space added in 9.0, which that release does not
-// know), or a number that is not finite: DSInvalidParameter. Numbers outside
-// their limits are no error: RED clips them (clippedSettings).
+// Unknown gamma curve, colour space, tone map or roll-off, a number that is
+// not finite, or the custom PDlog curve without its curve (customPdlogOk):
+// DSInvalidParameter. Numbers outside their limits are no error: RED clips
+// them (clippedSettings).
 R3DSDK::DecodeStatus checkImageProcessing(const R3DDecoderJob& job);
 
-// The job's image processing with every number clipped to its limits and
-// the ISO snapped to the nearest of RED's values (snappedIso). A number equal
-// to the clip's own recorded one is kept as it is, even outside the limits,
-// so that the clip's defaults always decode as recorded. The job must have
-// image processing and pass checkImageProcessing.
-ColorSettings clippedSettings(const R3DDecoderJob& job, const ClipColor& clip);
+// Whether the custom PDlog curve is defined: 0 <= black < white <= 1023 and
+// 0 < gamma <= 4, in 10-bit codes. Unset, all three are 0.
+bool customPdlogOk(std::uint64_t black, std::uint64_t white, float gamma);
 
-// The nearest in stops (a tie goes to the lower) of the 28 ISO values,
-// third stops from 50 to 25600.
-std::uint32_t snappedIso(std::uint64_t iso);
+// The job's image processing with every number clipped to its limits and
+// the ISO snapped to the nearest of RED's values (r3ddecoder/SettingLimits.h).
+// A number equal to the clip's own recorded one is kept as it is, even
+// outside the limits, so that the clip's defaults always decode as recorded.
+// The job must have image processing and pass checkImageProcessing.
+ColorSettings clippedSettings(const R3DDecoderJob& job, const ClipColor& clip);
 
 // HDR processing asked of a clip of one track: DSNotAnHDRxClip. An unknown
 // blend algorithm or a bias that is not a number: DSInvalidParameter. A bias

@@ -144,14 +144,13 @@ int decodeFrame(const r3dformat::ClipFile& file, ScratchPool& scratchPool, std::
     if (int status = checkHdrProcessing(job, h.trackCount))
         return status;
     // HDR processing blends the tracks whatever track was named; without it
-    // an HDRx clip's own picture is the SDK's default blend.
-    const bool blendTracks =
-        job.hasHdrProcessing || (track == R3DDECODER_ALL_TRACKS && h.trackCount == 2);
+    // the track named is decoded alone, and an HDRx clip's own picture is its
+    // main (A) track, as RED decodes it.
+    const bool blendTracks = job.hasHdrProcessing;
     Blend blend = Blend::None;
     if (blendTracks)
-        blend = job.hasHdrProcessing && job.blendAlgorithm == R3DSDK::HDRx_SIMPLE_BLEND
-                    ? Blend::Simple
-                    : Blend::MagicMotion;
+        blend =
+            job.blendAlgorithm == R3DSDK::HDRx_SIMPLE_BLEND ? Blend::Simple : Blend::MagicMotion;
     const float bias = hdrBias(job);
 
     if (frame >= h.frameCount)
@@ -169,9 +168,10 @@ int decodeFrame(const r3dformat::ClipFile& file, ScratchPool& scratchPool, std::
                          look.tint,
                          look.exposure};
     const ColorSettings s = settingsOf(job, clip, *layout);
-    const r3dimaging::Pipeline pipeline({look.iso, look.kelvin, look.tint, look.exposure}, s.iso,
-                                        s.kelvin, s.tint, s.exposure, s.colorSpace, s.gammaCurve,
-                                        layout->output, {s.exposureAdjust, s.toneMap, s.rollOff});
+    const r3dimaging::Pipeline pipeline(
+        {look.iso, look.kelvin, look.tint, look.exposure}, s.iso, s.kelvin, s.tint, s.exposure,
+        s.colorSpace, s.gammaCurve, layout->output, {s.exposureAdjust, s.toneMap, s.rollOff},
+        {s.saturation, s.contrast, {s.pdlogBlack, s.pdlogWhite, s.pdlogGamma}});
     if (!pipeline.valid())
         return R3DSDK::DSInvalidParameter;
     if (width == 0 || height == 0)

@@ -16,7 +16,7 @@ struct CurveFormula
     double white = 1.0;
 };
 
-inline constexpr int kCurveCount = 17;
+inline constexpr int kCurveCount = 19;
 
 const CurveFormula* curveFormulaOf(int gammaCurve);
 const CurveFormula* curveFormulasBegin();

@@ -14,13 +14,33 @@
 
 namespace r3dimaging {
 
+namespace {
+
+// Saturation in linear light: s I + (1 - s) 1 w^T, w the luminance of the
+// output's primaries (summing to 1), so that a neutral stays as it is.
+Matrix3 saturationMatrix(double saturation, const Chromaticities& primaries)
+{
+    const Matrix3 toXyz = rgbToXyz(primaries);
+    Matrix3 m{};
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            m.m[i][j] = (1.0 - saturation) * toXyz.m[1][j] + (i == j ? saturation : 0.0);
+        }
+    }
+    return m;
+}
+
+} // namespace
+
 Pipeline::Pipeline(const RecordedLook& recorded, std::uint32_t iso, float kelvin, float tint,
                    float exposure, int colorSpace, int gammaCurve, Output output,
-                   const OutputRendering& rendering)
+                   const OutputRendering& rendering, const LegacyLook& look)
 {
     const bool finite = std::isfinite(kelvin) && std::isfinite(tint) && std::isfinite(exposure) &&
                         std::isfinite(recorded.kelvin) && std::isfinite(recorded.tint) &&
-                        std::isfinite(recorded.exposure) && std::isfinite(rendering.exposureAdjust);
+                        std::isfinite(recorded.exposure) &&
+                        std::isfinite(rendering.exposureAdjust) && std::isfinite(look.saturation) &&
+                        std::isfinite(look.contrast);
     if (!finite || iso == 0 || !isKnownColorSpace(colorSpace) || !isKnownCurve(gammaCurve) ||
         !isKnownToneMap(rendering.toneMap) || !isKnownRollOff(rendering.rollOff)) {
         return;
@@ -32,6 +52,10 @@ Pipeline::Pipeline(const RecordedLook& recorded, std::uint32_t iso, float kelvin
         output == Output::SceneLinearAces ? &acesAp0() : chromaticitiesOf(colorSpace);
     if (target) {
         toOutput = rgbToRgb(redWideGamutRgb(), *target);
+    }
+    if (look.saturation != 1.0f) {
+        toOutput = multiply(saturationMatrix(look.saturation, target ? *target : redWideGamutRgb()),
+                            toOutput);
     }
 
     // Gains are per channel and commute, so the recorded exposure's removal,
@@ -66,13 +90,37 @@ Pipeline::Pipeline(const RecordedLook& recorded, std::uint32_t iso, float kelvin
         m_hlgDisplayLight = hlgDisplayLightTableOf(rendering.toneMap, rendering.rollOff);
         m_hlgGain = &hlgGainTable();
         m_curve = &hlgOetfTable();
-        m_valid = m_hlgDisplayLight != nullptr;
-        return;
-    }
-    if (m_encode) {
+        if (!m_hlgDisplayLight) {
+            return;
+        }
+    } else if (m_encode && gammaCurve == kGammaCustomPDlog) {
+        const PdlogCurve& c = look.customPdlog;
+        const bool finiteCurve =
+            std::isfinite(c.blackCode) && std::isfinite(c.whiteCode) && std::isfinite(c.gamma);
+        if (!finiteCurve || !(c.whiteCode > c.blackCode) || !(c.gamma > 0.0)) {
+            return;
+        }
+        m_ownCurve = renderTableFor(c, rendering.toneMap, rendering.rollOff);
+        m_curve = m_ownCurve.get();
+    } else if (m_encode) {
         m_curve = renderTableOf(gammaCurve, rendering.toneMap, rendering.rollOff);
     }
     m_valid = !m_encode || m_curve != nullptr;
+    if (m_valid && m_encode && look.contrast != 0.0f) {
+        // The pivot: where the road without contrast takes a neutral 18 % grey.
+        float grey[3] = {float(kToneMapPivot), float(kToneMapPivot), float(kToneMapPivot)};
+        encode(grey, 1);
+        m_greyCode = grey[1];
+        m_contrast = look.contrast;
+    }
+}
+
+void Pipeline::applyContrast(float* chunk, std::size_t count) const
+{
+    const float slope = 1.0f + m_contrast, grey = m_greyCode;
+    for (std::size_t i = 0; i < 3 * count; ++i) {
+        chunk[i] = clampBranchFree(grey + (chunk[i] - grey) * slope, 0.0f, 1.0f);
+    }
 }
 
 // BT.2100's inverse OOTF scales the three components of a pixel alike, by a
@@ -99,6 +147,18 @@ void Pipeline::applyHlg(float* chunk, std::size_t count) const
     }
 }
 
+void Pipeline::encode(float* chunk, std::size_t count) const
+{
+    if (m_hlgDisplayLight) {
+        applyHlg(chunk, count);
+    } else if (m_encode) {
+        const CurveTable& curve = *m_curve;
+        for (std::size_t i = 0; i < 3 * count; ++i) {
+            chunk[i] = curve(chunk[i]);
+        }
+    }
+}
+
 void Pipeline::apply(float* rgb, std::size_t pixels) const
 {
     if (!m_valid) {
@@ -119,13 +179,9 @@ void Pipeline::apply(float* rgb, std::size_t pixels) const
             px[1] = m3 * r + m4 * g + m5 * b;
             px[2] = m6 * r + m7 * g + m8 * b;
         }
-        if (m_hlgDisplayLight) {
-            applyHlg(chunk, count);
-        } else if (m_encode) {
-            const CurveTable& curve = *m_curve;
-            for (std::size_t i = 0; i < 3 * count; ++i) {
-                chunk[i] = curve(chunk[i]);
-            }
+        encode(chunk, count);
+        if (m_contrast != 0.0f) {
+            applyContrast(chunk, count);
         }
     }
 }

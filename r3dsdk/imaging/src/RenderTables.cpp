@@ -69,6 +69,18 @@ const CurveTable* renderTableOf(int gammaCurve, int toneMap, int rollOff)
     });
 }
 
+std::unique_ptr<CurveTable> renderTableFor(const PdlogCurve& curve, int toneMap, int rollOff)
+{
+    if (!known(toneMap, rollOff)) {
+        return nullptr;
+    }
+    return std::make_unique<CurveTable>(
+        [curve, toneMap, rollOff](double x) {
+            return pdlogEncode(curve, rendered(toneMap, rollOff, 1.0, x));
+        },
+        0.0);
+}
+
 const CurveTable* hlgDisplayLightTableOf(int toneMap, int rollOff)
 {
     if (!known(toneMap, rollOff)) {

@@ -134,8 +134,18 @@ struct CineonLog
 {
     double white, slope, k; // k: the linear value of code 0 / black
 };
-// REDlogFilm: black 95, white 685, 0.002 density per code, gamma 0.6.
-const CineonLog kRedLogFilm{685.0, 300.0, std::pow(10.0, (95.0 - 685.0) / 300.0)};
+// A printing-density log: 0.002 density per code, the negative's gamma.
+CineonLog printingDensity(const PdlogCurve& c)
+{
+    const double slope = c.gamma / 0.002;
+    return {c.whiteCode, slope, std::pow(10.0, (c.blackCode - c.whiteCode) / slope)};
+}
+// REDlogFilm and PDlog685: black 95, white 685, gamma 0.6; PDlog985 keeps
+// less room above white.
+constexpr PdlogCurve kPdlog685{95.0, 685.0, 0.6};
+constexpr PdlogCurve kPdlog985{95.0, 985.0, 0.6};
+const CineonLog kRedLogFilm = printingDensity(kPdlog685);
+const CineonLog kPdlog985Log = printingDensity(kPdlog985);
 // REDlog (legacy): full 10-bit range, 511 codes per decade.
 const CineonLog kRedLog{1023.0, 511.0, std::pow(10.0, -1023.0 / 511.0)};
 
@@ -173,6 +183,14 @@ double redLogDecode(double y)
 {
     return cineonDecode(kRedLog, y);
 }
+double pdlog985Encode(double x)
+{
+    return cineonEncode(kPdlog985Log, x);
+}
+double pdlog985Decode(double y)
+{
+    return cineonDecode(kPdlog985Log, y);
+}
 
 // --- The SDK's own curves: a log shoulder reaching 1.0 at xTop. b sets how
 // far up 18 % grey sits (in brackets):
@@ -206,6 +224,8 @@ constexpr CurveFormula kCurves[] = {
     {R3DSDK::ImageGammaRec709, rec709Encode, rec709Decode, kRec709Knee},
     {R3DSDK::ImageGammaREDspace, shoulderEncode<kRedSpace>, shoulderDecode<kRedSpace>},
     {R3DSDK::ImageGammaREDlog, redLogEncode, redLogDecode},
+    {kGammaPDlog685, redLogFilmEncode, redLogFilmDecode},
+    {kGammaPDlog985, pdlog985Encode, pdlog985Decode},
     {R3DSDK::ImageGammaREDgamma, shoulderEncode<kRedGamma>, shoulderDecode<kRedGamma>},
     {R3DSDK::ImageGammaSRGB, srgbEncode, srgbDecode},
     {R3DSDK::ImageGammaREDlogFilm, redLogFilmEncode, redLogFilmDecode},
@@ -270,7 +290,17 @@ const CurveFormula* curveFormulasEnd()
 
 bool isKnownCurve(int gammaCurve)
 {
-    return curveFormulaOf(gammaCurve) != nullptr;
+    return curveFormulaOf(gammaCurve) != nullptr || gammaCurve == kGammaCustomPDlog;
+}
+
+double pdlogEncode(const PdlogCurve& curve, double linear)
+{
+    return cineonEncode(printingDensity(curve), linear);
+}
+
+double pdlogDecode(const PdlogCurve& curve, double encoded)
+{
+    return cineonDecode(printingDensity(curve), encoded);
 }
 
 double encodeCurve(int gammaCurve, double linear)

@@ -9,7 +9,11 @@ namespace r3dimaging {
 
 namespace {
 
-constexpr double kKelvinMin = 1667.0, kKelvinMax = 25000.0;
+// Kang's fit covers 1667..25000 K. Above it the upper cubic, a polynomial in
+// 1/T, goes on smoothly and monotonically to (0.2404, 0.2351) as T grows
+// without bound, within 0.001 of where the locus itself ends (0.2399,
+// 0.2342): good enough for RED's white balance up to 100000 K.
+constexpr double kKelvinMin = 1667.0, kKelvinMax = 100000.0;
 
 // Kang, Moon, Hong, Lee, Cho, Kim (2002): cubic splines of the Planckian locus.
 Chromaticity planckian(double kelvin)

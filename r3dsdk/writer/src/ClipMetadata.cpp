@@ -80,9 +80,16 @@ struct Context
     int frame;
 };
 
+// Nikon's cameras count at the playback rate, RED's at half of it above 30 fps.
+TimecodeRate timecodeRateOf(r3dformat::FileKind kind)
+{
+    return kind == r3dformat::FileKind::NikonNRaw ? TimecodeRate::Playback
+                                                  : TimecodeRate::HalfAbove30;
+}
+
 std::string timecodeOf(const Context& c, const std::string& start)
 {
-    const TimecodeCount count(c.spec.fps);
+    const TimecodeCount count(c.spec.fps, timecodeRateOf(c.header.kind));
     return count.text(count.countOf(start).value_or(0), c.frame);
 }
 
@@ -376,10 +383,13 @@ r3dformat::Look lookOf(const std::vector<Item>& items, std::uint32_t colorVersio
 {
     r3dformat::Look look;
     // A broadcast camera records for a broadcast monitor: BT1886, Rec709
-    // (R3DSDK values). Others record REDWideGamutRGB and Log3G10.
+    // (R3DSDK values). Others record REDWideGamutRGB and Log3G10, except
+    // for version 1, older than Log3G10, whose clips record REDlogFilm.
     if (colorVersion == 4) {
         look.gammaCurve = 15;
         look.colorSpace = 1;
+    } else if (colorVersion == 1) {
+        look.gammaCurve = 9;
     }
     for (const Item& i : items) {
         if (i.key == "iso" && i.type != ItemType::String && i.asFloat() >= 1) {
@@ -395,9 +405,9 @@ r3dformat::Look lookOf(const std::vector<Item>& items, std::uint32_t colorVersio
     return look;
 }
 
-std::string checkTimecodes(const ClipSpec& spec)
+std::string checkTimecodes(const ClipSpec& spec, r3dformat::FileKind kind)
 {
-    const TimecodeCount count(spec.fps);
+    const TimecodeCount count(spec.fps, timecodeRateOf(kind));
     const std::pair<const char*, const std::string*> starts[] = {
         {"edge", &spec.edgeTimecode}, {"absolute", &spec.absoluteTimecode}};
     for (const auto& [name, text] : starts) {

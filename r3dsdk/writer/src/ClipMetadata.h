@@ -43,8 +43,9 @@ r3dformat::Look lookOf(const std::vector<r3dformat::Item>& items, std::uint32_t 
 std::vector<r3dformat::Item> frameItems(const ClipSpec& spec, const r3dformat::Header& header,
                                         int frame);
 
-// Why the clip description's start timecodes cannot be this clip's, or "".
-std::string checkTimecodes(const ClipSpec& spec);
+// Why the clip description's start timecodes cannot be those of a clip of
+// this kind, or "".
+std::string checkTimecodes(const ClipSpec& spec, r3dformat::FileKind kind);
 
 // The clip item that names the coding, and the text it holds until the
 // frames are coded.

@@ -31,8 +31,8 @@ constexpr int kMinSide = 2;
 
 std::string checkSpec(const ClipSpec& s, const std::string& path, bool nikon)
 {
-    if (s.colorVersion < 2 || s.colorVersion > 4) {
-        return "colour version must be 2 (Legacy), 3 (IPP2) or 4 (Broadcast)";
+    if (s.colorVersion < 1 || s.colorVersion > 4) {
+        return "colour version must be 1 or 2 (Legacy), 3 (IPP2) or 4 (Broadcast)";
     }
     if (s.minColorVersion < 1 || s.minColorVersion > s.colorVersion) {
         return "minimum colour version must be 1 to the clip's colour version";
@@ -100,7 +100,8 @@ std::string checkSpec(const ClipSpec& s, const std::string& path, bool nikon)
     if (s.sensor.empty()) {
         return "sensor name is empty";
     }
-    if (std::string problem = checkTimecodes(s); !problem.empty()) {
+    const auto kind = nikon ? r3dformat::FileKind::NikonNRaw : r3dformat::FileKind::RedR3d;
+    if (std::string problem = checkTimecodes(s, kind); !problem.empty()) {
         return problem;
     }
     for (int f : s.corruptFrames) {

@@ -22,7 +22,7 @@ const char kUsage[] =
     "                            [--omit-meta KEY]... [--pattern chart|ramp|noise]\n"
     "                            [--corrupt-frame I]... [--dropped-frame I]...\n"
     "                            [--lossless | --quality Q]\n"
-    "                            [--color-version 2|3|4] [--min-color-version V]\n"
+    "                            [--color-version 1|2|3|4] [--min-color-version V]\n"
     "                            [--part-frames N] [--audio C [--float-audio]]\n"
     "                            [--audio-click F]... [--marker still:F | range:A-B]...\n"
     "                            [--r3d-ne]\n"

@@ -6,7 +6,9 @@
 #include "ParallelFrames.h"
 #include "Progress.h"
 #include "ProxyExport.h"
+#include "UsageError.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <iostream>
@@ -52,7 +54,13 @@ int runExport(const Invocation& invocation, const PluginSession& plugin, std::os
     const std::vector<int> all = framesToRead(invocation, first->info(), clip);
     const std::optional<OutputSize> size = outputSizeOf(invocation, first->info());
     // Files are numbered from --start-number at the first frame asked for,
-    // the same in every shard.
+    // the same in every shard. A frame listed after a higher one would get
+    // a number below that, even below 0: such a list is refused.
+    if (invocation.startNumber && !std::is_sorted(all.begin(), all.end())) {
+        throw UsageError("--start-number needs the frames in ascending order, not '" +
+                         invocation.frames->text +
+                         "': the files are numbered on from N at the first frame");
+    }
     const int numberOffset =
         invocation.startNumber && !all.empty() ? *invocation.startNumber - all.front() : 0;
     std::vector<int> frames;

@@ -71,6 +71,14 @@ std::string textOf(const ZanFB::FrameBuffer& frame, const char* name)
     return attribute ? attribute->valueAsString() : std::string();
 }
 
+// Nikon's cameras count their timecode at the playback rate, one label a
+// frame: above 30 fps a count 12M cannot hold.
+bool beyond12M(const ZanFB::FrameBuffer& frame, double framesPerSecond)
+{
+    return textOf(frame, kSensorName) == kNikonSensor &&
+           framesPerSecond >= kMostLabelsPerSecond + 0.5; // rounds above 30
+}
+
 // The label's place in the day's count.
 long indexOf(const Timecode& t, const Count& count)
 {
@@ -178,6 +186,19 @@ std::uint32_t Timecode::packed() const
            bcd(hours, 24);
 }
 
+Timecode Timecode::countingEveryFrame() const
+{
+    Timecode every = *this;
+    if (paired) {
+        // Both counts skip the same labels at each minute: a drop-frame
+        // pair count skips two labels, the count of every frame four.
+        every.frames = frames * 2 + (secondField ? 1 : 0);
+    }
+    every.paired = false;
+    every.secondField = false;
+    return every;
+}
+
 std::optional<Timecode> parseTimecode(const std::string& text, double framesPerSecond)
 {
     // "HH:MM:SS:FF", ';' allowed before the frames; or "HH.MM.SS.FF", the
@@ -212,6 +233,9 @@ std::optional<Timecode> parseTimecode(const std::string& text, double framesPerS
 std::optional<Timecode> timecodeOf(const ZanFB::FrameBuffer& frame, double framesPerSecond,
                                    std::optional<int> clipFrame)
 {
+    if (beyond12M(frame, framesPerSecond)) {
+        return std::nullopt;
+    }
     const Sources sources = sourcesOf(frame);
     if (const std::string own = firstPresent(frame, sources.frame); !own.empty()) {
         return parseTimecode(own, framesPerSecond);
@@ -237,8 +261,11 @@ std::string missingTimecodeReason(const ZanFB::FrameBuffer& first, double frames
         return "the clip has no timecode (no frame_edge_timecode, frame_absolute_timecode, "
                "start_edge_timecode or start_absolute_timecode item)";
     }
-    return "the clip's timecode '" + text + "' is not one SMPTE 12M can hold" +
-           (countOf(framesPerSecond) ? "" : " (12M counts at most 30 frames a second)");
+    const char* why = beyond12M(first, framesPerSecond)
+                          ? " (Nikon's files count every frame, 12M at most 30 a second)"
+                      : countOf(framesPerSecond) ? ""
+                                                 : " (12M counts at most 30 frames a second)";
+    return "the clip's timecode '" + text + "' is not one SMPTE 12M can hold" + why;
 }
 
 std::optional<FrameRate> frameRateOf(double framesPerSecond)

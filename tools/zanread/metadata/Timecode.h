@@ -5,7 +5,9 @@
 // counts drop-frame. Above 30 fps the count runs at half the frame rate:
 // two frames share each label, and RED writes the second of the pair with
 // '.' for its separators ("01.00.00.00" after "01:00:00:00"). SMPTE 12M
-// marks that second frame with its field-phase bit.
+// marks that second frame with its field-phase bit. Nikon's files (sensor
+// "NIKON") count at the playback rate instead: above 30 fps they have no
+// timecode 12M can hold.
 //
 // A timecode is usable when its four fields are two-digit numbers within
 // 12M's ranges: hours below 24, minutes and seconds below 60, frames below
@@ -31,6 +33,9 @@ inline constexpr const char* kFrameAbsoluteTimecode = "RED/frame/frame_absolute_
 inline constexpr const char* kStartEdgeTimecode = "RED/start_edge_timecode";
 inline constexpr const char* kStartAbsoluteTimecode = "RED/start_absolute_timecode";
 inline constexpr const char* kTimecodePreference = "RED/user_timecode_preference";
+// The sensor item, and what Nikon's files hold in it.
+inline constexpr const char* kSensorName = "RED/sensor_name";
+inline constexpr const char* kNikonSensor = "NIKON";
 
 struct Timecode
 {
@@ -52,6 +57,11 @@ struct Timecode
     // lowest bits, the drop-frame flag in bit 6. The field phase is not in
     // it: each format has its own place for it.
     std::uint32_t packed() const;
+    // The same frame in a count of every frame, as a movie's timecode
+    // track counts at the movie's own rate: a pair's label with its frames
+    // doubled, one more for the second of the pair. Unpaired labels are
+    // their own count.
+    Timecode countingEveryFrame() const;
 };
 
 // framesPerSecond: the clip's rate, 0 when unknown.

@@ -25,7 +25,9 @@ struct MovieSpec
     int width = 0; // of the movie, even
     int height = 0;
     FrameRate rate;
-    std::string timecode; // "HH:MM:SS:FF" (';' before FF when drop-frame), or empty
+    // "HH:MM:SS:FF" counting the movie's own frames (';' before FF when
+    // drop-frame), or empty.
+    std::string timecode;
     std::string title;
     int threads = 1; // the encoder's own
 };

@@ -115,10 +115,6 @@ int runMovieExport(const Invocation& invocation, const PluginSession& plugin, st
         start.spec.width = even(size.width);
         start.spec.height = even(size.height);
     };
-    const auto timecodeText = [&](const ZanFB::FrameBuffer& decoded, int frame) {
-        const auto timecode = timecodeOf(decoded, fps, frame - info.start);
-        return timecode ? timecode->text() : std::string();
-    };
 
     const std::size_t batch =
         static_cast<std::size_t>(std::clamp(jobs * kFramesPerJob, 1, kMaximumBatch));
@@ -131,14 +127,17 @@ int runMovieExport(const Invocation& invocation, const PluginSession& plugin, st
             some, jobs, std::move(first), [&] { return plugin.openReader(clip, settings); },
             [&](std::size_t index, int frame, const ZanFB::FrameBuffer& decoded) {
                 std::call_once(started, begin, decoded);
-                const std::string timecode = timecodeText(decoded, frame);
-                if (from == 0 && index == 0) {
-                    start.spec.timecode = timecode;
+                const std::optional<Timecode> timecode =
+                    timecodeOf(decoded, fps, frame - info.start);
+                if (from == 0 && index == 0 && timecode) {
+                    // The track counts the movie's own frames, not RED's
+                    // pairs of them above 30 fps.
+                    start.spec.timecode = timecode->countingEveryFrame().text();
                 }
                 DisplayPicture picture = displayPicture(decoded, *start.display);
                 if (invocation.movie.burnIn) {
                     burnIn(picture, start.clipName,
-                           timecode.empty() ? "frame " + std::to_string(frame) : timecode);
+                           timecode ? timecode->text() : "frame " + std::to_string(frame));
                 }
                 (*pictures)[index].emplace(start.spec, picture.rgb.data(), picture.width,
                                            picture.height);

@@ -80,6 +80,10 @@ typedef struct R3DDecoderJob
     float exposureAdjust; // stops
     int32_t toneMap;      // an R3DSDK::ToneMap value
     int32_t rollOff;      // an R3DSDK::RollOff value
+    // The custom PDlog curve: 10-bit codes of black and white, and gamma.
+    uint64_t pdlogBlackPoint;
+    uint64_t pdlogWhitePoint;
+    float pdlogGamma;
 
     int hasHdrProcessing;
     uint32_t blendAlgorithm;

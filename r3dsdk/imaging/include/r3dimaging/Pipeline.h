@@ -1,12 +1,16 @@
 // Everything after demosaic: remove the recorded exposure, white balance,
 // exposure compensation, ISO, exposure adjust, camera RGB (REDWideGamutRGB)
-// -> output space, tone map, highlight roll-off, transfer curve. Built once per decode call, then
-// applied to row strips on any number of threads at once.
+// -> output space, saturation, tone map, highlight roll-off, transfer curve,
+// contrast. Built once per decode call, then applied to row strips on any
+// number of threads at once.
 #pragma once
+
+#include "r3dimaging/TransferCurves.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace r3dimaging {
 
@@ -37,16 +41,30 @@ struct OutputRendering
     int rollOff = 0;          // R3DSDK::RollOff, RollOff_None
 };
 
+// Legacy's look; constructed, it changes nothing. Saturation scales each
+// pixel's distance from its own luminance (of the output's primaries) in
+// linear light; contrast scales an encoded value's distance from the code of
+// 18 % grey, y' = grey + (y - grey) (1 + contrast), on the Encoded output
+// only. Which decodes apply them is the colour version's business.
+struct LegacyLook
+{
+    float saturation = 1;   // 0 grey, 1 as it is
+    float contrast = 0;     // -1 flat grey, 0 as it is, 1 twice the slope
+    PdlogCurve customPdlog; // the curve of kGammaCustomPDlog
+};
+
 class Pipeline
 {
   public:
     // colorSpace and gammaCurve are the R3DSDK enum values (as int).
     Pipeline(const RecordedLook& recorded, std::uint32_t iso, float kelvin, float tint,
              float exposure, int colorSpace, int gammaCurve, Output output,
-             const OutputRendering& rendering = {});
+             const OutputRendering& rendering = {}, const LegacyLook& look = {});
 
     // False for an unknown colour space, gamma curve, tone map or roll-off
-    // value, or a setting that is not a finite number.
+    // value, a setting that is not a finite number, or on the Encoded output
+    // a custom PDlog curve whose white code is not above its black one or
+    // whose gamma is not positive.
     bool valid() const { return m_valid; }
 
     // In place on interleaved RGB floats; Encoded output clamped to [0, 1].
@@ -57,12 +75,18 @@ class Pipeline
     const std::array<float, 9>& matrix() const { return m_matrix; }
 
   private:
+    // The transfer curve (with the tone map and roll-off) of the Encoded output.
+    void encode(float* chunk, std::size_t count) const;
     void applyHlg(float* chunk, std::size_t count) const;
+    void applyContrast(float* chunk, std::size_t count) const;
 
     bool m_valid = false;
     std::array<float, 9> m_matrix{};
-    const CurveTable* m_curve = nullptr; // static table, not owned; null: no curve
+    const CurveTable* m_curve = nullptr;          // a static table or m_ownCurve; null: no curve
+    std::shared_ptr<const CurveTable> m_ownCurve; // a curve of this decode's own
     bool m_encode = false;
+    float m_contrast = 0;
+    float m_greyCode = 0; // the curve's code of 18 % grey, contrast's pivot
     // HLG: display light per component, then the luminance's gain, then
     // m_curve is the OETF.
     const CurveTable* m_hlgDisplayLight = nullptr;

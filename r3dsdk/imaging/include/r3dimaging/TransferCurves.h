@@ -5,17 +5,37 @@
 
 namespace r3dimaging {
 
-// The curves RED added in 9.0, by number: the 8.4 shape's header does not
-// name them, and this library is built against the shaped header.
+// Curves by number, so that this header needs no SDK header: Legacy's
+// printing-density logs and IPP2's HDR and display curves.
+inline constexpr int kGammaPDlog685 = 4;
+inline constexpr int kGammaPDlog985 = 5;
+inline constexpr int kGammaCustomPDlog = 6;
 inline constexpr int kGammaHybridLogGamma = 19;
 inline constexpr int kGamma2_2 = 20;
 inline constexpr int kGamma2_6 = 21;
 
+// Every curve's value is known, kGammaCustomPDlog's too, whose curve comes
+// with the decode (PdlogCurve): encodeCurve and decodeCurve give the input
+// back for it, as for an unknown value.
 bool isKnownCurve(int gammaCurve);
 // Scene-linear -> encoded (unclamped). Unknown curves give the input back.
 double encodeCurve(int gammaCurve, double linear);
 // Encoded -> scene-linear, the inverse of encodeCurve.
 double decodeCurve(int gammaCurve, double encoded);
+
+// A Cineon-style printing-density log on a 10-bit scale: linear 0 lands on
+// blackCode, linear 1 (diffuse white) on whiteCode, with 0.002 density a
+// code and the negative's gamma, so 500 gamma codes a decade:
+//   y = (white + 500 gamma log10(x (1 - k) + k)) / 1023,
+//   k = 10^((black - white) / (500 gamma)).
+// Below 0 it goes on along its tangent at 0. PDlog685 is
+// {95, 685, 0.6}, PDlog985 {95, 985, 0.6}.
+struct PdlogCurve
+{
+    double blackCode = 0, whiteCode = 0, gamma = 0;
+};
+double pdlogEncode(const PdlogCurve& curve, double linear);
+double pdlogDecode(const PdlogCurve& curve, double encoded);
 
 // The scene-linear value of a neutral that a curve shows at its top code:
 // 10 for HLG (1000 cd/m2), 100 for HDR2084 (10000 cd/m2), 1 for the others.

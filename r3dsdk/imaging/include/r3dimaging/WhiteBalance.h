@@ -15,8 +15,8 @@ struct Chromaticity
 };
 
 // Illuminant chromaticity: the Planckian locus (Kang et al. 2002, Kelvin
-// limited to 1667..25000), moved perpendicular to it in CIE 1960 uv by
-// Duv = tint / kTintPerDuv (positive Duv is the green side). A positive tint so
+// limited to 1667..100000, the fit's upper cubic carried on above 25000), moved perpendicular to it
+// in CIE 1960 uv by Duv = tint / kTintPerDuv (positive Duv is the green side). A positive tint so
 // names a greener light, and correcting for it makes the picture more magenta,
 // as a higher Kelvin names a bluer light and correcting for it makes it warmer.
 Chromaticity illuminantOf(double kelvin, double tint);

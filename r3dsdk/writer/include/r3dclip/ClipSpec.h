@@ -55,8 +55,8 @@ struct ClipSpec
     std::vector<int> droppedFrames;
     bool lossless = false;
     int quality = 90; // 1..100 for lossy
-    // The colour version the clip is recorded for (2 Legacy, 3 IPP2 as
-    // current cameras record, 4 Broadcast) and the lowest it accepts. A
+    // The colour version the clip is recorded for (1 and 2 Legacy, 3 IPP2
+    // as current cameras record, 4 Broadcast) and the lowest it accepts. A
     // path ending in ".nev" makes a Nikon N-RAW clip, which is IPP2 only.
     int colorVersion = 3;
     int minColorVersion = 1;
