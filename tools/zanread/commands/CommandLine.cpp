@@ -24,7 +24,8 @@ const CommandEntry kCommands[] = {
     {"info", Command::Info, 1, "CLIP",
      "zanread info CLIP [--set KEY=VALUE]... [--json]\n"
      "  The clip's description: the picture size for the settings (full resolution\n"
-     "  unless set), the clip's own size, frames, rate and items.\n"},
+     "  unless set), the clip's own size, frames, rate, parts, sound, markers and\n"
+     "  items.\n"},
     {"frame", Command::Frame, 2, "CLIP FRAME",
      "zanread frame CLIP FRAME [--set KEY=VALUE]... [--json] [--raw OUT.bin]\n"
      "              [--image OUT] [--resize WxH | --width W] [--exr-compression NAME]\n"
@@ -41,7 +42,7 @@ const CommandEntry kCommands[] = {
      "               [--skip-existing] [COLOUR] [-j N]\n"
      "zanread export CLIP OUT.mov|OUT.mp4 [--frames LIST] [--set KEY=VALUE]...\n"
      "               [--codec NAME] [--profile NAME] [--crf N] [--burn-in]\n"
-     "               [--resize WxH | --width W] [COLOUR] [-j N]\n"
+     "               [--no-audio] [--resize WxH | --width W] [COLOUR] [-j N]\n"
      "  One file a frame, named by OUT_PATTERN's %04d or #### (shot.####.dpx); the\n"
      "  extension picks the format and, unless set, the pixel type. --start-number\n"
      "  numbers the files on from N at the first frame, of a LIST in ascending\n"
@@ -53,7 +54,9 @@ const CommandEntry kCommands[] = {
      "  leaves no file. --codec prores (--profile proxy, lt, 422, hq (the default)\n"
      "  or 4444) or dnxhr (lb, sq, hq (the default), hqx or 444) in .mov, or h264\n"
      "  (--crf 0 to 51, 18 by default) in .mp4 or .mov; .mov is prores and .mp4\n"
-     "  h264 unless given. --burn-in draws the clip's name and the timecode.\n"},
+     "  h264 unless given. --burn-in draws the clip's name and the timecode. The\n"
+     "  clip's sound goes with the pictures (24-bit PCM in .mov, AAC in .mp4) from\n"
+     "  the first frame exported, unless --no-audio.\n"},
     {"sheet", Command::Sheet, 2, "CLIP OUT.png",
      "zanread sheet CLIP OUT.png [--frames LIST] [--columns N] [--tile-width PX]\n"
      "              [--count N] [--set KEY=VALUE]... [COLOUR] [-j N]\n"
@@ -61,7 +64,8 @@ const CommandEntry kCommands[] = {
      "  shown on sRGB unless COLOUR says otherwise.\n"},
     {"meta", Command::Meta, 1, "CLIP",
      "zanread meta CLIP [--frames LIST] [--clip] [--csv | --json] [-j N]\n"
-     "  The per-frame metadata as one table, or with --clip the clip's items.\n"},
+     "  The per-frame metadata as one table, or with --clip the clip's items, parts,\n"
+     "  sound and markers.\n"},
 };
 
 const char* kCommonUsage =
@@ -320,6 +324,12 @@ const OptionEntry kOptions[] = {
      false,
      {Command::Export},
      [](Invocation& in, const std::string&) { in.movie.burnIn = true; }},
+    {"--no-audio",
+     nullptr,
+     false,
+     false,
+     {Command::Export},
+     [](Invocation& in, const std::string&) { in.movie.noAudio = true; }},
 };
 
 const OptionEntry* findOption(const std::string& name)

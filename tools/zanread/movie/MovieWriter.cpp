@@ -166,6 +166,9 @@ MovieWriter::MovieWriter(const std::string& path, const MovieSpec& spec) : m_pat
     if (!spec.title.empty()) {
         av_dict_set(&m_format->metadata, "title", spec.title.c_str(), 0);
     }
+    if (spec.sound) {
+        m_sound = std::make_unique<MovieSound>(*m_format, *spec.sound);
+    }
 
     check(avio_open(&m_format->pb, path.c_str(), AVIO_FLAG_WRITE), "cannot open the movie");
     check(avformat_write_header(m_format.get(), nullptr), "cannot write the movie's header");
@@ -178,6 +181,13 @@ void MovieWriter::write(MoviePicture picture)
     picture.m_frame->pts = m_next++;
     check(avcodec_send_frame(m_codec.get(), picture.m_frame.get()), "cannot encode a frame");
     drain();
+}
+
+void MovieWriter::writeSound(const float* samples, std::size_t count)
+{
+    if (m_sound) {
+        m_sound->write(samples, count);
+    }
 }
 
 void MovieWriter::drain()
@@ -203,6 +213,9 @@ void MovieWriter::finish()
 {
     check(avcodec_send_frame(m_codec.get(), nullptr), "cannot finish encoding");
     drain();
+    if (m_sound) {
+        m_sound->finish();
+    }
     check(av_write_trailer(m_format.get()), "cannot finish the movie");
     check(avio_closep(&m_format->pb), "cannot close the movie");
 }
