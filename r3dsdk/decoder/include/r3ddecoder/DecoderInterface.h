@@ -19,7 +19,7 @@ extern "C" {
 // Raised whenever a function is added, removed or changes meaning.
 enum
 {
-    R3DDECODER_INTERFACE_VERSION = 4
+    R3DDECODER_INTERFACE_VERSION = 5
 };
 
 typedef struct R3DDecoderClip R3DDecoderClip;
