@@ -6,7 +6,7 @@
 //
 // An input is: byte 0, the part replaced (its value mod 3, plus 1); byte 1,
 // the part loaded, likewise; then the bytes of the replacing file.
-#include "FuzzSupport.h"
+#include "SdkFuzzSupport.h"
 
 #include <R3DSDK.h>
 #include <r3dclip/ClipSpec.h>
@@ -54,38 +54,18 @@ const std::vector<std::vector<char>>& fixtureParts()
     return parts;
 }
 
-void startSdk()
-{
-    static const bool started = [] {
-        rozfuzz::check(R3DSDK::InitializeSdk(ROZ_PLUGIN_DIR, 0) == R3DSDK::ISInitializeOK,
-                       "the SDK did not start from " ROZ_PLUGIN_DIR);
-        return true;
-    }();
-    (void)started;
-}
-
-bool known(R3DSDK::DecodeStatus status)
-{
-    return int(status) >= int(R3DSDK::DSDecodeOK) && int(status) <= int(R3DSDK::DSDecoderNotOpened);
-}
-
-struct FreeDeleter
-{
-    void operator()(void* p) const { std::free(p); }
-};
-
 void readSound(const R3DSDK::Clip& clip)
 {
     std::size_t largest = 0;
     const std::size_t blocks = clip.AudioBlockCountAndSize(&largest);
     rozfuzz::check(largest % kAudioAlignment == 0, "a block size that is not a multiple of 512");
     const std::size_t bytes = std::max<std::size_t>(largest, kAudioAlignment) + kAudioAlignment;
-    std::unique_ptr<void, FreeDeleter> buffer(std::aligned_alloc(kAudioAlignment, bytes));
+    std::unique_ptr<void, rozfuzz::FreeDeleter> buffer(std::aligned_alloc(kAudioAlignment, bytes));
     rozfuzz::check(buffer != nullptr, "no memory for a sound block");
     for (std::size_t block = 0; block <= blocks; ++block) { // one past the end too
         std::size_t size = bytes;
         const R3DSDK::DecodeStatus status = clip.DecodeAudioBlock(block, buffer.get(), &size);
-        rozfuzz::check(known(status), "unknown sound block status");
+        rozfuzz::check(rozfuzz::knownDecodeStatus(status), "unknown sound block status");
         rozfuzz::check(status != R3DSDK::DSDecodeOK || size <= largest, "a block past its size");
     }
     const std::size_t channels = clip.AudioChannelCount();
@@ -99,7 +79,7 @@ void readSound(const R3DSDK::Clip& clip)
         std::size_t count = chunk;
         const R3DSDK::DecodeStatus status =
             clip.DecodeAudio(start, &count, buffer.get(), chunk * 4 * channels);
-        rozfuzz::check(known(status), "unknown sound status");
+        rozfuzz::check(rozfuzz::knownDecodeStatus(status), "unknown sound status");
         if (status == R3DSDK::DSDecodeOK) {
             rozfuzz::check(count <= chunk && count > 0, "more or no samples than asked for");
             read += count;
@@ -112,7 +92,8 @@ void decodeFrames(const R3DSDK::Clip& clip)
 {
     const std::size_t width = clip.Width() / 4, height = clip.Height() / 4;
     const std::size_t bytes = std::max<std::size_t>(width * height * 6, 16);
-    std::unique_ptr<void, FreeDeleter> buffer(std::aligned_alloc(16, (bytes + 15) / 16 * 16));
+    std::unique_ptr<void, rozfuzz::FreeDeleter> buffer(
+        std::aligned_alloc(16, (bytes + 15) / 16 * 16));
     rozfuzz::check(buffer != nullptr, "no memory for a picture");
     R3DSDK::VideoDecodeJob job;
     job.Mode = R3DSDK::DECODE_QUARTER_RES_GOOD;
@@ -122,7 +103,8 @@ void decodeFrames(const R3DSDK::Clip& clip)
     R3DSDK::Metadata items;
     job.OutputFrameMetadata = &items;
     for (std::size_t frame = 0; frame <= clip.VideoFrameCount(); ++frame) {
-        rozfuzz::check(known(clip.DecodeVideoFrame(frame, job)), "unknown decode status");
+        rozfuzz::check(rozfuzz::knownDecodeStatus(clip.DecodeVideoFrame(frame, job)),
+                       "unknown decode status");
     }
 }
 
@@ -133,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 2) {
         return 0;
     }
-    startSdk();
+    rozfuzz::startSdk();
     const std::vector<std::vector<char>>& fixture = fixtureParts();
     const std::uint32_t replaced = data[0] % kParts + 1;
     const std::uint32_t loaded = data[1] % kParts + 1;

@@ -83,17 +83,24 @@ void ClipSound::AlignedFree::operator()(std::uint8_t* p) const
 ClipSound::ClipSound() = default;
 ClipSound::~ClipSound() = default;
 
-void ClipSound::open(const R3DSDK::Clip& clip, const std::string& path)
+void ClipSound::open(const R3DSDK::Clip& clip, const std::string& path, bool wanted)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_path = path;
+    m_channels = 0;
+    m_samples = 0;
+    m_rate = 0.0;
+    m_float = false;
+    m_failureTold = false;
+    m_rateTold = false;
+    if (!wanted || clip.AudioChannelCount() == 0) {
+        return;
+    }
     m_channels = static_cast<int>(std::min<std::size_t>(clip.AudioChannelCount(), 4));
     m_samples = clip.AudioSampleCount();
     const unsigned int rate = clip.MetadataItemAsInt("samplerate");
-    m_rate = m_channels > 0 ? (rate > 0 ? double(rate) : 48000.0) : 0.0;
+    m_rate = rate > 0 ? double(rate) : 48000.0;
     m_float = HasFloatAudio<R3DSDK::Clip>::value && clip.MetadataItemAsInt("audio_format") == 1;
-    m_failureTold = false;
-    m_rateTold = false;
 }
 
 void ClipSound::readSpan(const R3DSDK::Clip& clip, std::uint64_t first, std::size_t count,

@@ -31,8 +31,9 @@ class ClipSound
     ClipSound(const ClipSound&) = delete;
     ClipSound& operator=(const ClipSound&) = delete;
 
-    // Reads what the loaded clip records; a clip without sound has none.
-    void open(const R3DSDK::Clip& clip, const std::string& path);
+    // Reads what the loaded clip records, when wanted; a clip without
+    // sound, or one whose sound is not wanted, has none.
+    void open(const R3DSDK::Clip& clip, const std::string& path, bool wanted);
     bool present() const { return m_channels > 0; }
     int channels() const { return m_channels; }
     double rate() const { return m_rate; }

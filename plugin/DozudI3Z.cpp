@@ -541,9 +541,10 @@ void DozudI3Z::open(const std::string& filename, const MovieInfo& info, const Re
     m_info.end = m_info.start + static_cast<int>(m_clip.VideoFrameCount()) - 1;
     m_info.inc = 1;
     m_info.fps = m_clip.VideoAudioFramerate();
-    // The clip's sound, when the reader was asked for it.
-    m_sound.open(m_clip, filename);
-    m_info.audio = m_audioOn && m_sound.present();
+    // The clip's sound, when the reader was asked for it: a reader without
+    // it asks the SDK nothing of the sound.
+    m_sound.open(m_clip, filename, m_audioOn);
+    m_info.audio = m_sound.present();
     m_info.audioSampleRate = m_info.audio ? m_sound.rate() : 0.0;
     if (m_info.audio) {
         m_info.audioChannels = m_sound.channels();

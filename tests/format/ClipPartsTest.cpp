@@ -123,6 +123,17 @@ void copyHeaderField(const std::string& from, const std::string& to, std::size_t
     writeFile(to, target);
 }
 
+// Sets a u32 of part's header.
+std::function<void(const std::string&)> setPartField(std::uint32_t number, std::size_t at,
+                                                     std::uint32_t value)
+{
+    return [=](const std::string& first) {
+        std::vector<unsigned char> bytes = readFile(part(first, number));
+        setField<std::uint32_t>(bytes, at, value);
+        writeFile(part(first, number), bytes);
+    };
+}
+
 // Where in its file part 3's last frame (its local frame 1) is stored.
 std::uint64_t lastFrameOffset(const std::string& first)
 {
@@ -155,20 +166,10 @@ TEST(ClipParts, BrokenPartSetsAreRefusedOrCutAsDocumented)
              fs::copy_file(part(other, 2), part(f, 2), fs::copy_options::overwrite_existing);
          },
          1, OpenStatus::ForeignPart},
-        {"a part that says it is another part",
-         [](const std::string& f) {
-             std::vector<unsigned char> b = readFile(part(f, 2));
-             setField<std::uint32_t>(b, kPartNumberAt, 3);
-             writeFile(part(f, 2), b);
-         },
-         1, OpenStatus::ForeignPart},
-        {"a part whose frames start elsewhere",
-         [](const std::string& f) {
-             std::vector<unsigned char> b = readFile(part(f, 3));
-             setField<std::uint32_t>(b, kPartFirstFrameAt, 9);
-             writeFile(part(f, 3), b);
-         },
-         1, OpenStatus::ForeignPart},
+        {"a part that says it is another part", setPartField(2, kPartNumberAt, 3), 1,
+         OpenStatus::ForeignPart},
+        {"a part whose frames start elsewhere", setPartField(3, kPartFirstFrameAt, 9), 1,
+         OpenStatus::ForeignPart},
         {"a part of another clip's identity",
          [](const std::string& f) {
              copyHeaderField(partedClip("other-identity"), part(f, 3), kIdentityAt, 16);

@@ -1,5 +1,7 @@
 #include "MovieSound.h"
 
+#include "FfmpegCall.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -19,30 +21,6 @@ namespace {
 constexpr std::size_t kPcmFrameSize = 2048;
 // AAC's bit rate a channel.
 constexpr std::int64_t kAacBitsPerChannel = 96000;
-
-std::string errorText(int code)
-{
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
-}
-
-void check(int code, const std::string& what)
-{
-    if (code < 0) {
-        throw std::runtime_error(what + ": " + errorText(code));
-    }
-}
-
-struct FrameDeleter
-{
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-
-struct PacketDeleter
-{
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
 
 // The first sample format of the encoder's that this writer can fill.
 AVSampleFormat sampleFormatFor(const AVCodec& encoder)
@@ -87,8 +65,8 @@ MovieSound::MovieSound(AVFormatContext& format, const SoundSpec& spec)
     if ((format.oformat->flags & AVFMT_GLOBALHEADER) != 0) {
         codec.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     }
-    check(avcodec_open2(&codec, encoder, nullptr),
-          std::string("cannot start the ") + spec.encoder + " encoder");
+    checkFfmpeg(avcodec_open2(&codec, encoder, nullptr),
+                std::string("cannot start the ") + spec.encoder + " encoder");
     m_frameSize = codec.frame_size > 0 ? std::size_t(codec.frame_size) : kPcmFrameSize;
 
     AVStream* stream = avformat_new_stream(&format, nullptr);
@@ -96,8 +74,8 @@ MovieSound::MovieSound(AVFormatContext& format, const SoundSpec& spec)
         throw std::runtime_error("out of memory for the movie's sound stream");
     }
     m_stream = stream->index;
-    check(avcodec_parameters_from_context(stream->codecpar, &codec),
-          "cannot describe the sound stream");
+    checkFfmpeg(avcodec_parameters_from_context(stream->codecpar, &codec),
+                "cannot describe the sound stream");
     stream->time_base = codec.time_base;
 }
 
@@ -132,11 +110,11 @@ void MovieSound::encodePending(bool last)
         }
         frame->format = m_codec->sample_fmt;
         frame->sample_rate = m_codec->sample_rate;
-        check(av_channel_layout_copy(&frame->ch_layout, &m_codec->ch_layout),
-              "cannot lay out a sound frame");
+        checkFfmpeg(av_channel_layout_copy(&frame->ch_layout, &m_codec->ch_layout),
+                    "cannot lay out a sound frame");
         frame->nb_samples = int(count < m_frameSize && !shortLast ? m_frameSize : count);
-        check(av_frame_get_buffer(frame.get(), 0), "cannot make a sound frame");
-        check(av_frame_make_writable(frame.get()), "cannot write a sound frame");
+        checkFfmpeg(av_frame_get_buffer(frame.get(), 0), "cannot make a sound frame");
+        checkFfmpeg(av_frame_make_writable(frame.get()), "cannot write a sound frame");
         const float* in = m_pending.data() + used;
         for (std::size_t n = 0; n < std::size_t(frame->nb_samples); ++n) {
             for (std::size_t c = 0; c < channels; ++c) {
@@ -167,7 +145,7 @@ void MovieSound::encodePending(bool last)
 
 void MovieSound::send(AVFrame* frame)
 {
-    check(avcodec_send_frame(m_codec.get(), frame), "cannot encode the sound");
+    checkFfmpeg(avcodec_send_frame(m_codec.get(), frame), "cannot encode the sound");
     std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
     if (!packet) {
         throw std::runtime_error("out of memory for a packet");
@@ -178,10 +156,10 @@ void MovieSound::send(AVFrame* frame)
         if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) {
             return;
         }
-        check(received, "cannot encode the sound");
+        checkFfmpeg(received, "cannot encode the sound");
         av_packet_rescale_ts(packet.get(), m_codec->time_base, stream->time_base);
         packet->stream_index = m_stream;
-        check(av_interleaved_write_frame(&m_format, packet.get()), "cannot write the movie");
+        checkFfmpeg(av_interleaved_write_frame(&m_format, packet.get()), "cannot write the movie");
     }
 }
 

@@ -1,5 +1,7 @@
 #include "MovieWriter.h"
 
+#include "FfmpegCall.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -16,18 +18,10 @@ extern "C" {
 namespace zanread {
 namespace {
 
-std::string errorText(int code)
-{
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
-}
-
+// FFmpeg's failures as exceptions.
 void check(int code, const std::string& what)
 {
-    if (code < 0) {
-        throw std::runtime_error(what + ": " + errorText(code));
-    }
+    checkFfmpeg(code, what);
 }
 
 struct DictionaryDeleter
@@ -38,11 +32,6 @@ struct DictionaryDeleter
 struct ScalerDeleter
 {
     void operator()(SwsContext* s) const { sws_freeContext(s); }
-};
-
-struct PacketDeleter
-{
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
 };
 
 void tagBt709(AVFrame& frame)
