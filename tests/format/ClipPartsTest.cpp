@@ -261,6 +261,25 @@ TEST(ClipParts, SidecarsBesideThePartsAreListedAndOthersIgnored)
     EXPECT_EQ(listed, expected);
 }
 
+TEST(ClipParts, AFolderThatCannotBeListedStillOpensItsClips)
+{
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root lists every folder";
+    }
+    const std::string first = partedClip("unlisted");
+    const fs::path folder = fs::path(first).parent_path();
+    r3dclip::ClipSpec one = smallSpec(64, 34, 2);
+    r3dclip::writeClip((folder / "single.r3d").string(), one);
+    fs::permissions(folder, fs::perms::owner_write | fs::perms::owner_exec);
+    std::unique_ptr<ClipFile> parted, single;
+    const OpenStatus partedStatus = ClipFile::open(part(first, 2), parted);
+    const OpenStatus singleStatus = ClipFile::open((folder / "single.r3d").string(), single);
+    fs::permissions(folder, fs::perms::owner_all);
+    ASSERT_EQ(partedStatus, OpenStatus::Ok);
+    EXPECT_EQ(parted->header().frameCount, 10u);
+    EXPECT_EQ(singleStatus, OpenStatus::Ok);
+}
+
 TEST(ClipParts, RewritingWithFewerPartsRemovesTheOldOnes)
 {
     const std::string first = partedClip("rewritten");

@@ -269,12 +269,14 @@ OpenStatus ClipFile::open(const std::string& path, std::unique_ptr<ClipFile>& ou
         name = detail::partNameOf(path);
     }
     // One read of the folder finds the parts and the sidecars named after
-    // the clip; it comes first, saying which parts there are.
+    // the clip; it comes first, saying which parts there are. A folder that
+    // may not be listed has its parts asked for by name, and no sidecars.
     const std::string folder = path.substr(0, path.size() - detail::fileNameOf(path).size());
     detail::FolderListing listing;
     if (!detail::listFolder(folder, name ? &*name : nullptr,
-                            name ? name->stem : detail::clipNameOf(path), listing)) {
-        return OpenStatus::CannotOpen;
+                            name ? name->stem : detail::clipNameOf(path), listing) &&
+        name) {
+        listing.partNumbers = detail::probePartNumbers(*name);
     }
     if (!name) {
         if (own.part.number != 1) {

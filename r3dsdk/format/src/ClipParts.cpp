@@ -134,6 +134,20 @@ bool listFolder(const std::string& folder, const PartName* parts, const std::str
     return true;
 }
 
+std::vector<std::uint32_t> probePartNumbers(const PartName& parts)
+{
+    std::vector<std::uint32_t> numbers;
+    for (std::uint32_t number = 1; number <= 999; ++number) {
+        struct stat st;
+        if (::stat(parts.pathOf(number).c_str(), &st) == 0) {
+            numbers.push_back(number);
+        } else if (number > parts.number) {
+            break;
+        }
+    }
+    return numbers;
+}
+
 void addNamedSidecars(const std::string& folder,
                       const std::vector<std::pair<std::string, FileRole>>& names,
                       FolderListing& listing)

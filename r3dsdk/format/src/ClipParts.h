@@ -45,6 +45,11 @@ struct FolderListing
 bool listFolder(const std::string& folder, const PartName* parts, const std::string& clipName,
                 FolderListing& out);
 
+// Where the folder cannot be listed (one that may be entered but not
+// read): the numbers of the parts there, asked for one by one from 1 until
+// one past `parts.number` is missing.
+std::vector<std::uint32_t> probePartNumbers(const PartName& parts);
+
 // Adds to the listing's sidecars each bare file name an item gives that is
 // a regular file in folder and not listed yet (a creative LUT's .cube is
 // named by the LUT, not by the clip).
