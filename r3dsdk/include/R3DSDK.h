@@ -504,6 +504,13 @@ class Clip
     DecodeStatus VideoTrackDecodeFrame(std::size_t videoTrack, std::size_t frame,
                                        const VideoDecodeJob& job) const;
 
+    // Checks frame's checksums, on every track, without decoding it: what
+    // a copy is verified with. DSDecodeOK for an intact frame,
+    // DSIsDroppedFrame for one the camera dropped, DSDecodeFailed for a
+    // damaged one, DSCannotReadFromFile when the file can no longer be
+    // read there, DSRequestOutOfRange for a frame the clip lacks.
+    DecodeStatus CheckFrame(std::size_t frame) const;
+
     // The clip's files: every part in order (a clip of one file has one),
     // then the .RMD, .cdl, .cube and .wav sidecars beside them. FileList
     // sets path and answers the file's type; for an index past the last it

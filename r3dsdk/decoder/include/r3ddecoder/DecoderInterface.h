@@ -19,7 +19,7 @@ extern "C" {
 // Raised whenever a function is added, removed or changes meaning.
 enum
 {
-    R3DDECODER_INTERFACE_VERSION = 5
+    R3DDECODER_INTERFACE_VERSION = 6
 };
 
 typedef struct R3DDecoderClip R3DDecoderClip;
@@ -149,8 +149,12 @@ typedef struct R3DDecoderInterface
     // R3DDECODER_ALL_TRACKS.
     int (*decodeFrame)(const R3DDecoderClip* clip, int64_t track, size_t frame,
                        const R3DDecoderJob* job);
+    // Returns an R3DSDK::DecodeStatus: every stored byte of frame, on every
+    // track, read and checked against its checksums, and its items read;
+    // nothing is decoded.
+    int (*checkFrame)(const R3DDecoderClip* clip, size_t frame);
 
-    // Version 4: parts, sound and markers.
+    // Version 6: parts, sound and markers.
     void (*clipAudio)(const R3DDecoderClip* clip, R3DDecoderAudioInfo* info);
     // Return an R3DSDK::DecodeStatus. asFloat asks for float samples (of a
     // float clip only), otherwise 24-bit ones (a float clip's converted with
