@@ -36,11 +36,16 @@ struct ScratchDir
 const char* const kSettingKeys[6] = {"VideoDecodeMode", "VideoPixelType",    "ImageGammaCurve",
                                      "ImageColorSpace", "HdrBlendAlgorithm", "HdrBias"};
 
+const char* const kAudioKey = "Audio";
+
 const char* const kDevelopmentKeys[6] = {
     "ISO", "Kelvin", "Tint", "ExposureAdjust", "OutputToneMap", "HighlightRollOff"};
 
 bool isSettingKey(const std::string& key)
 {
+    if (key == kAudioKey) {
+        return true;
+    }
     for (const char* const* keys : {kSettingKeys, kDevelopmentKeys}) {
         for (int i = 0; i < 6; ++i) {
             if (key == keys[i]) {

@@ -37,7 +37,9 @@ using QuietStdout = StdoutCapture;
 // order of the settings vocabulary.
 extern const char* const kSettingKeys[6];
 extern const char* const kDevelopmentKeys[6];
-// Either kind.
+// The reader's sound setting, "on" or "off".
+extern const char* const kAudioKey;
+// Any of them.
 bool isSettingKey(const std::string& key);
 
 } // namespace rozfuzz

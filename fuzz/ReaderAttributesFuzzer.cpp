@@ -1,9 +1,11 @@
 // Any sequence of string attribute settings on an opened reader, then a
-// frame request. Input: the first byte picks the clip and the frame; the
-// rest is records separated by newlines, each "key=value", or a byte below
-// 12 naming one of the six setting keys or the six development keys
-// followed by the value. Whatever was set, each setting reads back as a
-// value name, and the request either gives a frame shaped as the decode
+// request for sound and one for a frame. Input: the first byte picks the
+// clip and the frame; the rest is records separated by newlines, each
+// "key=value", or a byte below 12 naming one of the six setting keys or the
+// six development keys followed by the value. Whatever was set, each
+// setting reads back as a value name, the sound comes back as much as was
+// asked for at most (the HDRx clip has two channels, opened with "Audio"
+// on), and the frame request either gives a frame shaped as the decode
 // mode says or fails with the reader's decode error.
 #include "FuzzSupport.h"
 
@@ -12,6 +14,7 @@
 #include <ZanFB/IOException.h>
 #include <r3dclip/ClipSpec.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -39,6 +42,7 @@ struct Fixture
         clips.push_back(rozfuzz::scratchDir() + "/plain.r3d");
         r3dclip::writeClip(clips.back(), spec);
         spec.hdrx = true;
+        spec.audioChannels = 2;
         clips.push_back(rozfuzz::scratchDir() + "/hdrx.r3d");
         r3dclip::writeClip(clips.back(), spec);
     }
@@ -92,6 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::unique_ptr<DozudI3Z> reader(static_cast<DozudI3Z*>(f.io.movieReader()));
     rozfuzz::check(reader != nullptr, "the SDK did not start");
     rozfuzz::QuietStdout quiet;
+    reader->setStringAttribute(rozfuzz::kAudioKey, "on");
     reader->open(f.clips[pick & 1], MovieInfo(), ReadRequest());
 
     std::size_t start = 0;
@@ -119,6 +124,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         rozfuzz::check(!reader->getStringAttribute(key).empty(),
                        std::string("no value name for ") + key);
     }
+
+    // A span of sound from before the clip to past its end, as long as the
+    // records were many.
+    ZanMovie::Movie::AudioReadRequest listen;
+    listen.startTime = (int(pick >> 1) - 64) / 24.0;
+    listen.duration = double(text.size() % 97) / 24.0;
+    ZanMovie::Movie::AudioBuffer sound;
+    const std::size_t heard = reader->audioFillBuffer(listen, sound);
+    rozfuzz::check(heard <= std::size_t(std::max(listen.duration, 0.0) * 48000 + 1),
+                   "more sound than was asked for");
+    rozfuzz::check(heard == 0 || sound.samples.size() == heard * std::size_t(sound.channels),
+                   "sound of another length than said");
 
     const int divisor = divisorOf(reader->getStringAttribute("VideoDecodeMode"));
     FrameBuffers fbs;

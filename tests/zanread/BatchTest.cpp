@@ -84,13 +84,14 @@ TEST(ClipSources, FindsTheClipsOfACardInOrderWithTheirParts)
     EXPECT_EQ(found.passedOver, 3); // the sidecar, the hidden file, the hidden folder
     EXPECT_TRUE(found.folders);
 
-    // A later part named on its own is its clip, opened at its first part;
-    // a clip named twice, or by two of its parts, is read once.
+    // A later part named on its own is its clip, opened at that part; a
+    // clip named twice, or by two of its parts, is read once.
     const zanread::FoundSources named = zanread::findClips(
         {(c1 / "A001_C001_0514AB_002.R3D").string(), (c1 / "A001_C001_0514AB_003.R3D").string(),
          (card / "NIKON" / "DSC_0002.R3D").string()});
     ASSERT_EQ(named.clips.size(), 2u);
-    EXPECT_EQ(named.clips[0].path, spanned.path);
+    EXPECT_EQ(named.clips[0].path, (c1 / "A001_C001_0514AB_002.R3D").string());
+    EXPECT_EQ(named.clips[0].name, "A001_C001_0514AB");
     EXPECT_EQ(named.clips[0].parts.size(), 3u);
     EXPECT_EQ(named.clips[1].name, "DSC_0002");
     EXPECT_FALSE(named.folders);

@@ -77,9 +77,8 @@ TEST_F(ZanreadProgram, DailiesRefuseWhatTheyCannotDoAndWriteNothing)
         {{"sheet", clip(), out + "/s.png", "--burn-in"},
          "zanread: --burn-in does not apply to sheet"},
         {{"export", clip(), out + "/shot.#.exr", "--codec", "prores"},
-         "zanread: --codec, --profile, --crf, --burn-in and --burn-in-fields apply to movies (.mov "
-         "or .mp4), not "
-         "to " +
+         "zanread: --codec, --profile, --crf, --burn-in, --burn-in-fields and --no-audio apply "
+         "to movies (.mov or .mp4), not to " +
              out + "/shot.#.exr"},
         {{"frame", clip(), "1", "--image", out + "/f.exr", "--ocio-config", config},
          "zanread: --ocio-config and --colorspace apply to display-referred and scene-referred "
@@ -232,9 +231,8 @@ TEST_F(ZanreadProgram, MovieFramesAreEncodedInTheClipsOrderWhateverTheThreads)
 
 TEST_F(ZanreadProgram, ADayOfClipsRunsCardToProxiesWithATableAndTheWorstStatus)
 {
-    // A card: a clip in two parts (the second a copy: the reader opens the
-    // first), a clip with a dropped frame, a file that is no clip, and a
-    // sidecar that is passed over.
+    // A card: a clip in two parts, a clip with a dropped frame, a file that
+    // is no clip, and a sidecar that is passed over.
     const std::string card = freshDirectory("day-card");
     const std::string reel = card + "/A001_0514AB.RDM";
     const std::string c1 = reel + "/A001_C001_0514AB.RDC/A001_C001_0514AB";
@@ -248,8 +246,10 @@ TEST_F(ZanreadProgram, ADayOfClipsRunsCardToProxiesWithATableAndTheWorstStatus)
     spec.height = 72;
     spec.frames = 3;
     spec.fps = 24;
+    spec.partFrames = 2; // _001 holds two frames, _002 the third
     r3dclip::writeClip(c1 + "_001.R3D", spec);
-    std::filesystem::copy_file(c1 + "_001.R3D", c1 + "_002.R3D");
+    ASSERT_TRUE(std::filesystem::exists(c1 + "_002.R3D"));
+    spec.partFrames = 0;
     spec.droppedFrames = {1};
     r3dclip::writeClip(c2 + "_001.R3D", spec);
     std::ofstream(c3 + "_001.R3D") << "not a clip";

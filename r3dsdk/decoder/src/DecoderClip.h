@@ -31,6 +31,16 @@ class DecoderClip
     // Returns an R3DSDK::DecodeStatus (DecoderInterface.h's checkFrame).
     int checkFrame(std::size_t frame) const;
 
+    R3DDecoderAudioInfo audio() const;
+    int decodeAudioBlock(std::size_t block, bool asFloat, void* buffer,
+                         std::size_t* bufferSize) const;
+    int decodeAudio(std::uint64_t firstSample, std::size_t* samples, bool asFloat, void* buffer,
+                    std::size_t bufferSize) const;
+    std::size_t markerCount() const;
+    int marker(std::size_t index, R3DDecoderMarker& out) const;
+    std::size_t fileCount() const;
+    int file(std::size_t index, R3DDecoderFile& out) const;
+
   private:
     int loadFrame(std::size_t frame) const;
     int handOverFrameItems(std::size_t frame, void* context, R3DDecoderItemSink sink) const;

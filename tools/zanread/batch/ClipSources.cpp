@@ -148,7 +148,7 @@ std::optional<PartName> partNameOf(const std::string& fileName)
 FoundSources findClips(const std::vector<std::string>& sources)
 {
     FoundSources found;
-    std::set<std::string> seen; // each clip once, by its first part's path
+    std::set<std::string> seen; // each clip once, by its first part
     for (const std::string& source : sources) {
         std::error_code error;
         const fs::file_status status = fs::status(source, error);
@@ -162,8 +162,8 @@ FoundSources findClips(const std::vector<std::string>& sources)
             searchFolder(source, groups, found.passedOver);
             if (groups.clips().empty()) {
                 const int others = found.passedOver - before;
-                throw std::runtime_error("no clips in " + source + " (" + std::to_string(others) +
-                                         (others == 1 ? " file" : " files") + " passed over)");
+                throw NoClipsError("no clips in " + source + " (" + std::to_string(others) +
+                                   (others == 1 ? " file" : " files") + " passed over)");
             }
         } else if (partNameOf(fs::path(source).filename().string())) {
             groups.addSiblings(source);
@@ -171,8 +171,14 @@ FoundSources findClips(const std::vector<std::string>& sources)
             groups.add(source); // named on its own: a clip, whatever its name
         }
         for (FoundClip& clip : groups.clips()) {
-            const std::string key = fs::weakly_canonical(clip.path, error).string();
-            if (seen.insert(error ? clip.path : key).second) {
+            // A part named on its own is opened as named: RED's SDK loads the
+            // whole clip from any of its parts.
+            if (status.type() != fs::file_type::directory) {
+                clip.path = source;
+            }
+            const std::string& first = clip.parts.front();
+            const std::string key = fs::weakly_canonical(first, error).string();
+            if (seen.insert(error ? first : key).second) {
                 found.clips.push_back(std::move(clip));
             }
         }

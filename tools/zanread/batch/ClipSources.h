@@ -8,10 +8,13 @@
 // ending in .r3d or .nev (in any case) are clips; anything else, and every
 // hidden file or folder (a name starting with '.'), is passed over and
 // counted. A file named on its own is taken as a clip whatever its name; a
-// part named on its own brings its clip's other parts from its folder.
+// part named on its own is its clip, opened at that part (RED's SDK loads
+// a whole clip from any part), its other parts found in its folder; a clip
+// named twice, or by two of its parts, is read once.
 #pragma once
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -31,8 +34,15 @@ struct FoundSources
     bool folders = false;         // whether a source was a folder
 };
 
+// A folder that holds no clip: "no clips in X (3 files passed over)".
+class NoClipsError : public std::runtime_error
+{
+  public:
+    using std::runtime_error::runtime_error;
+};
+
 // Throws std::runtime_error naming a source that is not there ("cannot read
-// X: there is no such file") or a folder that holds no clip.
+// X: there is no such file"), NoClipsError for a folder that holds no clip.
 FoundSources findClips(const std::vector<std::string>& sources);
 
 // A part's clip name and number: "A001_C001_0514AB_002.R3D" is part 2 of

@@ -25,7 +25,8 @@ const CommandEntry kCommands[] = {
     {"info", Command::Info, 1, "SOURCE...", true,
      "zanread info SOURCE... [--set KEY=VALUE]... [--json]\n"
      "  The clip's description: the picture size for the settings (full resolution\n"
-     "  unless set), the clip's own size, frames, rate and items.\n"},
+     "  unless set), the clip's own size, frames, rate, parts, sound, markers and\n"
+     "  items.\n"},
     {"frame", Command::Frame, 2, "CLIP FRAME", false,
      "zanread frame CLIP FRAME [--set KEY=VALUE]... [--json] [--raw OUT.bin]\n"
      "              [--image OUT] [SIZE] [--desqueeze] [--exr-compression NAME]\n"
@@ -43,8 +44,8 @@ const CommandEntry kCommands[] = {
      "               [--skip-existing] [COLOUR] [-j N]\n"
      "zanread export SOURCE... OUT.mov|OUT.mp4 [--frames LIST] [--set KEY=VALUE]...\n"
      "               [--codec NAME] [--profile NAME] [--crf N] [--burn-in]\n"
-     "               [--burn-in-fields CORNER=FIELD,...] [SIZE] [--fail-fast]\n"
-     "               [--no-overwrite] [COLOUR] [-j N]\n"
+     "               [--burn-in-fields CORNER=FIELD,...] [--no-audio] [SIZE]\n"
+     "               [--fail-fast] [--no-overwrite] [COLOUR] [-j N]\n"
      "  One file a frame, named by OUT_PATTERN's %04d or #### (shot.####.dpx); the\n"
      "  extension picks the format and, unless set, the pixel type. --start-number\n"
      "  numbers the files on from N at the first frame, of a LIST in ascending\n"
@@ -61,7 +62,9 @@ const CommandEntry kCommands[] = {
      "  h264 unless given. --burn-in draws the clip's name and the timecode;\n"
      "  --burn-in-fields tl=clip,tr=reel,bl=tc,br=frame a field a corner: clip,\n"
      "  reel, camera, tc, frame, iso, kelvin, fps, date or text:WORDS.\n"
-     "  Movies have square pixels: an anamorphic clip's picture is desqueezed.\n"},
+     "  Movies have square pixels: an anamorphic clip's picture is desqueezed. The\n"
+     "  clip's sound goes with the pictures (24-bit PCM in .mov, AAC in .mp4) from\n"
+     "  the first frame exported, unless --no-audio.\n"},
     {"sheet", Command::Sheet, 2, "SOURCE... OUT.png", true,
      "zanread sheet SOURCE... OUT.png [--frames LIST] [--columns N] [--tile-width PX]\n"
      "              [--count N] [--set KEY=VALUE]... [--no-overwrite] [COLOUR] [-j N]\n"
@@ -75,7 +78,8 @@ const CommandEntry kCommands[] = {
      "  neither the CSV goes to standard output.\n"},
     {"meta", Command::Meta, 1, "SOURCE...", true,
      "zanread meta SOURCE... [--frames LIST] [--clip] [--csv | --json] [-j N]\n"
-     "  The per-frame metadata as one table, or with --clip the clip's items.\n"},
+     "  The per-frame metadata as one table, or with --clip the clip's items, parts,\n"
+     "  sound and markers.\n"},
     {"verify", Command::Verify, 1, "SOURCE...", true,
      "zanread verify SOURCE... [--mhl] [--json] [-j N]\n"
      "  Checks every frame of every clip (a clip, or the clips in a folder and the\n"
@@ -405,6 +409,12 @@ const OptionEntry kOptions[] = {
      false,
      {Command::Export},
      [](Invocation& in, const std::string& v) { in.movie.burnInFields = BurnInLayout::parse(v); }},
+    {"--no-audio",
+     nullptr,
+     false,
+     false,
+     {Command::Export},
+     [](Invocation& in, const std::string&) { in.movie.noAudio = true; }},
 };
 
 // The option of that name, the one for command first where two commands

@@ -4,8 +4,10 @@
 #include "Description.h"
 #include "DisplayPicture.h"
 #include "FormatSettings.h"
+#include "FrameSound.h"
 #include "ParallelFrames.h"
 #include "ReaderSettings.h"
+#include "Recording.h"
 #include "SceneOutput.h"
 #include "Timecode.h"
 #include "UsageError.h"
@@ -268,9 +270,10 @@ int runInfo(const Invocation& invocation, const PluginSession& plugin, std::ostr
         runOverClips(invocation, plugin, nullptr, {}, "", false, [&](ClipTask& task) {
             // A reader rather than the descriptor's getMovieInfo, so that
             // --set applies; the clip's own size comes from one at full
-            // resolution.
+            // resolution. The reader gives the clip's sound, so that its
+            // description says it.
             const std::string& clip = task.clip().path;
-            const Settings full = {{kDecodeModeKey, kFullResolution}};
+            const Settings full = {{kDecodeModeKey, kFullResolution}, {kAudioKey, "on"}};
             const std::unique_ptr<ZanMovie::MovieReader> reader =
                 plugin.openReader(clip, commandSettings(invocation, plugin, full));
             std::unique_ptr<ZanMovie::MovieReader> fullSize;
@@ -279,16 +282,27 @@ int runInfo(const Invocation& invocation, const PluginSession& plugin, std::ostr
             }
             const ZanMovie::MovieInfo& clipInfo = (fullSize ? fullSize : reader)->info();
             const Json description = describeMovie(reader->info(), clipInfo.width, clipInfo.height);
+            const Json recording = recordingJson(recordingOf(*reader));
+            // Parts, sound and markers after the fields, before the attributes.
+            Json described;
+            for (const auto& [key, value] : description.items()) {
+                if (key == "attributes") {
+                    for (const auto& [name, entry] : recording.items()) {
+                        described[name] = entry;
+                    }
+                }
+                described[key] = value;
+            }
             alone = task.alone();
             if (alone) {
-                report(out, invocation, description);
+                report(out, invocation, described);
             } else if (invocation.json) {
                 Json entry = {{"clip", task.clip().name}, {"source", clip}};
-                entry.update(description);
+                entry.update(described);
                 several.push_back(std::move(entry));
             } else {
                 out << "clip: " << task.clip().name << "\nsource: " << clip << '\n';
-                report(out, invocation, description);
+                report(out, invocation, described);
                 out << '\n' << std::flush;
             }
             return ClipOutcome{};

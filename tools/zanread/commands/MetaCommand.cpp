@@ -1,8 +1,10 @@
 #include "Commands.h"
+#include "FrameSound.h"
 #include "Interrupt.h"
 #include "MetadataTable.h"
 #include "ParallelFrames.h"
 #include "Progress.h"
+#include "Recording.h"
 
 #include <iostream>
 
@@ -25,6 +27,16 @@ ClipOutcome tableOfClip(const Invocation& invocation, const PluginSession& plugi
     std::unique_ptr<ZanMovie::MovieReader> first = plugin.openReader(clip, kCheapestDecode);
     const ZanMovie::MovieInfo info = first->info();
     table.clip = MetadataTable::clipItemsOf(info.proxy);
+    // The clip's parts, sound and markers after its items, from a reader
+    // that gives its sound.
+    {
+        Settings withSound = kCheapestDecode;
+        withSound.emplace_back(kAudioKey, "on");
+        const std::unique_ptr<ZanMovie::MovieReader> sound = plugin.openReader(clip, withSound);
+        for (auto& row : recordingRows(recordingOf(*sound))) {
+            table.clip.push_back(std::move(row));
+        }
+    }
     if (invocation.clipItems) {
         return ClipOutcome{};
     }

@@ -5,6 +5,7 @@
 #include "Commands.h"
 #include "DisplayPicture.h"
 #include "FormatSettings.h"
+#include "FrameSound.h"
 #include "Interrupt.h"
 #include "MovieTimecode.h"
 #include "MovieWriter.h"
@@ -67,6 +68,14 @@ ClipOutcome exportMovie(const Invocation& invocation, const PluginSession& plugi
     spec.shownAs = path;
     if (const ZanFB::FBAttribute* reel = info.proxy.findAttribute("RED/reel_id")) {
         spec.reel = reel->valueAsString();
+    }
+    // The clip's sound, read beside the pictures through a reader of its own.
+    std::unique_ptr<FrameSound> sound;
+    if (!invocation.movie.noAudio) {
+        sound = FrameSound::open(plugin, clip, settings, *rate);
+    }
+    if (sound) {
+        spec.sound = SoundSpec{sound->channels(), sound->rate(), spec.choice.soundEncoder};
     }
     const std::vector<int> frames = framesToRead(invocation, info, clip);
     const int jobs = task.jobs();
@@ -131,6 +140,12 @@ ClipOutcome exportMovie(const Invocation& invocation, const PluginSession& plugi
             std::optional<MoviePicture>& picture = inFlight[index % window];
             writer.write(std::move(*picture));
             picture.reset();
+            // Each frame's span of the sound goes with it, a placeholder's too.
+            if (sound) {
+                const std::vector<float>& samples = sound->of(frames[index]);
+                writer.writeSound(samples.data(),
+                                  samples.size() / static_cast<std::size_t>(sound->channels()));
+            }
             if (failures.at(index) != nullptr) {
                 progress.frameStoodIn();
             } else {

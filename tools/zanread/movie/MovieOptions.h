@@ -11,6 +11,9 @@
 //           in .mov.
 //   h264    H.264 High, 8-bit 4:2:0, --crf 0-51 (18 by default), in .mp4
 //           or .mov.
+//
+// The clip's sound goes beside the pictures unless --no-audio: 24-bit PCM
+// in .mov, AAC in .mp4.
 #pragma once
 
 #include "BurnInFields.h"
@@ -34,8 +37,12 @@ struct MovieOptions
     std::optional<int> crf;
     bool burnIn = false;
     std::optional<BurnInLayout> burnInFields; // --burn-in-fields: burns in these
+    bool noAudio = false;                     // leave the clip's sound out
 
-    bool anyGiven() const { return codec || !profile.empty() || crf || burnIn || burnInFields; }
+    bool anyGiven() const
+    {
+        return codec || !profile.empty() || crf || burnIn || burnInFields || noAudio;
+    }
     // What to burn in, when anything.
     std::optional<BurnInLayout> burnInLayout() const
     {
@@ -79,7 +86,8 @@ struct MovieChoice
     const MovieCodecEntry* codec = nullptr;
     const MovieProfile* profile = nullptr;
     int crf = 18;
-    const char* container = nullptr; // FFmpeg's muxer: "mov" or "mp4"
+    const char* container = nullptr;    // FFmpeg's muxer: "mov" or "mp4"
+    const char* soundEncoder = nullptr; // FFmpeg's, for the container's sound
 };
 MovieChoice chooseMovie(const MovieOptions& options, const std::string& path);
 

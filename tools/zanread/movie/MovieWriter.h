@@ -5,15 +5,18 @@
 // matrix), carry the exact rational frame rate and, when given, a timecode
 // track starting at the first frame's timecode, with the reel's name as
 // "reel_name" in the track and in the movie's metadata, where editing
-// applications read it.
+// applications read it, and the clip's sound (MovieSound.h).
 #pragma once
 
 #include "Framing.h"
 #include "MovieOptions.h"
+#include "MovieSound.h"
 #include "Timecode.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 struct AVFrame;
@@ -40,6 +43,8 @@ struct MovieSpec
     std::string title;
     std::string shownAs; // the movie's final name, for messages
     int threads = 1;     // the encoder's own
+    // The clip's sound beside the pictures, or none.
+    std::optional<SoundSpec> sound;
 };
 
 // A picture converted for the encoder; made on any thread.
@@ -76,6 +81,8 @@ class MovieWriter
 
     // The next frame of the movie.
     void write(MoviePicture picture);
+    // The next samples of its sound, interleaved (a movie with sound only).
+    void writeSound(const float* samples, std::size_t count);
     // Drains the encoder and writes the trailer.
     void finish();
 
@@ -91,6 +98,7 @@ class MovieWriter
     std::string m_shownAs;
     std::unique_ptr<AVCodecContext, ContextDeleter> m_codec;
     std::unique_ptr<AVFormatContext, ContextDeleter> m_format;
+    std::unique_ptr<MovieSound> m_sound;
     int m_stream = 0;
     std::int64_t m_next = 0;
 };

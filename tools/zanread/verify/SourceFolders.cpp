@@ -1,46 +1,13 @@
 #include "SourceFolders.h"
 
-#include <algorithm>
-#include <cctype>
+#include "ClipSources.h"
+
 #include <filesystem>
 #include <stdexcept>
 
 namespace zanread {
-namespace {
 
 namespace fs = std::filesystem;
-
-constexpr const char* kClipExtensions[] = {".r3d", ".nev"};
-
-bool isClipFile(const fs::path& path)
-{
-    std::string extension = path.extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return std::find(std::begin(kClipExtensions), std::end(kClipExtensions), extension) !=
-           std::end(kClipExtensions);
-}
-
-std::vector<std::string> clipsUnder(const fs::path& folder)
-{
-    std::vector<std::string> clips;
-    std::error_code error;
-    fs::recursive_directory_iterator it(folder, error), end;
-    for (; !error && it != end; it.increment(error)) {
-        if (it->path().filename() == "ascmhl" && it->is_directory(error)) {
-            it.disable_recursion_pending();
-        } else if (it->is_regular_file(error) && isClipFile(it->path())) {
-            clips.push_back(it->path().string());
-        }
-    }
-    if (error) {
-        throw std::runtime_error("cannot list " + folder.string() + ": " + error.message());
-    }
-    std::sort(clips.begin(), clips.end());
-    return clips;
-}
-
-} // namespace
 
 std::vector<SourceClips> clipsOfSources(const std::vector<std::string>& sources)
 {
@@ -53,13 +20,19 @@ std::vector<SourceClips> clipsOfSources(const std::vector<std::string>& sources)
         if (fs::is_directory(status)) {
             clips.folder = source;
             clips.isFolder = true;
-            clips.clips = clipsUnder(source);
         } else if (fs::is_regular_file(status)) {
             const fs::path parent = fs::path(source).parent_path();
             clips.folder = parent.empty() ? "." : parent.string();
-            clips.clips = {source};
         } else {
             throw std::runtime_error(source + ": no such clip or folder");
+        }
+        // The clips as a day's commands find them: a clip in parts once.
+        try {
+            for (const FoundClip& clip : findClips({source}).clips) {
+                clips.clips.push_back(clip.path);
+            }
+        } catch (const NoClipsError&) {
+            // A folder without clips: its history may still be kept.
         }
         found.push_back(std::move(clips));
     }
