@@ -1,6 +1,6 @@
 // A shoot day end to end, once: a camera card in a temporary folder (clips
-// at 23.976, 24, 25, 29.97 drop-frame and 59.94, one with a frame the
-// camera dropped and one with a damaged frame) made into proxies, plates
+// at 23.976, 24, 25, 29.97 drop-frame and 59.94, one in two parts, one with
+// a frame the camera dropped and one with a damaged frame) made into proxies, plates
 // and an ALE by zanread, its outputs read back by programs we did not
 // write: ffprobe (Debian's ffmpeg) and OpenImageIO's iinfo. Run by
 // `make test-interop`, which installs them.
@@ -99,6 +99,8 @@ TEST_F(ZanreadProgram, ACameraCardBecomesProxiesPlatesAndAnAleInOneRun)
         spec.edgeTimecode = spec.absoluteTimecode = c.start;
         spec.droppedFrames = c.dropped;
         spec.corruptFrames = c.damaged;
+        // The first clip as a camera writes a long one: in parts.
+        spec.partFrames = &c == &clips[0] ? 4 : 0;
         r3dclip::writeClip(folder + "/" + c.clip + "_001.R3D", spec);
         std::ofstream(folder + "/" + c.clip + ".RMD") << "<rmd/>"; // a sidecar
     }
