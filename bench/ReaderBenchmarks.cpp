@@ -63,6 +63,28 @@ struct DirectState
     FrameCycle cycle;
 };
 
+// A copy's check of a clip: every frame's checksums, nothing decoded.
+struct CheckState
+{
+    CheckState(const std::string& clip, int frames) : cycle(frames)
+    {
+        descriptor(); // the SDK started
+        checked = std::make_unique<R3DSDK::Clip>(clip.c_str());
+        if (checked->Status() != R3DSDK::LSClipLoaded) {
+            throw std::runtime_error("cannot load " + clip);
+        }
+    }
+    void check()
+    {
+        const auto frame = static_cast<std::size_t>(cycle.next() - 1);
+        if (checked->CheckFrame(frame) != R3DSDK::DSDecodeOK) {
+            throw std::runtime_error("frame " + std::to_string(frame) + " does not check");
+        }
+    }
+    std::unique_ptr<R3DSDK::Clip> checked;
+    FrameCycle cycle;
+};
+
 struct CopyState
 {
     CopyState(const std::string& clip, const Settings& settings, int frames)
@@ -231,6 +253,9 @@ void registerBenchmarks(const FixtureClips& clips, double minTime)
                      benchmark::DoNotOptimize(loaded.GetFrameMetadata(items, 0));
                      loaded.Close();
                  });
+
+    registerLoop("sdk/check", minTime, lazyState<CheckState>(clip, frames),
+                 [](CheckState& s) { s.check(); });
 
     for (const ModeBenchmark& mode : modeBenchmarks()) {
         const Settings settings = {{"VideoDecodeMode", mode.mode}};

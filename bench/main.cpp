@@ -213,6 +213,17 @@ std::vector<Figure> measure(const Options& options, const BuildTree& tree,
         figures.push_back(ratio("quarter_speedup", Goal::AtLeast, 6, full, quarter,
                                 pair(full, quarter), "default pixel type"));
     }
+    {
+        // What zanread verify does for each frame, against the cheapest
+        // decode there is.
+        const std::string sixteenth = "sdk/mode/DECODE_SIXTEENTH_RES_GOOD";
+        const PairTimes times = pair(sixteenth, "sdk/check");
+        figures.push_back(ratio("check_speedup", Goal::AtLeast, 5, sixteenth, "sdk/check", times,
+                                "Clip::CheckFrame, " +
+                                    std::to_string(static_cast<long>(1.0 / times.b)) +
+                                    " frames a second, against the sixteenth-"
+                                    "resolution decode"));
+    }
     if (options.exportScaling) {
         figures.push_back(
             measureExportScaling(tree, clips, options.workDir, options.exportRepetitions));

@@ -462,6 +462,13 @@ class Clip
     DecodeStatus VideoTrackDecodeFrame(std::size_t videoTrack, std::size_t frame,
                                        const VideoDecodeJob& job) const;
 
+    // Checks frame's checksums, on every track, without decoding it: what
+    // a copy is verified with. DSDecodeOK for an intact frame,
+    // DSIsDroppedFrame for one the camera dropped, DSDecodeFailed for a
+    // damaged one, DSCannotReadFromFile when the file can no longer be
+    // read there, DSRequestOutOfRange for a frame the clip lacks.
+    DecodeStatus CheckFrame(std::size_t frame) const;
+
     class Impl;
 
   private:

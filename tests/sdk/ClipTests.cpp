@@ -371,6 +371,64 @@ TEST(ClipFrames, FramesOutOfRangeDamagedAndUnreadableFramesAreRefused)
     EXPECT_EQ(cut.GetFrameMetadata(set, 0), DSCannotReadFromFile);
 }
 
+// The last stored byte of one band: inside its finest level, which only a
+// full-resolution decode reads.
+void flipLastByteOfBand(const std::string& path, std::size_t track, std::size_t frame)
+{
+    std::unique_ptr<r3dformat::ClipFile> file;
+    ASSERT_EQ(r3dformat::ClipFile::open(path, file), r3dformat::OpenStatus::Ok);
+    r3dformat::ClipFile::BandInfo band{};
+    ASSERT_EQ(file->bandInfo(track, frame, 0, band), r3dformat::FrameStatus::Ok);
+    file.reset();
+    std::fstream bytes(path, std::ios::binary | std::ios::in | std::ios::out);
+    bytes.seekg(std::streamoff(band.offset + band.size - 1));
+    const char byte = char(bytes.get() ^ 0x10);
+    bytes.seekp(std::streamoff(band.offset + band.size - 1));
+    bytes.put(byte);
+}
+
+// CheckFrame reads and checks every stored byte of a frame, on every track,
+// and decodes nothing: it finds damage that only some decodes would.
+TEST(ClipFrames, CheckFrameFindsDamageWhereverADecodeWould)
+{
+    const Clip& damaged = fixtureClip(Fixture::Damaged);
+    const DecodeStatus expected[] = {DSDecodeOK, DSDecodeFailed, DSDecodeOK, DSRequestOutOfRange};
+    for (std::size_t frame = 0; frame < 4; ++frame) {
+        EXPECT_EQ(damaged.CheckFrame(frame), expected[frame]) << frame;
+    }
+    EXPECT_EQ(damaged.CheckFrame(std::size_t(-1)), DSRequestOutOfRange);
+    EXPECT_EQ(Clip().CheckFrame(0), DSNoClipOpen);
+
+    // Damage in the finest level of either track: a decode that does not
+    // read it (the smallest of the first track; any of the first track for
+    // damage in the second) does not see it.
+    r3dclip::ClipSpec spec = fixtureSpec(Fixture::Hdrx);
+    spec.droppedFrames = {1};
+    const std::string path = scratchFile("check-frame.r3d");
+    const struct
+    {
+        std::size_t damagedTrack;
+        VideoDecodeMode blindDecode; // of track 0
+    } cases[] = {{0, DECODE_SIXTEENTH_RES_GOOD}, {1, DECODE_FULL_RES_PREMIUM}};
+    for (const auto& c : cases) {
+        r3dclip::writeClip(path, spec);
+        flipLastByteOfBand(path, c.damagedTrack, 0);
+        const Clip clip(path.c_str());
+        ASSERT_EQ(clip.Status(), LSClipLoaded);
+        EXPECT_EQ(clip.CheckFrame(0), DSDecodeFailed) << c.damagedTrack;
+        EXPECT_EQ(clip.CheckFrame(1), DSIsDroppedFrame);
+        DecodeRequest blind;
+        blind.mode = c.blindDecode;
+        blind.track = 0;
+        EXPECT_EQ(decode(clip, blind).status, DSDecodeOK) << c.damagedTrack;
+    }
+    // A file cut short after it was loaded cannot be read there.
+    r3dclip::writeClip(path, spec);
+    const Clip cut(path.c_str());
+    std::filesystem::resize_file(path, 1024);
+    EXPECT_EQ(cut.CheckFrame(0), DSCannotReadFromFile);
+}
+
 } // namespace
 
 namespace {

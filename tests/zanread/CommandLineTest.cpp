@@ -2,6 +2,7 @@
 
 #include "CommandLine.h"
 #include "FrameRange.h"
+#include "Framing.h"
 #include "OutputPattern.h"
 #include "UsageError.h"
 
@@ -136,17 +137,270 @@ TEST(Shard, SlicesTogetherHoldEveryFrameOnceInOrder)
     EXPECT_TRUE(zanread::framesInShard({4}, {0, 2}).empty());
 }
 
-TEST(OutputSize, KeepsThePicturesProportionsInSquarePixels)
+TEST(Framing, PlacesThePictureAsEachSizeRuleSays)
 {
-    using zanread::outputSizeFor;
-    const auto size = [](zanread::OutputSize s) { return std::make_pair(s.width, s.height); };
-    EXPECT_EQ(size(outputSizeFor({1920, 0}, 4096, 2160, 1.0f)), std::make_pair(1920, 1013));
-    // An anamorphic 2x picture is shown twice as wide as it is stored.
-    EXPECT_EQ(size(outputSizeFor({1920, 0}, 2048, 2160, 2.0f)), std::make_pair(1920, 1013));
-    EXPECT_EQ(size(outputSizeFor({1920, 0}, 4096, 2160, 0.0f)), std::make_pair(1920, 1013));
-    EXPECT_EQ(size(outputSizeFor({640, 480}, 4096, 2160, 2.0f)), std::make_pair(640, 480));
-    EXPECT_EQ(size(zanread::parseOutputSize("1920x1080")), std::make_pair(1920, 1080));
+    using zanread::SizeRule;
+    using Size = std::optional<zanread::OutputSize>;
+    using Rect = zanread::PixelRect;
+    const Size none;
+    const auto width = [](int w) { return Size({w, 0, SizeRule::Width}); };
+    const auto sized = [](int w, int h, SizeRule rule) { return Size({w, h, rule}); };
+    struct Case
+    {
+        const char* what;
+        Size size;
+        bool desqueeze, movie;
+        int width, height;
+        double pixelAspect;
+        int rasterWidth, rasterHeight;
+        Rect source, target;
+        double rasterAspect;
+    };
+    const Case cases[] = {
+        {"as decoded",
+         none,
+         false,
+         false,
+         2048,
+         1716,
+         2.0,
+         2048,
+         1716,
+         {0, 0, 2048, 1716},
+         {0, 0, 2048, 1716},
+         2.0},
+        {"--width scales both axes, the height even",
+         width(1920),
+         false,
+         false,
+         4096,
+         2160,
+         1.0,
+         1920,
+         1012,
+         {0, 0, 4096, 2160},
+         {0, 0, 1920, 1012},
+         1.0},
+        {"the movie of the same",
+         width(1920),
+         false,
+         true,
+         4096,
+         2160,
+         1.0,
+         1920,
+         1012,
+         {0, 0, 4096, 2160},
+         {0, 0, 1920, 1012},
+         1.0},
+        {"a squeezed plate stays squeezed",
+         width(1024),
+         false,
+         false,
+         2048,
+         1716,
+         2.0,
+         1024,
+         858,
+         {0, 0, 2048, 1716},
+         {0, 0, 1024, 858},
+         2.0},
+        {"--desqueeze keeps the width",
+         none,
+         true,
+         false,
+         2048,
+         1716,
+         2.0,
+         2048,
+         858,
+         {0, 0, 2048, 1716},
+         {0, 0, 2048, 858},
+         1.0},
+        {"desqueezed at a width",
+         width(1920),
+         true,
+         false,
+         2048,
+         1716,
+         2.0,
+         1920,
+         804,
+         {0, 0, 2048, 1716},
+         {0, 0, 1920, 804},
+         1.0},
+        {"a movie is desqueezed",
+         width(1920),
+         true,
+         true,
+         2048,
+         1716,
+         2.0,
+         1920,
+         804,
+         {0, 0, 2048, 1716},
+         {0, 0, 1920, 804},
+         1.0},
+        {"--resize stretches",
+         sized(1920, 1080, SizeRule::Stretch),
+         false,
+         false,
+         2048,
+         858,
+         1.0,
+         1920,
+         1080,
+         {0, 0, 2048, 858},
+         {0, 0, 1920, 1080},
+         1.0},
+        {"a movie's sides are even",
+         sized(1919, 1081, SizeRule::Stretch),
+         false,
+         true,
+         2048,
+         858,
+         1.0,
+         1918,
+         1080,
+         {0, 0, 2048, 858},
+         {0, 0, 1918, 1080},
+         1.0},
+        {"--fit letterboxes",
+         sized(1920, 1080, SizeRule::Fit),
+         false,
+         false,
+         2048,
+         858,
+         1.0,
+         1920,
+         1080,
+         {0, 0, 2048, 858},
+         {0, 138, 1920, 804},
+         1.0},
+        {"--fit desqueezes first",
+         sized(1920, 1080, SizeRule::Fit),
+         false,
+         true,
+         2048,
+         1716,
+         2.0,
+         1920,
+         1080,
+         {0, 0, 2048, 1716},
+         {0, 138, 1920, 804},
+         1.0},
+        {"--fit pillarboxes",
+         sized(1920, 1080, SizeRule::Fit),
+         false,
+         false,
+         1440,
+         1080,
+         1.0,
+         1920,
+         1080,
+         {0, 0, 1440, 1080},
+         {240, 0, 1440, 1080},
+         1.0},
+        {"a movie's bars are even",
+         sized(1920, 1080, SizeRule::Fit),
+         false,
+         true,
+         1000,
+         999,
+         1.0,
+         1920,
+         1080,
+         {0, 0, 1000, 999},
+         {418, 0, 1082, 1080},
+         1.0},
+        {"--fill crops the sides",
+         sized(1920, 1080, SizeRule::Fill),
+         false,
+         false,
+         2048,
+         858,
+         1.0,
+         1920,
+         1080,
+         {261, 0, 1525, 858},
+         {0, 0, 1920, 1080},
+         1.0},
+        {"--fill of a squeezed plate",
+         sized(1920, 1080, SizeRule::Fill),
+         false,
+         false,
+         2048,
+         1716,
+         2.0,
+         1920,
+         1080,
+         {261, 0, 1525, 1716},
+         {0, 0, 1920, 1080},
+         1.0},
+        {"--fill crops the top and bottom",
+         sized(1920, 800, SizeRule::Fill),
+         false,
+         false,
+         1920,
+         1080,
+         1.0,
+         1920,
+         800,
+         {0, 140, 1920, 800},
+         {0, 0, 1920, 800},
+         1.0},
+        {"a pixel aspect that is no number",
+         width(1920),
+         true,
+         false,
+         4096,
+         2160,
+         0.0,
+         1920,
+         1012,
+         {0, 0, 4096, 2160},
+         {0, 0, 1920, 1012},
+         1.0},
+    };
+    for (const Case& c : cases) {
+        const zanread::Framing f =
+            zanread::framingFor({c.size, c.desqueeze, c.movie}, c.width, c.height, c.pixelAspect);
+        EXPECT_EQ(std::make_pair(f.width, f.height), std::make_pair(c.rasterWidth, c.rasterHeight))
+            << c.what;
+        EXPECT_TRUE(f.source == c.source)
+            << c.what << ": source " << f.source.x << "," << f.source.y << " " << f.source.width
+            << "x" << f.source.height;
+        EXPECT_TRUE(f.target == c.target)
+            << c.what << ": target " << f.target.x << "," << f.target.y << " " << f.target.width
+            << "x" << f.target.height;
+        EXPECT_EQ(f.pixelAspect, c.rasterAspect) << c.what;
+    }
+    EXPECT_TRUE(zanread::framingFor({}, 2048, 1716, 2.0).isIdentity(2048, 1716));
+
+    // Only a stretch that changes the proportions by more than 1 % is named.
+    EXPECT_EQ(zanread::stretchWarning(sized(1920, 1080, SizeRule::Stretch), 2048, 858, 1.0),
+              "--resize 1920x1080 stretches the 2.39:1 picture to 1.78:1 (--fit or --fill keep "
+              "its proportions)");
+    EXPECT_EQ(zanread::stretchWarning(sized(1920, 1013, SizeRule::Stretch), 4096, 2160, 1.0), "");
+    EXPECT_EQ(zanread::stretchWarning(sized(2048, 858, SizeRule::Stretch), 2048, 1716, 2.0), "");
+    EXPECT_EQ(zanread::stretchWarning(sized(1920, 1080, SizeRule::Fit), 2048, 858, 1.0), "");
+    EXPECT_EQ(zanread::stretchWarning(width(1920), 2048, 858, 1.0), "");
+}
+
+TEST(OutputSize, IsOneOfTheSizeOptions)
+{
+    EXPECT_EQ(zanread::parseOutputSize("1920x1080").height, 1080);
+    EXPECT_EQ(zanread::parseOutputSize("1920x1080", "--fit").rule, zanread::SizeRule::Fit);
     using Words = std::vector<std::string>;
+    const auto exported = [](Words more) {
+        Words words{"export", "a.r3d", "o.#.exr"};
+        words.insert(words.end(), more.begin(), more.end());
+        return zanread::parseCommandLine(words);
+    };
+    EXPECT_EQ(exported({"--fill", "640x480"}).outputSize->rule, zanread::SizeRule::Fill);
+    EXPECT_TRUE(exported({"--desqueeze"}).desqueeze);
+    EXPECT_THROW(exported({"--fit", "640x480", "--width", "640"}), UsageError);
+    EXPECT_THROW(exported({"--fit", "640"}), UsageError);
     EXPECT_EQ(zanread::parseCommandLine(Words{"export", "a.r3d", "o.#.exr", "--width", "1920"})
                   .outputSize->width,
               1920);

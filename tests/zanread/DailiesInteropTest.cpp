@@ -10,6 +10,10 @@
 
 #include <r3dclip/ClipSpec.h>
 
+#include <OpenEXR/ImfFrameBuffer.h>
+#include <OpenEXR/ImfHeader.h>
+#include <OpenEXR/ImfInputFile.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -89,6 +93,20 @@ class Dailies : public ZanreadProgram
 
     static std::string dailiesClip() { return directory() + "/dailies.r3d"; }
     static std::string configPath() { return directory() + "/studio.ocio"; }
+
+    // Frame kFrame of the dailies clip with options: the decoder's memory
+    // written to stem.bin and the image to image; the frame's description.
+    static Json rawAndImage(const std::string& stem, const std::string& image,
+                            const std::vector<std::string>& options)
+    {
+        std::vector<std::string> command = {"frame",   dailiesClip(), std::to_string(kFrame),
+                                            "--json",  "--raw",       stem + ".bin",
+                                            "--image", image};
+        command.insert(command.end(), options.begin(), options.end());
+        const ProgramResult result = zanread(command);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        return result.exitCode == 0 ? Json::parse(lastLine(result.out)) : Json();
+    }
 };
 
 // ffprobe's answers for the video stream, "key=value" a line.
@@ -223,16 +241,13 @@ TEST_F(Dailies, DisplayPicturesAgreeWithOpenColorIosOwnProcessor)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         const std::string stem = out + "/" + std::to_string(index++);
-        std::vector<std::string> command = {"frame",   dailiesClip(), std::to_string(kFrame),
-                                            "--json",  "--raw",       stem + ".bin",
-                                            "--image", stem + ".png"};
+        std::vector<std::string> options;
         for (const std::string& setting : c.settings) {
-            command.insert(command.end(), {"--set", setting});
+            options.insert(options.end(), {"--set", setting});
         }
-        command.insert(command.end(), c.colour.begin(), c.colour.end());
-        const ProgramResult result = zanread(command);
-        ASSERT_EQ(result.exitCode, 0) << result.err;
-        const Json frame = Json::parse(lastLine(result.out));
+        options.insert(options.end(), c.colour.begin(), c.colour.end());
+        const Json frame = rawAndImage(stem, stem + ".png", options);
+        ASSERT_FALSE(frame.is_null());
         const int width = frame["width"], height = frame["height"];
         const std::size_t rowBytes = frame["rowBytes"];
 
@@ -415,14 +430,15 @@ TEST_F(Dailies, ProxiesReadBackInFfprobeWithRateTimecodeColourTagsAndPicture)
         EXPECT_GE(direct, format - 1.0);
     }
 
-    // Scaled: the width asked for, the height keeping the aspect, both even.
+    // Scaled: the width asked for made even, the height keeping the aspect
+    // at the width asked for, the nearest even: a still's at that width.
     const std::string scaled = out + "/scaled.mov";
     const ProgramResult result =
         zanread({"export", dailiesClip(), scaled, "--width", "97", "--burn-in"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     std::map<std::string, std::string> stream = probe(scaled);
     EXPECT_EQ(stream["width"], "96");
-    EXPECT_EQ(stream["height"], "50"); // 96 * 272 / 512 = 51
+    EXPECT_EQ(stream["height"], "52"); // 97 * 272 / 512 = 51.5
     EXPECT_EQ(stream["nb_frames"], "6");
     // --resize: both sides asked for, made even.
     const std::string resized = out + "/resized.mov";
@@ -492,6 +508,146 @@ TEST_F(Dailies, ProxiesReadBackInFfprobeWithRateTimecodeColourTagsAndPicture)
         EXPECT_EQ(stream["TAG:timecode"], c.timecode);
         EXPECT_EQ(stream["r_frame_rate"], "50/1");
     }
+}
+
+// The RGB samples of an OpenEXR file, as OpenEXR's library reads them.
+std::vector<float> exrFloats(const std::string& path)
+{
+    Imf::InputFile file(path.c_str());
+    const Imath::Box2i window = file.header().dataWindow();
+    const int width = window.max.x - window.min.x + 1;
+    const int height = window.max.y - window.min.y + 1;
+    std::vector<float> rgb(static_cast<std::size_t>(width) * height * 3);
+    Imf::FrameBuffer slices;
+    const char* names[] = {"R", "G", "B"};
+    for (int c = 0; c < 3; ++c) {
+        slices.insert(names[c], Imf::Slice(Imf::FLOAT, reinterpret_cast<char*>(rgb.data() + c),
+                                           3 * sizeof(float), width * 3 * sizeof(float)));
+    }
+    file.setFrameBuffer(slices);
+    file.readPixels(window.min.y, window.max.y);
+    return rgb;
+}
+
+// The spacing of half floats at value: what one rounding to half may move
+// it by, twice over.
+float halfStep(float value)
+{
+    const float magnitude = std::max(std::abs(value), 6.103515625e-05f); // the smallest normal
+    return std::ldexp(1.0f, std::ilogb(magnitude) - 10);
+}
+
+// ACEScg plates against OpenColorIO's own processor on the frame's samples,
+// built in and through a config, values above 1 included.
+TEST_F(Dailies, ScenePlatesAgreeWithOpenColorIosOwnProcessor)
+{
+    ASSERT_EQ(::access(kSystemPython, X_OK), 0) << "the system python3 is missing";
+    const std::string out = freshDirectory("scene-plates");
+    const struct
+    {
+        const char* label;
+        std::vector<std::string> colour;
+        std::vector<std::string> reference;
+    } cases[] = {
+        {"built in", {"--to-colorspace", "ACEScg"}, {"ACEScg"}},
+        {"config",
+         {"--ocio-config", configPath(), "--to-colorspace", "ACEScg"},
+         {"ACEScg", configPath()}},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string stem = out + "/" + std::to_string(index++);
+        const Json frame = rawAndImage(stem, stem + ".exr", c.colour);
+        ASSERT_FALSE(frame.is_null());
+        EXPECT_EQ(frame["attributes"]["RED/Decode/VideoPixelType"],
+                  "PixelType_HalfFloat_RGB_ACES_Int");
+        const int width = frame["width"], height = frame["height"];
+        const std::size_t rowBytes = frame["rowBytes"];
+        std::vector<std::string> reference = {
+            ZANREAD_OCIO_SCENE_REFERENCE, stem + ".bin",          stem + ".reference",
+            std::to_string(width),        std::to_string(height), std::to_string(rowBytes)};
+        reference.insert(reference.end(), c.reference.begin(), c.reference.end());
+        const ProgramResult python = runProgram(kSystemPython, reference);
+        ASSERT_EQ(python.exitCode, 0) << python.err;
+        const std::vector<unsigned char> bytes = readBytes(stem + ".reference");
+        std::vector<float> expected(bytes.size() / 4);
+        std::memcpy(expected.data(), bytes.data(), expected.size() * 4);
+
+        const ProgramResult info = runProgram(findProgram("iinfo"), {"-v", stem + ".exr"});
+        EXPECT_NE(info.out.find("colorspace: \"ACEScg\""), std::string::npos) << info.out;
+        EXPECT_NE(info.out.find("chromaticities: 0.713, 0.293, 0.165, 0.83, 0.128, 0.044, "
+                                "0.32168, 0.33767"),
+                  std::string::npos)
+            << info.out;
+        const std::vector<float> plate = exrFloats(stem + ".exr");
+        ASSERT_EQ(plate.size(), expected.size());
+        int aboveOne = 0;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            ASSERT_LE(std::abs(plate[i] - expected[i]), halfStep(expected[i]))
+                << "sample " << i << ": " << plate[i] << " against " << expected[i];
+            aboveOne += expected[i] > 1.0f;
+        }
+        EXPECT_GT(aboveOne, 0) << "the chart's highlight";
+    }
+}
+
+// A squeezed plate as OpenImageIO reads it, in every format that labels
+// it; and movies, which have square pixels, desqueezed and fitted.
+TEST_F(Dailies, SqueezedPlatesAndFittedMoviesReadBackAsTheyAreMeant)
+{
+    const std::string iinfo = findProgram("iinfo");
+    ASSERT_FALSE(iinfo.empty() || findProgram("ffprobe").empty())
+        << "OpenImageIO's and FFmpeg's tools are not installed";
+    r3dclip::ClipSpec spec;
+    spec.width = 256;
+    spec.height = 136;
+    spec.frames = 2;
+    spec.pixelAspect = 2.0f;
+    const std::string squeezed = directory() + "/squeezed-2x.r3d";
+    r3dclip::writeClip(squeezed, spec);
+    const std::string out = freshDirectory("squeezed-plates");
+    for (const char* extension : {"exr", "dpx", "png", "tif"}) {
+        SCOPED_TRACE(extension);
+        const std::string plate = out + "/plate." + extension;
+        ASSERT_EQ(zanread({"frame", squeezed, "1", "--image", plate}).exitCode, 0);
+        const ProgramResult info = runProgram(iinfo, {"-v", plate});
+        ASSERT_EQ(info.exitCode, 0) << info.err;
+        EXPECT_NE(info.out.find(":  256 x  136,"), std::string::npos) << info.out;
+        EXPECT_NE(info.out.find("PixelAspectRatio: 2\n"), std::string::npos) << info.out;
+    }
+
+    const std::string movie = out + "/squeezed.mov";
+    ASSERT_EQ(zanread({"export", squeezed, movie}).exitCode, 0);
+    std::map<std::string, std::string> stream = probe(movie);
+    EXPECT_EQ(stream["width"], "256");
+    EXPECT_EQ(stream["height"], "68");
+
+    // 512x272 (1.88:1) fitted into 256x100: 188 wide between bars of 34.
+    const std::string fitted = out + "/fitted.mov";
+    ASSERT_EQ(zanread({"export", dailiesClip(), fitted, "--frames", "1", "--fit", "256x100",
+                       "--codec", "prores", "--profile", "4444"})
+                  .exitCode,
+              0);
+    stream = probe(fitted);
+    EXPECT_EQ(stream["width"], "256");
+    EXPECT_EQ(stream["height"], "100");
+    const std::vector<std::uint16_t> rgb = ffmpegRgb(fitted, fitted + ".rgb");
+    ASSERT_EQ(rgb.size(), 256u * 100 * 3);
+    const auto brightest = [&](int x0, int x1) {
+        int most = 0;
+        for (int y = 0; y < 100; ++y) {
+            for (int x = x0; x < x1; ++x) {
+                for (int c = 0; c < 3; ++c) {
+                    most = std::max(most, int(rgb[(y * 256 + x) * 3 + c]));
+                }
+            }
+        }
+        return most;
+    };
+    EXPECT_LE(brightest(0, 32), 256); // black, give or take the codec's rounding
+    EXPECT_LE(brightest(224, 256), 256);
+    EXPECT_GT(brightest(36, 220), 20000); // the chart's white patches
 }
 
 } // namespace

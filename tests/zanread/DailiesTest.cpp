@@ -72,8 +72,8 @@ TEST_F(ZanreadProgram, DailiesRefuseWhatTheyCannotDoAndWriteNothing)
          "to " +
              out + "/shot.#.exr"},
         {{"frame", clip(), "1", "--image", out + "/f.exr", "--ocio-config", config},
-         "zanread: --ocio-config and --colorspace apply to display-referred images: give "
-         "--display or --view as well"},
+         "zanread: --ocio-config and --colorspace apply to display-referred and scene-referred "
+         "images: give --display, --view or --to-colorspace as well"},
         {{"sheet", clip(), out + "/s.png", "--colorspace", "ACEScg"},
          "zanread: --colorspace names a space of an OpenColorIO config: give --ocio-config FILE "
          "or set OCIO"},

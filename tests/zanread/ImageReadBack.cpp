@@ -163,6 +163,8 @@ DpxImage readDpx(const std::string& path)
     f.sourceName = dpxText(b, 1432, 100);
     f.inputDevice = dpxText(b, 1556, 32);
     f.inputSerial = dpxText(b, 1588, 32);
+    f.pixelAspectHorizontal = u32(1628);
+    f.pixelAspectVertical = u32(1632);
     f.filmFrameRate = u32(1724);
     f.slate = dpxText(b, 1764, 100);
     f.timecode = u32(1920);

@@ -40,6 +40,7 @@ struct DpxFields
     int fieldNumber = 0;             // 0xff: undefined
     std::uint32_t filmFrameRate = 0; // the float's bits; 0xffffffff: undefined
     std::uint32_t temporalFrameRate = 0;
+    std::uint32_t pixelAspectHorizontal = 0, pixelAspectVertical = 0;
 };
 struct DpxImage : ReadImage
 {

@@ -7,6 +7,7 @@
 #include "PluginHost.h"
 #include "SdkStatus.h"
 #include "UsageError.h"
+#include "VerifyCommand.h"
 
 #include <clocale>
 #include <iostream>
@@ -74,6 +75,9 @@ int run(const Invocation& invocation, std::ostream& out)
     };
     if (invocation.command == Command::Version) {
         return runVersion(invocation, out);
+    }
+    if (invocation.command == Command::Verify) {
+        return runVerify(invocation, out); // the SDK's frame check: no reader needed
     }
     const PluginSession plugin(pluginDirectory(invocation.pluginDir));
     passOnStartupLines(plugin);

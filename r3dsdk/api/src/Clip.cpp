@@ -373,4 +373,11 @@ DecodeStatus Clip::VideoTrackDecodeFrame(std::size_t videoTrack, std::size_t fra
     return seen.status;
 }
 
+DecodeStatus Clip::CheckFrame(std::size_t frame) const
+{
+    if (!m_impl)
+        return DSNoClipOpen;
+    return static_cast<DecodeStatus>(m_impl->api().checkFrame(m_impl->handle(), frame));
+}
+
 } // namespace R3DSDK

@@ -3,6 +3,9 @@
 
 #include <R3DSDK.h>
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
 #include <vector>
 
 namespace r3dsdk_detail {
@@ -177,6 +180,31 @@ int DecoderClip::decodeFrame(std::int64_t track, std::size_t frame, const R3DDec
     // is decoded all the same.
     const int items = handOverFrameItems(frame, job.frameItemsContext, job.frameItems);
     return items == R3DSDK::DSOutOfMemory ? items : R3DSDK::DSDecodeOK;
+}
+
+// Every band of every track read whole and checked (the index's CRC of
+// its head, each level's own, the sizes they give), then the items: all a
+// decode would refuse at any reduction, without the wavelet or the colour.
+// The bands are checked in parallel, as a decode reads them; the status is
+// that of the first band in the clip's order that fails.
+int DecoderClip::checkFrame(std::size_t frame) const
+{
+    const r3dformat::Header& h = m_file->header();
+    if (frame >= h.frameCount)
+        return R3DSDK::DSRequestOutOfRange;
+    const std::size_t bands = h.bandCount;
+    std::vector<r3dformat::FrameStatus> statuses(h.trackCount * bands, r3dformat::FrameStatus::Ok);
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, statuses.size()),
+                      [&](const tbb::blocked_range<std::size_t>& range) {
+                          std::vector<std::uint8_t> band;
+                          for (std::size_t i = range.begin(); i != range.end(); ++i)
+                              statuses[i] = m_file->readBand(i / bands, frame, i % bands, band);
+                      });
+    for (const r3dformat::FrameStatus status : statuses)
+        if (status != r3dformat::FrameStatus::Ok)
+            return toDecodeStatus(status);
+    std::vector<r3dformat::Item> items;
+    return toDecodeStatus(m_file->frameItems(frame, items));
 }
 
 } // namespace r3dsdk_detail

@@ -28,6 +28,8 @@ class DecoderClip
     int clipItems(void* context, R3DDecoderItemSink sink) const;
     int frameItems(std::size_t frame, void* context, R3DDecoderItemSink sink) const;
     int decodeFrame(std::int64_t track, std::size_t frame, const R3DDecoderJob& job) const;
+    // Returns an R3DSDK::DecodeStatus (DecoderInterface.h's checkFrame).
+    int checkFrame(std::size_t frame) const;
 
   private:
     int loadFrame(std::size_t frame) const;

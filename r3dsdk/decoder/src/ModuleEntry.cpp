@@ -92,6 +92,19 @@ int decodeFrame(const R3DDecoderClip* handle, std::int64_t track, std::size_t fr
     }
 }
 
+int checkFrame(const R3DDecoderClip* handle, std::size_t frame)
+{
+    if (!handle)
+        return R3DSDK::DSNoClipOpen;
+    try {
+        return clipOf(handle)->checkFrame(frame);
+    } catch (const std::bad_alloc&) {
+        return R3DSDK::DSOutOfMemory;
+    } catch (...) {
+        return R3DSDK::DSUnknownError;
+    }
+}
+
 const R3DDecoderInterface kInterface = {
     R3DDECODER_INTERFACE_VERSION,
     sizeof(R3DDecoderInterface),
@@ -101,6 +114,7 @@ const R3DDecoderInterface kInterface = {
     clipItems,
     frameItems,
     decodeFrame,
+    checkFrame,
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "DisplayPicture.h"
 
 #include "FramePixels.h"
+#include "SceneOutput.h"
 #include "UsageError.h"
 
 #include <ZanFB/ColorSpace.h>
@@ -145,6 +146,10 @@ std::unique_ptr<ZanFB::FrameBuffer> displayReferredFrame(const ZanFB::FrameBuffe
 void writeImageAs(const ZanFB::FrameBuffer& frame, const std::string& path,
                   const ImageSettings& settings, const ColourChoice& colour)
 {
+    if (colour.namesSceneOutput()) {
+        writeImage(*sceneReferredFrame(frame, SceneOutput(frame, colour)), path, settings);
+        return;
+    }
     if (!colour.namesOutput()) {
         writeImage(frame, path, settings);
         return;
@@ -155,9 +160,11 @@ void writeImageAs(const ZanFB::FrameBuffer& frame, const std::string& path,
 
 void checkStillColour(const ColourChoice& colour)
 {
-    if (!colour.namesOutput() && (!colour.config.empty() || !colour.colorspace.empty())) {
-        throw UsageError("--ocio-config and --colorspace apply to display-referred images: give "
-                         "--display or --view as well");
+    if (!colour.namesOutput() && !colour.namesSceneOutput() &&
+        (!colour.config.empty() || !colour.colorspace.empty())) {
+        throw UsageError("--ocio-config and --colorspace apply to display-referred and "
+                         "scene-referred images: give --display, --view or --to-colorspace as "
+                         "well");
     }
 }
 

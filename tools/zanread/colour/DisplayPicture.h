@@ -33,12 +33,13 @@ std::unique_ptr<ZanFB::FrameBuffer> displayReferredFrame(const ZanFB::FrameBuffe
                                                          ImageFormat format);
 
 // frame written to path as writeImage does, or, when the colour choice names
-// a display or view, its display-referred picture labelled as such.
+// a display or view, its display-referred picture labelled as such, or,
+// with --to-colorspace, its picture in that scene-referred space.
 void writeImageAs(const ZanFB::FrameBuffer& frame, const std::string& path,
                   const ImageSettings& settings, const ColourChoice& colour);
 
 // Refuses colour options that would do nothing: a config or a source space
-// for an image that stays scene-referred.
+// for an image written as decoded.
 void checkStillColour(const ColourChoice& colour);
 
 } // namespace zanread

@@ -1,5 +1,6 @@
 #include "DisplayTransform.h"
 
+#include "OcioConfig.h"
 #include "UsageError.h"
 
 #include <algorithm>
@@ -40,26 +41,6 @@ const BuiltinView kViews[] = {
     {"ACES 1.0 SDR-video", "ACES-OUTPUT - ACES2065-1_to_CIE-XYZ-D65 - SDR-VIDEO_1.0"},
 };
 
-std::string joined(const std::vector<std::string>& names)
-{
-    std::string text;
-    for (const std::string& name : names) {
-        text += (text.empty() ? "'" : ", '") + name + "'";
-    }
-    return text.empty() ? "none" : text;
-}
-
-// name, which must be one of names; what says what it names and where
-// where it was looked for, for the message.
-void checkName(const std::string& name, const std::vector<std::string>& names,
-               const std::string& what, const std::string& where = "")
-{
-    if (std::find(names.begin(), names.end(), name) == names.end()) {
-        throw UsageError("unknown " + what + " '" + name + "'" + where + "; the " + what +
-                         "s are " + joined(names));
-    }
-}
-
 std::vector<std::string> listed(int count, const std::function<const char*(int)>& name)
 {
     std::vector<std::string> names;
@@ -67,36 +48,6 @@ std::vector<std::string> listed(int count, const std::function<const char*(int)>
         names.emplace_back(name(i));
     }
     return names;
-}
-
-OCIO::TransformRcPtr builtin(const char* style)
-{
-    auto transform = OCIO::BuiltinTransform::Create();
-    transform->setStyle(style);
-    return transform;
-}
-
-OCIO::TransformRcPtr colourSpaceTransform(const std::string& from, const std::string& to)
-{
-    auto transform = OCIO::ColorSpaceTransform::Create();
-    transform->setSrc(from.c_str());
-    transform->setDst(to.c_str());
-    return transform;
-}
-
-OCIO::ConstCPUProcessorRcPtr cpuProcessor(const OCIO::ConstConfigRcPtr& config,
-                                          const OCIO::ConstTransformRcPtr& transform)
-{
-    return config->getProcessor(transform)->getDefaultCPUProcessor();
-}
-
-void apply(const OCIO::ConstCPUProcessorRcPtr& processor, float* rgb, std::size_t pixels)
-{
-    if (pixels == 0) {
-        return;
-    }
-    OCIO::PackedImageDesc image(rgb, static_cast<long>(pixels), 1, 3);
-    processor->apply(image);
 }
 
 // The output transform as a 3D LUT on an ACEScct shaper, sampled from the
@@ -110,7 +61,7 @@ constexpr unsigned long kLutSize = 65;
 OCIO::ConstCPUProcessorRcPtr bakedProcessor(const OCIO::ConstCPUProcessorRcPtr& exact)
 {
     const OCIO::ConstConfigRcPtr raw = OCIO::Config::CreateRaw();
-    OCIO::TransformRcPtr toLog = builtin("CURVE - ACEScct-LOG_to_LINEAR");
+    OCIO::TransformRcPtr toLog = builtinTransform("CURVE - ACEScct-LOG_to_LINEAR");
     const OCIO::ConstCPUProcessorRcPtr toLinear =
         raw->getProcessor(toLog)->getDefaultCPUProcessor();
     toLog->setDirection(OCIO::TRANSFORM_DIR_INVERSE);
@@ -126,8 +77,8 @@ OCIO::ConstCPUProcessorRcPtr bakedProcessor(const OCIO::ConstCPUProcessorRcPtr& 
             }
         }
     }
-    apply(toLinear, grid.data(), n * n * n);
-    apply(exact, grid.data(), n * n * n);
+    applyProcessor(toLinear, grid.data(), n * n * n);
+    applyProcessor(exact, grid.data(), n * n * n);
 
     auto lut = OCIO::Lut3DTransform::Create(kLutSize);
     lut->setInterpolation(OCIO::INTERP_TETRAHEDRAL);
@@ -142,23 +93,6 @@ OCIO::ConstCPUProcessorRcPtr bakedProcessor(const OCIO::ConstCPUProcessorRcPtr& 
     baked->appendTransform(toLog);
     baked->appendTransform(lut);
     return raw->getProcessor(baked)->getDefaultCPUProcessor();
-}
-
-// A space of the config by a role, or by one of its own names.
-std::string spaceForRole(const OCIO::ConstConfigRcPtr& config, const char* role,
-                         const char* fallbackName = nullptr)
-{
-    if (config->hasRole(role)) {
-        if (auto space = config->getColorSpace(role)) {
-            return space->getName();
-        }
-    }
-    if (fallbackName != nullptr) {
-        if (auto space = config->getColorSpace(fallbackName)) {
-            return space->getName();
-        }
-    }
-    return {};
 }
 
 } // namespace
@@ -204,8 +138,8 @@ DisplayTransform::DisplayTransform(const ZanFB::FrameBuffer& frame, const Colour
 
         const OCIO::ConstConfigRcPtr raw = OCIO::Config::CreateRaw();
         auto output = OCIO::GroupTransform::Create();
-        output->appendTransform(builtin(view.style));
-        output->appendTransform(builtin(display.style));
+        output->appendTransform(builtinTransform(view.style));
+        output->appendTransform(builtinTransform(display.style));
         m_toLinear = cpuProcessor(raw, sceneColourOf(frame).toAces);
         m_toDisplay = cpuProcessor(raw, output);
         if (use == DisplayUse::Video) {
@@ -216,9 +150,7 @@ DisplayTransform::DisplayTransform(const ZanFB::FrameBuffer& frame, const Colour
 
     try {
         const OCIO::ConstConfigRcPtr config = OCIO::Config::CreateFromFile(configPath.c_str());
-        const std::vector<std::string> spaces = listed(config->getNumColorSpaces(), [&](int i) {
-            return config->getColorSpaceNameByIndex(i);
-        });
+        const std::vector<std::string> spaces = spaceNames(config);
         const std::vector<std::string> displays =
             listed(config->getNumDisplays(), [&](int i) { return config->getDisplay(i); });
         m_output.display = choice.display.empty() ? config->getDefaultDisplay() : choice.display;
@@ -239,15 +171,7 @@ DisplayTransform::DisplayTransform(const ZanFB::FrameBuffer& frame, const Colour
             }
             toLinear->appendTransform(colourSpaceTransform(choice.colorspace, linear));
         } else {
-            const std::string aces =
-                spaceForRole(config, OCIO::ROLE_INTERCHANGE_SCENE, "ACES2065-1");
-            if (aces.empty()) {
-                throw UsageError("the OpenColorIO config " + configPath +
-                                 " has no aces_interchange role nor a space ACES2065-1 to bring "
-                                 "the frames into: name their space with --colorspace (the "
-                                 "config's spaces are " +
-                                 joined(spaces) + ")");
-            }
+            const std::string aces = acesInterchangeSpace(config, configPath);
             if (linear.empty()) {
                 linear = aces;
             }
@@ -275,12 +199,12 @@ DisplayTransform DisplayTransform::forFrame(const ZanFB::FrameBuffer& frame)
 
 void DisplayTransform::toSceneLinear(float* rgb, std::size_t pixels) const
 {
-    apply(m_toLinear, rgb, pixels);
+    applyProcessor(m_toLinear, rgb, pixels);
 }
 
 void DisplayTransform::toDisplay(float* rgb, std::size_t pixels) const
 {
-    apply(m_toDisplay, rgb, pixels);
+    applyProcessor(m_toDisplay, rgb, pixels);
 }
 
 std::uint16_t displayCode(float value, int largest)

@@ -1,5 +1,7 @@
 #include "SceneColour.h"
 
+#include "OcioConfig.h"
+
 #include <ZanFB/ColorSpace.h>
 
 #include <cmath>
@@ -15,14 +17,16 @@ const Chromaticities kAcesAp0Primaries = {0.7347, 0.2653,  0.0,     1.0,
                                           0.0001, -0.0770, 0.32168, 0.33767};
 const Chromaticities kRedWideGamutPrimaries = {0.780308, 0.304253,  0.121595, 1.493994,
                                                0.095612, -0.084589, 0.3127,   0.3290};
+const Chromaticities kAcesAp1Primaries = {0.713, 0.293, 0.165,   0.830,
+                                          0.128, 0.044, 0.32168, 0.33767};
+// The cinema projector's primaries with the D65 white of displays.
+const Chromaticities kP3D65Primaries = {0.680, 0.320, 0.265, 0.690, 0.150, 0.060, 0.3127, 0.3290};
 
 namespace {
 
 const Chromaticities kAdobeRgbPrimaries = {0.64, 0.33, 0.21, 0.71, 0.15, 0.06, 0.3127, 0.3290};
 // SMPTE RP 431-2: the cinema projector's primaries and its own white.
 const Chromaticities kDciP3Primaries = {0.680, 0.320, 0.265, 0.690, 0.150, 0.060, 0.314, 0.351};
-// The same primaries with the D65 white of displays.
-const Chromaticities kP3D65Primaries = {0.680, 0.320, 0.265, 0.690, 0.150, 0.060, 0.3127, 0.3290};
 // ROMM RGB (ISO 22028-2), white D50.
 const Chromaticities kProPhotoPrimaries = {0.7347, 0.2653, 0.1596, 0.8404,
                                            0.0366, 0.0001, 0.3457, 0.3585};
@@ -75,13 +79,6 @@ OCIO::TransformRcPtr power(double gamma)
 OCIO::TransformRcPtr displayGamma()
 {
     return power(2.4);
-}
-
-OCIO::TransformRcPtr builtin(const char* style)
-{
-    auto transform = OCIO::BuiltinTransform::Create();
-    transform->setStyle(style);
-    return transform;
 }
 
 OCIO::TransformRcPtr log3G10()
@@ -160,7 +157,7 @@ const CurveEntry kCurves[] = {
          return inverseLog(511.0 / 1023.0, 1.0, 1.0 - k, k);
      }},
     {"HDR2084", "ImageGammaHDR2084", noHostName,
-     [] { return builtin("CURVE - ST-2084_to_LINEAR"); }},
+     [] { return builtinTransform("CURVE - ST-2084_to_LINEAR"); }},
     {"HybridLogGamma", "ImageGammaHybridLogGamma", noHostName, hybridLogGamma},
     {"Gamma2_2", "ImageGamma2_2", noHostName, [] { return power(2.2); }},
     {"Gamma2_6", "ImageGamma2_6", noHostName, [] { return power(2.6); }},
@@ -242,35 +239,6 @@ bool samePrimaries(const Chromaticities& a, const Chromaticities& b)
     return true;
 }
 
-Matrix3 multiply(const Matrix3& a, const Matrix3& b)
-{
-    Matrix3 m{};
-    for (int r = 0; r < 3; ++r) {
-        for (int c = 0; c < 3; ++c) {
-            for (int k = 0; k < 3; ++k) {
-                m[r][c] += a[r][k] * b[k][c];
-            }
-        }
-    }
-    return m;
-}
-
-Matrix3 inverse(const Matrix3& m)
-{
-    const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
-                       m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
-                       m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
-    Matrix3 r{};
-    for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j) {
-            // The cofactor of m[j][i], over the determinant.
-            const int r0 = (j + 1) % 3, r1 = (j + 2) % 3, c0 = (i + 1) % 3, c1 = (i + 2) % 3;
-            r[i][j] = (m[r0][c0] * m[r1][c1] - m[r0][c1] * m[r1][c0]) / det;
-        }
-    }
-    return r;
-}
-
 std::array<double, 3> xyzOf(double x, double y)
 {
     return {x / y, 1.0, (1.0 - x - y) / y};
@@ -302,6 +270,35 @@ std::optional<Chromaticities> primariesOf(const ZanFB::FrameBuffer& frame)
 }
 
 } // namespace
+
+Matrix3 multiply(const Matrix3& a, const Matrix3& b)
+{
+    Matrix3 m{};
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) {
+            for (int k = 0; k < 3; ++k) {
+                m[r][c] += a[r][k] * b[k][c];
+            }
+        }
+    }
+    return m;
+}
+
+Matrix3 inverse(const Matrix3& m)
+{
+    const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+                       m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                       m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+    Matrix3 r{};
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            // The cofactor of m[j][i], over the determinant.
+            const int r0 = (j + 1) % 3, r1 = (j + 2) % 3, c0 = (i + 1) % 3, c1 = (i + 2) % 3;
+            r[i][j] = (m[r0][c0] * m[r1][c1] - m[r0][c1] * m[r1][c0]) / det;
+        }
+    }
+    return r;
+}
 
 Matrix3 rgbToXyz(const Chromaticities& p)
 {
@@ -348,7 +345,7 @@ SceneColour sceneColourOf(const ZanFB::FrameBuffer& frame)
     for (const BuiltinEntry& entry : kBuiltins) {
         if (scene.curve == entry.curve && samePrimaries(primaries, *entry.primaries)) {
             scene.builtin = entry.style;
-            scene.toAces = builtin(entry.style);
+            scene.toAces = builtinTransform(entry.style);
             return scene;
         }
     }
@@ -361,7 +358,7 @@ SceneColour sceneColourOf(const ZanFB::FrameBuffer& frame)
         const Matrix3 toXyzD65 = multiply(
             bradford(primaries.whiteX, primaries.whiteY, 0.3127, 0.3290), rgbToXyz(primaries));
         group->appendTransform(matrixTransform(toXyzD65));
-        OCIO::TransformRcPtr xyzToAces = builtin("UTILITY - ACES-AP0_to_CIE-XYZ-D65_BFD");
+        OCIO::TransformRcPtr xyzToAces = builtinTransform("UTILITY - ACES-AP0_to_CIE-XYZ-D65_BFD");
         xyzToAces->setDirection(OCIO::TRANSFORM_DIR_INVERSE);
         group->appendTransform(xyzToAces);
     }

@@ -45,8 +45,13 @@ extern const Chromaticities kRec709Primaries;
 extern const Chromaticities kRec2020Primaries;
 extern const Chromaticities kAcesAp0Primaries;
 extern const Chromaticities kRedWideGamutPrimaries;
+extern const Chromaticities kAcesAp1Primaries;
+extern const Chromaticities kP3D65Primaries;
 
 using Matrix3 = std::array<std::array<double, 3>, 3>;
+
+Matrix3 multiply(const Matrix3& a, const Matrix3& b);
+Matrix3 inverse(const Matrix3& m);
 
 // Linear RGB on these primaries to CIE XYZ with the primaries' own white
 // at Y = 1.

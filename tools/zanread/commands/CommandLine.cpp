@@ -12,7 +12,7 @@ struct CommandEntry
 {
     const char* name;
     Command command;
-    int positionals;
+    int positionals; // -1: one or more
     const char* positionalNames;
     const char* usage; // its synopsis and what its options do
 };
@@ -27,33 +27,36 @@ const CommandEntry kCommands[] = {
      "  unless set), the clip's own size, frames, rate and items.\n"},
     {"frame", Command::Frame, 2, "CLIP FRAME",
      "zanread frame CLIP FRAME [--set KEY=VALUE]... [--json] [--raw OUT.bin]\n"
-     "              [--image OUT] [--resize WxH | --width W] [--exr-compression NAME]\n"
+     "              [--image OUT] [SIZE] [--desqueeze] [--exr-compression NAME]\n"
      "              [--jpeg-quality Q] [COLOUR]\n"
      "  Decodes one frame (full resolution unless set) and describes it; --image\n"
      "  writes it as .exr, .dpx, .png, .tif, .tiff or .jpg, --raw as the decoder\n"
      "  wrote it.\n"
-     "  --resize and --width resample the image (--width keeps the proportions).\n"
+     "  SIZE resamples the image (below); --desqueeze gives an anamorphic clip's\n"
+     "  picture square pixels, which images otherwise keep squeezed and label.\n"
      "  --display or --view writes the image display-referred (COLOUR below).\n"},
     {"export", Command::Export, 2, "CLIP OUT_PATTERN",
      "zanread export CLIP OUT_PATTERN [--frames LIST] [--start-number N] [--shard I/N]\n"
-     "               [--set KEY=VALUE]... [--resize WxH | --width W]\n"
+     "               [--set KEY=VALUE]... [SIZE] [--desqueeze]\n"
      "               [--exr-compression NAME] [--jpeg-quality Q] [--fail-fast]\n"
      "               [--skip-existing] [COLOUR] [-j N]\n"
      "zanread export CLIP OUT.mov|OUT.mp4 [--frames LIST] [--set KEY=VALUE]...\n"
      "               [--codec NAME] [--profile NAME] [--crf N] [--burn-in]\n"
-     "               [--resize WxH | --width W] [COLOUR] [-j N]\n"
+     "               [SIZE] [COLOUR] [-j N]\n"
      "  One file a frame, named by OUT_PATTERN's %04d or #### (shot.####.dpx); the\n"
      "  extension picks the format and, unless set, the pixel type. --start-number\n"
      "  numbers the files on from N at the first frame, of a LIST in ascending\n"
      "  order; --shard exports slice I (from 0, below N) of N. Every frame that\n"
      "  decodes is written; failed ones are named at the end.\n"
      "  --skip-existing leaves a frame's file alone when it is already there.\n"
+     "  --mhl adds what was written to its folder's ASC MHL history (ascmhl/).\n"
      "  OUT.mov or OUT.mp4 is one movie, an editorial proxy shown on Rec.1886\n"
      "  Rec.709 unless COLOUR says otherwise; a frame that fails stops it and\n"
      "  leaves no file. --codec prores (--profile proxy, lt, 422, hq (the default)\n"
      "  or 4444) or dnxhr (lb, sq, hq (the default), hqx or 444) in .mov, or h264\n"
      "  (--crf 0 to 51, 18 by default) in .mp4 or .mov; .mov is prores and .mp4\n"
-     "  h264 unless given. --burn-in draws the clip's name and the timecode.\n"},
+     "  h264 unless given. --burn-in draws the clip's name and the timecode.\n"
+     "  Movies have square pixels: an anamorphic clip's picture is desqueezed.\n"},
     {"sheet", Command::Sheet, 2, "CLIP OUT.png",
      "zanread sheet CLIP OUT.png [--frames LIST] [--columns N] [--tile-width PX]\n"
      "              [--count N] [--set KEY=VALUE]... [COLOUR] [-j N]\n"
@@ -62,6 +65,13 @@ const CommandEntry kCommands[] = {
     {"meta", Command::Meta, 1, "CLIP",
      "zanread meta CLIP [--frames LIST] [--clip] [--csv | --json] [-j N]\n"
      "  The per-frame metadata as one table, or with --clip the clip's items.\n"},
+    {"verify", Command::Verify, -1, "SOURCES",
+     "zanread verify SOURCE... [--mhl] [--json] [-j N]\n"
+     "  Checks every frame of every clip (a clip, or the clips in a folder and the\n"
+     "  folders in it) against its checksums, decoding nothing: one row a clip,\n"
+     "  exit status 1 if a frame is damaged. --mhl adds a generation to each\n"
+     "  folder's ASC MHL history (ascmhl/, XXH64) and names the files changed,\n"
+     "  missing or new since the last, exit status 1 if there are any.\n"},
 };
 
 const char* kCommonUsage =
@@ -71,11 +81,17 @@ const char* kCommonUsage =
     "HighlightRollOff; the values they take are listed in docs/zanread.md.\n"
     "--exr-compression: none, rle, zips, zip (the default), piz, pxr24, b44, b44a,\n"
     "dwaa or dwab. --jpeg-quality: 1 to 100 (default 90).\n"
-    "COLOUR: [--ocio-config FILE] [--colorspace NAME] [--display NAME] [--view NAME].\n"
+    "SIZE: --width W (both axes alike, the height even), --resize WxH (stretched),\n"
+    "--fit WxH (all of the picture, black bars) or --fill WxH (covered, the centre\n"
+    "kept); the last three desqueeze first.\n"
+    "COLOUR: [--ocio-config FILE] [--colorspace NAME] [--display NAME] [--view NAME]\n"
+    "[--to-colorspace NAME].\n"
     "Without a config (--ocio-config, else $OCIO) the frame's own colour goes\n"
     "through ACES 1.0 SDR video to sRGB, or to Rec.1886 Rec.709 for movies; with\n"
     "one, --colorspace names the source and --display and --view the output among\n"
-    "the config's. frame and export images take them with --display or --view.\n"
+    "the config's. frame and export images take them with --display or --view,\n"
+    "or --to-colorspace NAME for unclamped half-float OpenEXR in a scene-referred\n"
+    "space of the config (without one: ACES2065-1, ACEScg or Linear Rec.709).\n"
     "Every command takes --plugin-dir DIR; else $ZAN_PLUGIN_PATH, else ../plugins\n"
     "beside the program, holds roz_e3r.so.\n";
 
@@ -113,7 +129,7 @@ int positiveValue(const std::string& value, const char* option)
 void setOutputSize(Invocation& invocation, const OutputSize& size)
 {
     if (invocation.outputSize) {
-        throw UsageError("--resize and --width cannot be given together");
+        throw UsageError("give one of --resize, --fit, --fill and --width");
     }
     invocation.outputSize = size;
 }
@@ -129,7 +145,7 @@ const OptionEntry kOptions[] = {
      nullptr,
      false,
      false,
-     {Command::Formats, Command::Info, Command::Frame, Command::Meta},
+     {Command::Formats, Command::Info, Command::Frame, Command::Meta, Command::Verify},
      [](Invocation& in, const std::string&) { in.json = true; }},
     {"--csv",
      nullptr,
@@ -192,6 +208,24 @@ const OptionEntry kOptions[] = {
      [](Invocation& in, const std::string& v) {
          setOutputSize(in, parseOutputSize(v + "x0", "--width"));
      }},
+    {"--fit",
+     nullptr,
+     true,
+     false,
+     {Command::Frame, Command::Export},
+     [](Invocation& in, const std::string& v) { setOutputSize(in, parseOutputSize(v, "--fit")); }},
+    {"--fill",
+     nullptr,
+     true,
+     false,
+     {Command::Frame, Command::Export},
+     [](Invocation& in, const std::string& v) { setOutputSize(in, parseOutputSize(v, "--fill")); }},
+    {"--desqueeze",
+     nullptr,
+     false,
+     false,
+     {Command::Frame, Command::Export},
+     [](Invocation& in, const std::string&) { in.desqueeze = true; }},
     {"--fail-fast",
      nullptr,
      false,
@@ -237,8 +271,14 @@ const OptionEntry kOptions[] = {
      "-j",
      true,
      false,
-     {Command::Export, Command::Sheet, Command::Meta},
+     {Command::Export, Command::Sheet, Command::Meta, Command::Verify},
      [](Invocation& in, const std::string& v) { in.jobs = positiveValue(v, "-j"); }},
+    {"--mhl",
+     nullptr,
+     false,
+     false,
+     {Command::Export, Command::Verify},
+     [](Invocation& in, const std::string&) { in.mhl = true; }},
     {"--columns",
      nullptr,
      true,
@@ -291,6 +331,12 @@ const OptionEntry kOptions[] = {
      false,
      {Command::Frame, Command::Export, Command::Sheet},
      [](Invocation& in, const std::string& v) { in.colour.view = v; }},
+    {"--to-colorspace",
+     nullptr,
+     true,
+     false,
+     {Command::Frame, Command::Export},
+     [](Invocation& in, const std::string& v) { in.colour.toColorspace = v; }},
     {"--codec",
      nullptr,
      true,
@@ -420,7 +466,8 @@ Invocation parseCommandLine(const std::vector<std::string>& words)
     }
     invocation.command = command->command;
     invocation.arguments.assign(positionals.begin() + 1, positionals.end());
-    if (static_cast<int>(invocation.arguments.size()) != command->positionals) {
+    const int given = static_cast<int>(invocation.arguments.size());
+    if (command->positionals < 0 ? given == 0 : given != command->positionals) {
         throw UsageError(std::string(command->name) + " takes " +
                          (command->positionals == 0 ? std::string("no arguments")
                                                     : std::string(command->positionalNames)));

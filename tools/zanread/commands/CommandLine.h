@@ -27,6 +27,7 @@ enum class Command
     Export,
     Sheet,
     Meta,
+    Verify,
 };
 
 struct Invocation
@@ -41,11 +42,14 @@ struct Invocation
     std::optional<FrameSpec> frames;
     std::optional<Shard> shard;
     std::optional<int> startNumber;       // export: the first file's number
-    std::optional<OutputSize> outputSize; // --resize or --width
+    std::optional<OutputSize> outputSize; // --resize, --fit, --fill or --width
+    bool desqueeze = false;               // square pixels for an anamorphic clip
     bool failFast = false;
     bool clipItems = false; // meta --clip
     // export: leave a frame alone when its file is already there.
     bool skipExisting = false;
+    // verify and export: a generation of the folders' ASC MHL history.
+    bool mhl = false;
     std::optional<ExrCompression> exrCompression; // none given: the default
     std::optional<int> jpegQuality;
     std::string rawPath;

@@ -3,6 +3,7 @@
 #include "Description.h"
 #include "DisplayPicture.h"
 #include "ReaderSettings.h"
+#include "SceneOutput.h"
 #include "Timecode.h"
 #include "UsageError.h"
 
@@ -33,9 +34,11 @@ Settings commandSettings(const Invocation& invocation, const PluginSession& plug
 Settings imageDefaults(const Invocation& invocation, ImageFormat format, const std::string& path)
 {
     Settings defaults = {{kDecodeModeKey, kFullResolution}};
+    checkSceneOutput(invocation.colour, format, path);
     Settings formatSettings = displaySourceDefaults();
-    // A display-referred picture is made from whatever the decode holds.
-    if (!invocation.colour.namesOutput()) {
+    // A display- or scene-referred picture is made from whatever the decode
+    // holds.
+    if (!invocation.colour.namesOutput() && !invocation.colour.namesSceneOutput()) {
         checkPixelTypeFits(invocation.settings, format, path);
         formatSettings = formatDefaults(format);
     }
@@ -44,15 +47,15 @@ Settings imageDefaults(const Invocation& invocation, ImageFormat format, const s
 }
 
 void writeOutputImage(const Invocation& invocation, const ZanFB::FrameBuffer& decoded,
-                      const std::optional<OutputSize>& size, const std::string& path,
-                      const ImageSettings& settings)
+                      const Framing& framing, const std::string& path, ImageSettings settings)
 {
-    if (!size) {
+    settings.pixelAspect = framing.pixelAspect;
+    if (framing.isIdentity(decoded.width(), decoded.height())) {
         writeImageAs(decoded, path, settings, invocation.colour);
         return;
     }
     ZanFB::FrameBuffer resized;
-    resizeFrame(decoded, *size, resized);
+    resizeFrame(decoded, framing, resized);
     writeImageAs(resized, path, settings, invocation.colour);
 }
 
@@ -85,13 +88,20 @@ ImageSettings imageSettings(const Invocation& invocation, const ZanMovie::MovieI
     return settings;
 }
 
-std::optional<OutputSize> outputSizeOf(const Invocation& invocation,
-                                       const ZanMovie::MovieInfo& info)
+Framing framingOf(const Invocation& invocation, const ZanMovie::MovieInfo& info)
 {
-    if (!invocation.outputSize) {
-        return std::nullopt;
+    warnOfStretch(invocation, info);
+    return framingFor({invocation.outputSize, invocation.desqueeze, false}, info.width, info.height,
+                      info.pixelAspect);
+}
+
+void warnOfStretch(const Invocation& invocation, const ZanMovie::MovieInfo& info)
+{
+    const std::string warning =
+        stretchWarning(invocation.outputSize, info.width, info.height, info.pixelAspect);
+    if (!warning.empty()) {
+        std::cerr << "zanread: warning: " << warning << "\n";
     }
-    return outputSizeFor(*invocation.outputSize, info.width, info.height, info.pixelAspect);
 }
 
 std::string jsonText(const Json& json)

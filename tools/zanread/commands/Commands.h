@@ -7,6 +7,7 @@
 
 #include "CommandLine.h"
 #include "Description.h"
+#include "Framing.h"
 #include "ImageFile.h"
 #include "PluginHost.h"
 
@@ -40,11 +41,11 @@ Settings commandSettings(const Invocation& invocation, const PluginSession& plug
 // type the format cannot hold.
 Settings imageDefaults(const Invocation& invocation, ImageFormat format, const std::string& path);
 
-// Writes decoded to path as the command line asks: resampled to size when
-// there is one, display-referred when the colour options name an output.
+// Writes decoded to path as the command line asks: placed in the framing's
+// raster and labelled with its pixel aspect, display-referred when the
+// colour options name an output.
 void writeOutputImage(const Invocation& invocation, const ZanFB::FrameBuffer& decoded,
-                      const std::optional<OutputSize>& size, const std::string& path,
-                      const ImageSettings& settings);
+                      const Framing& framing, const std::string& path, ImageSettings settings);
 
 // What the image writers are told of the clip and the command line, for
 // files named path (one of them, for a pattern). Throws UsageError when an
@@ -52,10 +53,14 @@ void writeOutputImage(const Invocation& invocation, const ZanFB::FrameBuffer& de
 ImageSettings imageSettings(const Invocation& invocation, const ZanMovie::MovieInfo& info,
                             const std::string& path);
 
-// The size to write frames of a clip described by info at: --resize, or
-// --width with the picture's proportions; none to write them as decoded.
-std::optional<OutputSize> outputSizeOf(const Invocation& invocation,
-                                       const ZanMovie::MovieInfo& info);
+// Where frames of a clip described by info go in the images written: the
+// size options, --desqueeze and the clip's pixel aspect (Framing.h).
+// Warns of a stretching --resize.
+Framing framingOf(const Invocation& invocation, const ZanMovie::MovieInfo& info);
+
+// Says once, on standard error, when --resize changes the picture's
+// proportions.
+void warnOfStretch(const Invocation& invocation, const ZanMovie::MovieInfo& info);
 
 // Writes a JSON object as the last line of out, or as text lines.
 void report(std::ostream& out, const Invocation& invocation, const Json& json);

@@ -7,11 +7,13 @@
 #include "Progress.h"
 #include "ProxyExport.h"
 #include "UsageError.h"
+#include "VerifyCommand.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <iostream>
+#include <mutex>
 
 #include <unistd.h>
 
@@ -52,7 +54,7 @@ int runExport(const Invocation& invocation, const PluginSession& plugin, std::os
     std::unique_ptr<ZanMovie::MovieReader> first = plugin.openReader(clip, settings);
     const ImageSettings written = imageSettings(invocation, first->info(), pattern.text());
     const std::vector<int> all = framesToRead(invocation, first->info(), clip);
-    const std::optional<OutputSize> size = outputSizeOf(invocation, first->info());
+    const Framing framing = framingOf(invocation, first->info());
     // Files are numbered from --start-number at the first frame asked for,
     // the same in every shard. A frame listed after a higher one would get
     // a number below that, even below 0: such a list is refused.
@@ -87,6 +89,8 @@ int runExport(const Invocation& invocation, const PluginSession& plugin, std::os
             progress.frameFailed();
         };
     }
+    std::mutex writtenLock;
+    std::vector<std::string> writtenPaths; // for --mhl
     decodeFrames(
         frames, invocation.jobs > 0 ? invocation.jobs : defaultJobs(), std::move(first),
         [&] { return plugin.openReader(clip, settings); },
@@ -94,11 +98,16 @@ int runExport(const Invocation& invocation, const PluginSession& plugin, std::os
             const std::string path = pattern.pathFor(frame + numberOffset);
             ImageSettings frameSettings = written;
             frameSettings.frame = frame;
-            writeOutputImage(invocation, decoded, size, path, frameSettings);
+            writeOutputImage(invocation, decoded, framing, path, frameSettings);
             progress.frameDone();
+            const std::lock_guard<std::mutex> lock(writtenLock);
+            writtenPaths.push_back(path);
         },
         onFailure);
     progress.finish();
+    if (invocation.mhl && !writtenPaths.empty()) {
+        sealWrittenFiles(writtenPaths, std::cerr);
+    }
     out.flush();
     if (failures.any()) {
         failures.report(std::cerr);

@@ -64,8 +64,8 @@ int runFrame(const Invocation& invocation, const PluginSession& plugin, std::ost
     }
     ImageSettings settings = imageSettings(invocation, info, invocation.imagePath);
     settings.frame = frame;
-    if (invocation.outputSize && invocation.imagePath.empty()) {
-        throw UsageError("--resize and --width apply to --image");
+    if ((invocation.outputSize || invocation.desqueeze) && invocation.imagePath.empty()) {
+        throw UsageError("--resize, --fit, --fill, --width and --desqueeze apply to --image");
     }
     const ZanFB::FrameBuffer& decoded = decoder.decode(frame);
     checkInterrupt(); // before any file is begun
@@ -73,7 +73,7 @@ int runFrame(const Invocation& invocation, const PluginSession& plugin, std::ost
         writeRaw(decoded, invocation.rawPath);
     }
     if (!invocation.imagePath.empty()) {
-        writeOutputImage(invocation, decoded, outputSizeOf(invocation, info), invocation.imagePath,
+        writeOutputImage(invocation, decoded, framingOf(invocation, info), invocation.imagePath,
                          settings);
     }
     checkInterrupt(); // the files written are whole; the report is not given

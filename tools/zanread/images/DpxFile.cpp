@@ -167,8 +167,8 @@ Header makeHeader(const DpxImage& image, const RowLayout& row, std::uint64_t fil
     h.text(at::sourceTime, 24, "");
     h.text(at::inputDevice, 32, image.inputDevice);
     h.text(at::inputSerial, 32, image.inputDeviceSerial);
-    h.u32(at::pixelAspect, 1);
-    h.u32(at::pixelAspect + 4, 1);
+    h.u32(at::pixelAspect, image.pixelAspectHorizontal);
+    h.u32(at::pixelAspect + 4, image.pixelAspectVertical);
     h.zero(at::sourceReserved, kGenericHeaderBytes);
 
     h.zero(at::filmText, at::filmTextEnd);

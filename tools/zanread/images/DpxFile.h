@@ -48,6 +48,9 @@ struct DpxImage
     // 1 or 2 when two frames share each timecode (the second has 2).
     std::optional<std::uint8_t> fieldNumber;
     std::optional<float> framesPerSecond;
+    // The pixel aspect, horizontal to vertical (2:1 for a 2x squeeze).
+    std::uint32_t pixelAspectHorizontal = 1;
+    std::uint32_t pixelAspectVertical = 1;
     // Texts, cut to their fields' sizes; bytes are stored as they are.
     std::string fileName;   // this file's own name
     std::string sourceName; // the file the image was made from

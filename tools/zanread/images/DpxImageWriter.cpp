@@ -120,6 +120,9 @@ void writeDpxImage(const ZanFB::FrameBuffer& frame, const ImageTarget& target)
         }
     }
 
+    const AspectRatio aspect = aspectRatioOf(target.settings.pixelAspect);
+    image.pixelAspectHorizontal = aspect.horizontal;
+    image.pixelAspectVertical = aspect.vertical;
     image.fileName = fileNameOf(target.finalPath);
     image.sourceName = fileNameOf(attributeText(frame, "File"));
     image.creator = "zanread";

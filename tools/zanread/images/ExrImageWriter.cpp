@@ -95,6 +95,7 @@ void writeExrImage(const ZanFB::FrameBuffer& frame, const ImageTarget& target)
 
     Imf::Header header(width, height);
     header.compression() = imfCompression(target.settings.exrCompression);
+    header.pixelAspectRatio() = static_cast<float>(target.settings.pixelAspect);
     const std::vector<float>& p = frame.primaries();
     if (p.size() == 8) {
         Imf::addChromaticities(header,

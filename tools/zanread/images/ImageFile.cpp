@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <filesystem>
 #include <stdexcept>
 
@@ -68,6 +69,25 @@ const FormatEntry& entryOf(ImageFormat format)
 }
 
 } // namespace
+
+AspectRatio aspectRatioOf(double pixelAspect)
+{
+    if (!(pixelAspect > 0) || !std::isfinite(pixelAspect) || pixelAspect > 1000 ||
+        pixelAspect < 0.001) {
+        return {};
+    }
+    AspectRatio best;
+    double bestError = std::abs(pixelAspect - 1.0);
+    for (std::uint32_t vertical = 1; vertical <= 1000 && bestError > 1e-9; ++vertical) {
+        const double horizontal = std::max(1.0, std::round(pixelAspect * vertical));
+        const double error = std::abs(horizontal / vertical - pixelAspect);
+        if (error < bestError - 1e-12) {
+            best = {static_cast<std::uint32_t>(horizontal), vertical};
+            bestError = error;
+        }
+    }
+    return best;
+}
 
 ImageFormat imageFormatOf(const std::string& path)
 {

@@ -16,6 +16,7 @@
 
 #include <ZanFB/FrameBuffer.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -44,7 +45,20 @@ struct ImageSettings
     // known): its timecode may be counted from the clip's start.
     int firstFrame = 1;
     std::optional<int> frame;
+    // A pixel's width over its height: 2 for a plate squeezed by a 2x
+    // anamorphic lens, kept as the camera recorded it.
+    double pixelAspect = 1.0;
 };
+
+// A pixel aspect as a ratio of whole numbers, horizontal to vertical, the
+// nearest with a vertical term up to 1000 (2 is 2:1, 1.333 is 4:3), for
+// formats that store it so.
+struct AspectRatio
+{
+    std::uint32_t horizontal = 1;
+    std::uint32_t vertical = 1;
+};
+AspectRatio aspectRatioOf(double pixelAspect);
 
 // Throws UsageError for a name without a known extension.
 ImageFormat imageFormatOf(const std::string& path);

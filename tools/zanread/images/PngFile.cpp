@@ -82,6 +82,9 @@ bool writeRows(std::FILE* file, const PngImage& image, std::vector<png_text>& te
             png_set_cHRM(png, info, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7]);
         }
     }
+    if (image.pixelsPerUnitX != 1 || image.pixelsPerUnitY != 1) {
+        png_set_pHYs(png, info, image.pixelsPerUnitX, image.pixelsPerUnitY, PNG_RESOLUTION_UNKNOWN);
+    }
     if (!text.empty()) {
         png_set_text(png, info, text.data(), static_cast<int>(text.size()));
     }

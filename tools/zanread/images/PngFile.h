@@ -27,6 +27,10 @@ struct PngImage
     // blue xy.
     double gamma = 0;
     std::vector<double> chromaticities;
+    // The pHYs chunk's pixels per unit, x and y, unit unknown: a pixel's
+    // aspect is y over x. Written unless both are 1 (square pixels).
+    std::uint32_t pixelsPerUnitX = 1;
+    std::uint32_t pixelsPerUnitY = 1;
 };
 
 // Throws std::runtime_error with libpng's reason on failure.

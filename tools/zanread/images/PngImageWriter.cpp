@@ -42,6 +42,10 @@ void writePngImage(const ZanFB::FrameBuffer& frame, const ImageTarget& target)
             pixels.row16(y, static_cast<std::uint16_t*>(row));
         };
     }
+    // A wide pixel is one of fewer per unit across than down.
+    const AspectRatio aspect = aspectRatioOf(target.settings.pixelAspect);
+    image.pixelsPerUnitX = aspect.vertical;
+    image.pixelsPerUnitY = aspect.horizontal;
     for (const auto& attribute : frame.attributes()) {
         image.text.emplace_back(attribute->name(), attribute->valueAsString());
     }

@@ -1,13 +1,12 @@
 #include "Resize.h"
 
 #include "FrameRange.h"
+#include "Framing.h"
 #include "UsageError.h"
 
 #include "PluginHost.h"
 #include "ResizeModule.h"
 
-#include <algorithm>
-#include <cmath>
 #include <stdexcept>
 
 #include <dlfcn.h>
@@ -42,11 +41,16 @@ ResizeFunction loadResizer()
 OutputSize parseOutputSize(const std::string& text, const std::string& option)
 {
     const bool widthOnly = option == "--width";
+    const SizeRule rule = widthOnly            ? SizeRule::Width
+                          : option == "--fit"  ? SizeRule::Fit
+                          : option == "--fill" ? SizeRule::Fill
+                                               : SizeRule::Stretch;
     const std::size_t x = text.find('x');
     if (x == std::string::npos) {
         throw UsageError(option + " takes WIDTHxHEIGHT, not '" + text + "'");
     }
     OutputSize size;
+    size.rule = rule;
     size.width = parseInteger(text.substr(0, x), option + "'s width");
     size.height = parseInteger(text.substr(x + 1), option + "'s height");
     const auto within = [](int side) { return side >= 1 && side <= kLargestSide; };
@@ -57,23 +61,14 @@ OutputSize parseOutputSize(const std::string& text, const std::string& option)
     return size;
 }
 
-OutputSize outputSizeFor(const OutputSize& asked, int width, int height, float pixelAspect)
+void resizeFrame(const FB& frame, const Framing& framing, FB& resized)
 {
-    if (asked.height > 0 || width <= 0 || height <= 0) {
-        return asked;
-    }
-    const double aspect = pixelAspect > 0 && std::isfinite(pixelAspect) ? pixelAspect : 1.0;
-    const double shown = width * aspect; // the picture's width in square pixels
-    OutputSize size = asked;
-    size.height =
-        std::clamp(static_cast<int>(std::lround(asked.width * height / shown)), 1, kLargestSide);
-    return size;
-}
-
-void resizeFrame(const FB& frame, const OutputSize& size, FB& resized)
-{
+    const ResizePlacement placement = {
+        framing.width,        framing.height,        framing.source.x, framing.source.y,
+        framing.source.width, framing.source.height, framing.target.x, framing.target.y,
+        framing.target.width, framing.target.height};
     char error[512] = {0};
-    if (loadResizer()(&frame, size.width, size.height, &resized, error, sizeof error) != 0) {
+    if (loadResizer()(&frame, &placement, &resized, error, sizeof error) != 0) {
         throw std::runtime_error(std::string("cannot resize the frame: ") + error);
     }
 }

@@ -12,24 +12,34 @@
 
 namespace zanread {
 
+// How the size asked for is reached (Framing.h says what each does).
+enum class SizeRule
+{
+    Width,   // --width W
+    Stretch, // --resize WxH
+    Fit,     // --fit WxH
+    Fill,    // --fill WxH
+};
+
 struct OutputSize
 {
     int width = 0;
-    int height = 0; // 0: in proportion to the width
+    int height = 0; // 0 with SizeRule::Width: in proportion to the width
+    SizeRule rule = SizeRule::Stretch;
 };
 
-// "WxH" (--resize), or with option "--width" "Wx0" (the height left to the
-// proportions); throws UsageError naming option otherwise.
+// "WxH" for option "--resize", "--fit" or "--fill", or with option
+// "--width" "Wx0" (the height left to the proportions); throws UsageError
+// naming option otherwise.
 OutputSize parseOutputSize(const std::string& text, const std::string& option = "--resize");
 
-// The size frames of width x height with pixelAspect (a pixel's width over
-// its height) are written at: the size asked for, or the width asked for
-// with the height that keeps the picture's proportions in square pixels.
-OutputSize outputSizeFor(const OutputSize& asked, int width, int height, float pixelAspect);
+struct Framing;
 
-// frame resampled to size. Integer samples stay within their depth (12-bit
-// values below 4096, packed 10-bit ones below 1024).
-void resizeFrame(const ZanFB::FrameBuffer& frame, const OutputSize& size,
+// frame's picture placed in a raster as framing says: its source part
+// resampled to the target, black (zero samples) around it. Integer samples
+// stay within their depth (12-bit values below 4096, packed 10-bit ones
+// below 1024).
+void resizeFrame(const ZanFB::FrameBuffer& frame, const Framing& framing,
                  ZanFB::FrameBuffer& resized);
 
 } // namespace zanread

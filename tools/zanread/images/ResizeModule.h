@@ -11,11 +11,20 @@
 namespace zanread {
 
 inline constexpr const char* kResizeModuleFileName = "zanread_resize.so";
-inline constexpr const char* kResizeFunctionName = "zanread_resize_frame";
+inline constexpr const char* kResizeFunctionName = "zanread_place_frame";
 
-// Resamples frame into resized at width x height; 0 when done, otherwise
-// the reason in error.
-using ResizeFunction = int (*)(const ZanFB::FrameBuffer* frame, int width, int height,
+// A Framing in plain integers: the raster, the part of the frame shown and
+// where it lands.
+struct ResizePlacement
+{
+    int width, height;
+    int sourceX, sourceY, sourceWidth, sourceHeight;
+    int targetX, targetY, targetWidth, targetHeight;
+};
+
+// Places frame into resized as placement says; 0 when done, otherwise the
+// reason in error.
+using ResizeFunction = int (*)(const ZanFB::FrameBuffer* frame, const ResizePlacement* placement,
                                ZanFB::FrameBuffer* resized, char* error, std::size_t errorSize);
 
 } // namespace zanread

@@ -69,6 +69,13 @@ void writeTiffImage(const ZanFB::FrameBuffer& frame, const ImageTarget& target)
     }
     TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(t, 0));
     TIFFSetField(t, TIFFTAG_SOFTWARE, "zanread");
+    if (const AspectRatio aspect = aspectRatioOf(target.settings.pixelAspect);
+        aspect.horizontal != aspect.vertical) {
+        // Resolutions without a unit: a wide pixel is one of fewer across.
+        TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, static_cast<uint16_t>(RESUNIT_NONE));
+        TIFFSetField(t, TIFFTAG_XRESOLUTION, static_cast<float>(aspect.vertical));
+        TIFFSetField(t, TIFFTAG_YRESOLUTION, static_cast<float>(aspect.horizontal));
+    }
 
     std::vector<unsigned char> row(static_cast<std::size_t>(pixels.width()) * channels *
                                    (bits / 8));

@@ -5,6 +5,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/dict.h>
 #include <libavutil/frame.h>
+#include <libavutil/imgutils.h>
 #include <libavutil/log.h>
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
@@ -77,20 +78,67 @@ MoviePicture::MoviePicture(const MovieSpec& spec, const std::uint16_t* rgb, int 
     tagBt709(*m_frame);
     check(av_frame_get_buffer(m_frame.get(), 0), "cannot make a movie frame");
 
+    const bool whole = spec.source.width == 0;
+    const PixelRect source = whole ? PixelRect{0, 0, width, height} : spec.source;
+    const PixelRect target = whole ? PixelRect{0, 0, spec.width, spec.height} : spec.target;
+    if (source.x < 0 || source.y < 0 || source.width < 1 || source.height < 1 ||
+        source.x > width - source.width || source.y > height - source.height) {
+        throw std::runtime_error("the movie's picture lies outside the decoded frame");
+    }
+    if (!(target == PixelRect{0, 0, spec.width, spec.height})) {
+        const std::ptrdiff_t linesizes[4] = {m_frame->linesize[0], m_frame->linesize[1],
+                                             m_frame->linesize[2], m_frame->linesize[3]};
+        check(av_image_fill_black(m_frame->data, linesizes, format, AVCOL_RANGE_MPEG, spec.width,
+                                  spec.height),
+              "cannot clear a movie frame");
+    }
+
     std::unique_ptr<SwsContext, ScalerDeleter> scaler(sws_getContext(
-        width, height, AV_PIX_FMT_RGB48, spec.width, spec.height, format,
+        source.width, source.height, AV_PIX_FMT_RGB48, target.width, target.height, format,
         SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr));
     if (!scaler) {
-        throw std::runtime_error("libswscale cannot convert " + std::to_string(width) + "x" +
-                                 std::to_string(height) + " RGB to " + av_get_pix_fmt_name(format));
+        throw std::runtime_error("libswscale cannot convert " + std::to_string(source.width) + "x" +
+                                 std::to_string(source.height) + " RGB to " +
+                                 av_get_pix_fmt_name(format));
     }
     // Full-range RGB in, video-range BT.709 YUV out.
     const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
     sws_setColorspaceDetails(scaler.get(), bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
-    const std::uint8_t* source[4] = {reinterpret_cast<const std::uint8_t*>(rgb), nullptr, nullptr,
-                                     nullptr};
-    const int sourceStride[4] = {width * 6, 0, 0, 0};
-    sws_scale(scaler.get(), source, sourceStride, 0, height, m_frame->data, m_frame->linesize);
+    const std::uint8_t* from[4] = {
+        reinterpret_cast<const std::uint8_t*>(
+            rgb + (static_cast<std::size_t>(source.y) * width + source.x) * 3),
+        nullptr, nullptr, nullptr};
+    const int fromStride[4] = {width * 6, 0, 0, 0};
+    if (target == PixelRect{0, 0, spec.width, spec.height}) {
+        sws_scale(scaler.get(), from, fromStride, 0, source.height, m_frame->data,
+                  m_frame->linesize);
+        return;
+    }
+    // Scaled on its own, then copied into place between the bars: libswscale
+    // may write a few pixels past the end of a row it scales.
+    std::unique_ptr<AVFrame, FrameDeleter> placed(av_frame_alloc());
+    if (!placed) {
+        throw std::runtime_error("out of memory for a movie frame");
+    }
+    placed->format = format;
+    placed->width = target.width;
+    placed->height = target.height;
+    check(av_frame_get_buffer(placed.get(), 0), "cannot make a movie frame");
+    sws_scale(scaler.get(), from, fromStride, 0, source.height, placed->data, placed->linesize);
+    // The target's corner in each plane: its offsets are even, so they fall
+    // on whole chroma samples.
+    const AVPixFmtDescriptor* layout = av_pix_fmt_desc_get(format);
+    std::uint8_t* to[4] = {nullptr, nullptr, nullptr, nullptr};
+    for (int plane = 0; plane < 4 && m_frame->data[plane] != nullptr; ++plane) {
+        const bool chroma = plane == 1 || plane == 2;
+        const int x = chroma ? target.x >> layout->log2_chroma_w : target.x;
+        const int y = chroma ? target.y >> layout->log2_chroma_h : target.y;
+        to[plane] = m_frame->data[plane] +
+                    static_cast<std::ptrdiff_t>(y) * m_frame->linesize[plane] +
+                    x * layout->comp[0].step;
+    }
+    av_image_copy(to, m_frame->linesize, const_cast<const std::uint8_t**>(placed->data),
+                  placed->linesize, format, target.width, target.height);
 }
 
 void MovieWriter::ContextDeleter::operator()(AVCodecContext* context) const

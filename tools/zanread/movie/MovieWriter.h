@@ -6,6 +6,7 @@
 // track starting at the first frame's timecode.
 #pragma once
 
+#include "Framing.h"
 #include "MovieOptions.h"
 #include "Timecode.h"
 
@@ -24,6 +25,11 @@ struct MovieSpec
     MovieChoice choice;
     int width = 0; // of the movie, even
     int height = 0;
+    // The part of each picture shown and where it lands in the movie's
+    // raster (even offsets and sides), black around it; an empty source is
+    // the whole picture scaled to the whole raster.
+    PixelRect source;
+    PixelRect target;
     FrameRate rate;
     // "HH:MM:SS:FF" counting the movie's own frames (';' before FF when
     // drop-frame), or empty.
@@ -37,7 +43,7 @@ class MoviePicture
 {
   public:
     // rgb: interleaved 16-bit display code values, width x height, top row
-    // first; scaled to the MovieSpec's size. Throws std::runtime_error.
+    // first; placed in the MovieSpec's raster. Throws std::runtime_error.
     MoviePicture(const MovieSpec& spec, const std::uint16_t* rgb, int width, int height);
     MoviePicture(MoviePicture&&) noexcept;
     MoviePicture& operator=(MoviePicture&&) noexcept;

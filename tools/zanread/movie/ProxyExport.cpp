@@ -4,6 +4,7 @@
 #include "BurnIn.h"
 #include "Commands.h"
 #include "DisplayPicture.h"
+#include "Framing.h"
 #include "Interrupt.h"
 #include "MovieWriter.h"
 #include "ParallelFrames.h"
@@ -11,6 +12,7 @@
 #include "ReaderSettings.h"
 #include "Timecode.h"
 #include "UsageError.h"
+#include "VerifyCommand.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,11 +33,6 @@ constexpr int kFramesPerJob = 2;
 constexpr int kMaximumBatch = 32;
 // A movie's largest side: a batch of pictures stays within memory.
 constexpr int kLargestSide = 8192;
-
-int even(long long value)
-{
-    return static_cast<int>(std::max(2LL, value - value % 2));
-}
 
 // What the whole movie shares, settled by its first frame.
 struct MovieStart
@@ -68,6 +65,9 @@ int runMovieExport(const Invocation& invocation, const PluginSession& plugin, st
     if (invocation.jpegQuality) {
         throw UsageError("--jpeg-quality applies to .jpg files, not to " + path);
     }
+    if (invocation.colour.namesSceneOutput()) {
+        throw UsageError("--to-colorspace writes OpenEXR images; a movie is display-referred");
+    }
     if (const auto& size = invocation.outputSize;
         size && (size->width > kLargestSide || size->height > kLargestSide)) {
         throw UsageError("a movie is at most " + std::to_string(kLargestSide) +
@@ -91,6 +91,7 @@ int runMovieExport(const Invocation& invocation, const PluginSession& plugin, st
     start.spec.rate = *rate;
     start.spec.title = start.clipName;
     const std::vector<int> frames = framesToRead(invocation, info, clip);
+    warnOfStretch(invocation, info);
     const int jobs = invocation.jobs > 0 ? invocation.jobs : defaultJobs();
     start.spec.threads = std::min(jobs, 16);
 
@@ -105,15 +106,13 @@ int runMovieExport(const Invocation& invocation, const PluginSession& plugin, st
     std::once_flag started;
     const auto begin = [&](const ZanFB::FrameBuffer& decoded) {
         start.display.emplace(decoded, invocation.colour, DisplayUse::Video);
-        OutputSize size{decoded.width(), decoded.height()};
-        if (invocation.outputSize) {
-            // The height in proportion to the even width the movie has.
-            OutputSize asked = *invocation.outputSize;
-            asked.width = even(asked.width);
-            size = outputSizeFor(asked, decoded.width(), decoded.height(), info.pixelAspect);
-        }
-        start.spec.width = even(size.width);
-        start.spec.height = even(size.height);
+        // Square pixels, even sides: anamorphic pictures are desqueezed.
+        const Framing framing = framingFor({invocation.outputSize, true, true}, decoded.width(),
+                                           decoded.height(), info.pixelAspect);
+        start.spec.width = framing.width;
+        start.spec.height = framing.height;
+        start.spec.source = framing.source;
+        start.spec.target = framing.target;
     };
 
     const std::size_t batch =
@@ -165,6 +164,9 @@ int runMovieExport(const Invocation& invocation, const PluginSession& plugin, st
     writer.reset();
     file.commit();
     progress.finish();
+    if (invocation.mhl) {
+        sealWrittenFiles({path}, std::cerr);
+    }
     out.flush();
     return 0;
 }

@@ -19,7 +19,7 @@ extern "C" {
 // Raised whenever a function is added, removed or changes meaning.
 enum
 {
-    R3DDECODER_INTERFACE_VERSION = 4
+    R3DDECODER_INTERFACE_VERSION = 5
 };
 
 typedef struct R3DDecoderClip R3DDecoderClip;
@@ -120,6 +120,10 @@ typedef struct R3DDecoderInterface
     // R3DDECODER_ALL_TRACKS.
     int (*decodeFrame)(const R3DDecoderClip* clip, int64_t track, size_t frame,
                        const R3DDecoderJob* job);
+    // Returns an R3DSDK::DecodeStatus: every stored byte of frame, on every
+    // track, read and checked against its checksums, and its items read;
+    // nothing is decoded.
+    int (*checkFrame)(const R3DDecoderClip* clip, size_t frame);
 } R3DDecoderInterface;
 
 typedef const R3DDecoderInterface* (*R3DDecoderEntry)(void);

@@ -1,0 +1,228 @@
+// verify and ASC MHL end to end, as a DIT uses them on a copied card: every
+// frame checked by the SDK's frame check, and the card's history read back
+// by Python's XML parser, its files re-hashed by xxhsum and its manifests'
+// C4 ids computed there.
+
+#include "ImageReadBack.h"
+#include "RunProgram.h"
+#include "ZanreadProgram.h"
+
+#include <r3dclip/ClipSpec.h>
+#include <r3dformat/Clip.h>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+namespace {
+
+using namespace zanread_test;
+namespace fs = std::filesystem;
+
+constexpr const char* kSystemPython = "/usr/bin/python3";
+
+void flipByte(const std::string& path, std::uintmax_t offset)
+{
+    std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+    file.seekg(static_cast<std::streamoff>(offset));
+    const char byte = static_cast<char>(file.get() ^ 0x01);
+    file.seekp(static_cast<std::streamoff>(offset));
+    file.put(byte);
+}
+
+// A card: two clips in a reel folder, one with a frame the camera dropped,
+// and a file that is not a clip.
+std::string writtenCard(const std::string& name)
+{
+    const std::string card = freshDirectory(name);
+    fs::create_directories(card + "/A001");
+    r3dclip::ClipSpec spec;
+    spec.width = 128;
+    spec.height = 72;
+    spec.frames = 4;
+    r3dclip::writeClip(card + "/A001/A001_C001.r3d", spec);
+    spec.droppedFrames = {1};
+    r3dclip::writeClip(card + "/A001/A001_C002.r3d", spec);
+    std::ofstream(card + "/notes.txt") << "day 1\n";
+    return card;
+}
+
+// The card's history as Python reads it.
+Json historyOf(const std::string& card)
+{
+    const ProgramResult read = runProgram(kSystemPython, {ZANREAD_MHL_READER, card});
+    EXPECT_EQ(read.exitCode, 0) << read.err;
+    return Json::parse(read.out);
+}
+
+// xxhsum's XXH64 of a file: the hash ASC MHL's xxh64 holds.
+std::string xxhsum(const std::string& path)
+{
+    const ProgramResult hashed = runProgram(findProgram("xxhsum"), {"-H1", path});
+    EXPECT_EQ(hashed.exitCode, 0) << hashed.err;
+    return hashed.out.substr(0, hashed.out.find(' '));
+}
+
+// The entries of the history's last manifest, by path: action and hash.
+std::map<std::string, std::pair<std::string, std::string>> lastEntries(const Json& history)
+{
+    const Json& manifest =
+        history["manifests"][history["chain"].back()["manifest"].get<std::string>()];
+    std::map<std::string, std::pair<std::string, std::string>> entries;
+    for (const Json& entry : manifest["entries"]) {
+        entries[entry["path"]] = {entry["action"], entry["xxh64"]};
+    }
+    return entries;
+}
+
+TEST_F(ZanreadProgram, VerifyChecksEveryFrameOfEveryClipAndNamesTheDamage)
+{
+    const std::string card = writtenCard("verify-card");
+    const std::string first = card + "/A001/A001_C001.r3d";
+    const ProgramResult intact = zanread({"verify", card, "--json"});
+    ASSERT_EQ(intact.exitCode, 0) << intact.err;
+    const Json report = Json::parse(lastLine(intact.out));
+    ASSERT_EQ(report["clips"].size(), 2u);
+    const Json& clip = report["clips"][0];
+    EXPECT_EQ(clip["clip"], first);
+    EXPECT_EQ(clip["frames"], 4);
+    EXPECT_EQ(clip["good"], 4);
+    EXPECT_EQ(clip["files"][0]["size"], fs::file_size(first));
+    EXPECT_EQ(report["clips"][1]["dropped"], Json::array({2})); // dropped is not damaged
+    EXPECT_EQ(report["clips"][1]["good"], 3);
+    EXPECT_TRUE(report["intact"]);
+
+    // One byte of frame 3's pictures flipped, as a bad copy would.
+    const std::uintmax_t size = fs::file_size(first);
+    const std::string copy = card + "/A001/A001_C003.r3d";
+    fs::copy_file(first, copy);
+    {
+        std::unique_ptr<r3dformat::ClipFile> file;
+        ASSERT_EQ(r3dformat::ClipFile::open(copy, file), r3dformat::OpenStatus::Ok);
+        r3dformat::ClipFile::BandInfo band{};
+        ASSERT_EQ(file->bandInfo(0, 2, 0, band), r3dformat::FrameStatus::Ok);
+        flipByte(copy, band.offset + band.size / 2);
+    }
+    const ProgramResult damaged = zanread({"verify", card, first, copy});
+    EXPECT_EQ(damaged.exitCode, 1) << damaged.err;
+    // One row a clip, the folder's and then the clips given.
+    EXPECT_NE(damaged.out.find("clip"), std::string::npos);
+    EXPECT_NE(damaged.out.find(copy + "       4     3    1 (3)        0  " + copy + " ("),
+              std::string::npos)
+        << damaged.out;
+    EXPECT_NE(damaged.out.find(first + "       4     4        0        0  " + first + " (" +
+                               std::to_string(size) + " bytes)"),
+              std::string::npos)
+        << damaged.out;
+
+    // What is not a clip is named, and so is what is not there.
+    std::ofstream(card + "/A001/broken.r3d") << "not a clip";
+    const ProgramResult broken = zanread({"verify", card + "/A001/broken.r3d"});
+    EXPECT_EQ(broken.exitCode, 1);
+    EXPECT_NE(broken.out.find("LSNotAnR3DFile"), std::string::npos) << broken.out;
+    const ProgramResult nowhere = zanread({"verify", card + "/nowhere"});
+    EXPECT_EQ(nowhere.exitCode, 1);
+    EXPECT_NE(nowhere.err.find("no such clip or folder"), std::string::npos) << nowhere.err;
+    EXPECT_EQ(zanread({"verify"}).exitCode, 2);
+}
+
+TEST_F(ZanreadProgram, VerifyKeepsAnAscMhlHistoryOfTheCard)
+{
+    ASSERT_EQ(::access(kSystemPython, X_OK), 0) << "the system python3 is missing";
+    ASSERT_FALSE(findProgram("xxhsum").empty()) << "xxhsum is missing (scripts/deps installs it)";
+    const std::string card = writtenCard("mhl-card");
+    const std::vector<std::string> files = {"A001/A001_C001.r3d", "A001/A001_C002.r3d",
+                                            "notes.txt"};
+
+    ASSERT_EQ(zanread({"verify", card, "--mhl"}).exitCode, 0);
+    Json history = historyOf(card);
+    ASSERT_EQ(history["chain"].size(), 1u);
+    const Json& link = history["chain"][0];
+    EXPECT_EQ(link["sequence"], 1);
+    EXPECT_EQ(link["c4"], link["c4_of_file"]);
+    const std::string name = link["manifest"];
+    EXPECT_EQ(name.rfind("mhl-card_", 0), 0u) << name;
+    EXPECT_EQ(name.substr(name.size() - 9), "_0001.mhl");
+    const Json& manifest = history["manifests"][name];
+    EXPECT_EQ(manifest["tool"], "zanread");
+    EXPECT_EQ(manifest["process"], "in-place");
+    ASSERT_EQ(manifest["entries"].size(), files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const Json& entry = manifest["entries"][i];
+        EXPECT_EQ(entry["path"], files[i]);
+        EXPECT_EQ(entry["size"], fs::file_size(card + "/" + files[i]));
+        EXPECT_EQ(entry["xxh64"], xxhsum(card + "/" + files[i])) << files[i];
+        EXPECT_EQ(entry["action"], "original");
+    }
+
+    // Unchanged, every file is verified.
+    ASSERT_EQ(zanread({"verify", card, "--mhl"}).exitCode, 0);
+    history = historyOf(card);
+    ASSERT_EQ(history["chain"].size(), 2u);
+    EXPECT_EQ(history["chain"][1]["c4"], history["chain"][1]["c4_of_file"]);
+    for (const std::string& file : files) {
+        EXPECT_EQ(lastEntries(history)[file].first, "verified") << file;
+    }
+
+    // A byte of the notes flipped, a clip gone, a file come: each is named.
+    flipByte(card + "/notes.txt", 2);
+    fs::remove(card + "/A001/A001_C002.r3d");
+    std::ofstream(card + "/A001/extra.txt") << "late\n";
+    const ProgramResult changed = zanread({"verify", card, "--mhl"});
+    EXPECT_EQ(changed.exitCode, 1);
+    for (const char* line : {"1 verified, 1 failed, 1 missing, 1 new\n", "  failed: notes.txt\n",
+                             "  missing: A001/A001_C002.r3d\n", "  new: A001/extra.txt\n"}) {
+        EXPECT_NE(changed.out.find(line), std::string::npos) << line << changed.out;
+    }
+    history = historyOf(card);
+    auto entries = lastEntries(history);
+    EXPECT_EQ(entries["notes.txt"],
+              std::make_pair(std::string("failed"), xxhsum(card + "/notes.txt")));
+    EXPECT_EQ(entries["A001/extra.txt"].first, "original");
+    EXPECT_EQ(entries.count("A001/A001_C002.r3d"), 0u);
+
+    // A manifest altered after it was written no longer matches its C4 id.
+    const std::string firstManifest = card + "/ascmhl/" + name;
+    flipByte(firstManifest, fs::file_size(firstManifest) - 20);
+    const ProgramResult altered = zanread({"verify", card, "--mhl", "--json"});
+    EXPECT_EQ(altered.exitCode, 1);
+    const Json report = Json::parse(lastLine(altered.out));
+    ASSERT_EQ(report["mhl"].size(), 1u);
+    EXPECT_NE(report["mhl"][0]["problems"][0].get<std::string>().find("it was altered"),
+              std::string::npos);
+
+    // A chain that is not XML is an error naming it, and nothing is lost.
+    std::ofstream(card + "/ascmhl/ascmhl_chain.xml") << "<ascmhldirectory";
+    const ProgramResult unreadable = zanread({"verify", card, "--mhl"});
+    EXPECT_EQ(unreadable.exitCode, 1);
+    EXPECT_NE(unreadable.err.find("ascmhl_chain.xml is not well-formed XML"), std::string::npos)
+        << unreadable.err;
+}
+
+TEST_F(ZanreadProgram, ExportWritesAManifestOfWhatItWrote)
+{
+    ASSERT_EQ(::access(kSystemPython, X_OK), 0) << "the system python3 is missing";
+    const std::string out = freshDirectory("export-mhl");
+    std::ofstream(out + "/other.txt") << "not the export's\n";
+    const ProgramResult exported =
+        zanread({"export", clip(), out + "/shot.####.dpx", "--frames", "2-4", "--mhl", "-j", "2"});
+    ASSERT_EQ(exported.exitCode, 0) << exported.err;
+    const auto entries = lastEntries(historyOf(out));
+    ASSERT_EQ(entries.size(), 3u);
+    for (const char* file : {"shot.0002.dpx", "shot.0003.dpx", "shot.0004.dpx"}) {
+        ASSERT_EQ(entries.count(file), 1u) << file;
+        EXPECT_EQ(entries.at(file).second, xxhsum(out + "/" + file)) << file;
+    }
+    // A movie too; a shard's generation follows the one before.
+    ASSERT_EQ(zanread({"export", clip(), out + "/proxy.mov", "--mhl"}).exitCode, 0);
+    const Json history = historyOf(out);
+    ASSERT_EQ(history["chain"].size(), 2u);
+    EXPECT_EQ(lastEntries(history).begin()->first, "proxy.mov");
+    EXPECT_EQ(lastEntries(history).begin()->second.second, xxhsum(out + "/proxy.mov"));
+}
+
+} // namespace

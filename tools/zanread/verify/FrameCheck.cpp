@@ -1,0 +1,70 @@
+#include "FrameCheck.h"
+
+#include "SdkStatus.h"
+
+#include <R3DSDK.h>
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
+
+#include <filesystem>
+#include <stdexcept>
+
+namespace zanread {
+
+SdkSession::SdkSession(const std::string& folder)
+{
+    const int status = R3DSDK::InitializeSdk(folder.c_str(), 0);
+    if (status != R3DSDK::ISInitializeOK) {
+        R3DSDK::FinalizeSdk(); // RED asks for it after a failed start too
+        throw std::runtime_error("RED's SDK did not start from " + folder + ": " +
+                                 statusMeaning(StatusKind::Initialize, status));
+    }
+}
+
+SdkSession::~SdkSession()
+{
+    R3DSDK::FinalizeSdk();
+}
+
+ClipCheck checkClip(const std::string& clip, int jobs)
+{
+    ClipCheck check;
+    check.clip = clip;
+    // The clip's own file; a clip of several files lists them all once the
+    // SDK names them.
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(clip, error);
+    check.files.push_back({clip, error ? 0 : static_cast<std::uint64_t>(size)});
+    R3DSDK::Clip loaded(clip.c_str());
+    if (const int status = loaded.Status(); status != R3DSDK::LSClipLoaded) {
+        check.error = statusMeaning(StatusKind::Load, status);
+        return check;
+    }
+    const std::size_t frames = loaded.VideoFrameCount();
+    check.frames = static_cast<int>(frames);
+    std::vector<R3DSDK::DecodeStatus> statuses(frames, R3DSDK::DSDecodeOK);
+    tbb::task_arena arena(jobs > 0 ? jobs : tbb::task_arena::automatic);
+    arena.execute([&] {
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, frames),
+                          [&](const tbb::blocked_range<std::size_t>& range) {
+                              for (std::size_t f = range.begin(); f != range.end(); ++f) {
+                                  statuses[f] = loaded.CheckFrame(f);
+                              }
+                          });
+    });
+    for (std::size_t f = 0; f < frames; ++f) {
+        const int number = static_cast<int>(f) + 1;
+        if (statuses[f] == R3DSDK::DSDecodeOK) {
+            ++check.good;
+        } else if (statuses[f] == R3DSDK::DSIsDroppedFrame) {
+            check.dropped.push_back(number);
+        } else {
+            check.damaged.push_back(number);
+        }
+    }
+    return check;
+}
+
+} // namespace zanread
