@@ -112,7 +112,7 @@ R3DSDK::InitializeStatus DecoderModule::load(const std::string& file,
     if (api->version != R3DDECODER_INTERFACE_VERSION || api->size < sizeof(R3DDecoderInterface))
         return R3DSDK::ISLibraryVersionMismatch;
     if (!api->openClip || !api->closeClip || !api->clipInfo || !api->clipItems ||
-        !api->frameItems || !api->decodeFrame)
+        !api->frameItems || !api->decodeFrame || !api->checkFrame || !api->loadLut)
         return R3DSDK::ISInvalidR3DSDKLibrary;
     out.reset(new DecoderModule(handle.release(), api, file));
     return R3DSDK::ISInitializeOK;
