@@ -5,18 +5,15 @@
 
 namespace r3dformat {
 
+std::string numberText(float value)
+{
+    char digits[32];
+    return std::string(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+}
+
 std::string tripletText(const std::array<float, 3>& values)
 {
-    std::string text;
-    for (float v : values) {
-        char digits[32];
-        const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
-        if (!text.empty()) {
-            text += ' ';
-        }
-        text.append(digits, end);
-    }
-    return text;
+    return numberText(values[0]) + ' ' + numberText(values[1]) + ' ' + numberText(values[2]);
 }
 
 std::optional<std::array<float, 3>> tripletOf(const std::string& text)

@@ -1,6 +1,7 @@
 #include "ClipMetadata.h"
 
 #include "ClipTimecode.h"
+#include "LookSidecars.h"
 
 #include <algorithm>
 #include <charconv>
@@ -328,6 +329,8 @@ std::vector<Item> clipItems(const ClipSpec& spec, const r3dformat::Header& h,
                             const std::string& fileName)
 {
     std::vector<Item> items = listed(Context{spec, h, fileName, 0}, true);
+    const std::vector<Item> look = lookItems(spec, fileName.substr(0, fileName.find_last_of('.')));
+    items.insert(items.end(), look.begin(), look.end());
     for (const auto& [key, value] : spec.meta) {
         const Entry* entry = entryOf(key);
         if (!entry || entry->place != Place::Frame) {

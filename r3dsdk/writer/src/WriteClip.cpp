@@ -1,6 +1,7 @@
 #include "r3dclip/ClipSpec.h"
 
 #include "ClipMetadata.h"
+#include "LookSidecars.h"
 #include "Scene.h"
 #include "SensorModel.h"
 
@@ -71,7 +72,7 @@ std::string checkSpec(const ClipSpec& s, bool nikon)
             return "frame to drop " + std::to_string(f) + " is not in the clip";
         }
     }
-    return {};
+    return checkLook(s);
 }
 
 std::string fileNameOf(const std::string& path)
@@ -252,6 +253,13 @@ void writeClip(const std::string& path, const ClipSpec& spec)
         writer.setClipItems(std::move(items));
     }
     writer.finish();
+    // A clip whose look could not be put beside it is no clip of that look.
+    try {
+        writeLookSidecars(spec, path);
+    } catch (...) {
+        std::remove(path.c_str());
+        throw;
+    }
 }
 
 } // namespace r3dclip

@@ -22,7 +22,9 @@ inline constexpr char kCdlPowerItem[] = "cdl_power";
 // A float.
 inline constexpr char kCdlSaturationItem[] = "cdl_saturation";
 
-// "r g b": each the shortest text that reads back to the same float.
+// The shortest text that reads back to the same float (classic locale).
+std::string numberText(float value);
+// "r g b", each as numberText writes it.
 std::string tripletText(const std::array<float, 3>& values);
 // Three finite numbers and nothing else, or none.
 std::optional<std::array<float, 3>> tripletOf(const std::string& text);
