@@ -6,6 +6,7 @@
 
 #include "ColorVersions.h"
 #include "Development.h"
+#include "Look.h"
 
 #include <R3DSDK.h>
 #include <ZanFB/FrameBuffer.h>
@@ -79,7 +80,9 @@ class DozudI3Z : public MovieReader
     ColorRequest colorRequest() const;
     void labelColor(ZanFB::FrameBuffer& fb, const AppliedColor& color);
     void labelDevelopment(ZanFB::FrameBuffer& fb, const AppliedColor& color);
+    void labelLook(ZanFB::FrameBuffer& fb, const AppliedColor& color);
     void noticeIgnoredDevelopment(const AppliedColor& color);
+    void noticeLook(const AppliedColor& color);
 
     R3DSDK::Clip m_clip;
     // The clip's items as the labels every frame gets ("RED/" and the key,
@@ -109,6 +112,14 @@ class DozudI3Z : public MovieReader
     unsigned int m_ignoredDevelopmentTold;
     // The development settings this reader has labelled a frame with, alike.
     unsigned int m_developmentLabelled;
+    // The look: lookAsShot or lookNone, whether it was set, what the opened
+    // clip records, whether a frame was labelled with it, and whether its
+    // one line (the look ignored, or a LUT not loaded) was printed.
+    std::int32_t m_look;
+    bool m_lookSet;
+    RecordedLook m_recordedLook;
+    bool m_lookLabelled;
+    bool m_lookNoticeGiven;
     const DozudI3ZIO* m_io;
 };
 
