@@ -2,6 +2,7 @@
 
 #include "Description.h"
 #include "DisplayPicture.h"
+#include "LookSource.h"
 #include "ReaderSettings.h"
 #include "SceneOutput.h"
 #include "Timecode.h"
@@ -158,7 +159,11 @@ int runInfo(const Invocation& invocation, const PluginSession& plugin, std::ostr
         fullSize = plugin.openReader(clip, full);
     }
     const ZanMovie::MovieInfo& clipInfo = (fullSize ? fullSize : reader)->info();
-    report(out, invocation, describeMovie(reader->info(), clipInfo.width, clipInfo.height));
+    Json description = describeMovie(reader->info(), clipInfo.width, clipInfo.height);
+    if (Json look = describeLook(invocation, plugin, clip); !look.is_null()) {
+        description["look"] = std::move(look);
+    }
+    report(out, invocation, description);
     return 0;
 }
 
