@@ -34,11 +34,12 @@ bool decodesHalfFloats(const ZanMovie::MovieReader& reader)
 // colour space.
 Settings withLookSource(Settings defaults)
 {
-    for (const auto& [key, value] : lookSourceDefaults()) {
-        defaults.erase(std::remove_if(defaults.begin(), defaults.end(),
-                                      [&](const auto& setting) { return setting.first == key; }),
-                       defaults.end());
-        defaults.emplace_back(key, value);
+    for (const auto& source : lookSourceDefaults()) {
+        defaults.erase(
+            std::remove_if(defaults.begin(), defaults.end(),
+                           [&](const auto& setting) { return setting.first == source.first; }),
+            defaults.end());
+        defaults.push_back(source);
     }
     return defaults;
 }
