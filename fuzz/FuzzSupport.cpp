@@ -39,8 +39,13 @@ const char* const kSettingKeys[6] = {"VideoDecodeMode", "VideoPixelType",    "Im
 const char* const kDevelopmentKeys[6] = {
     "ISO", "Kelvin", "Tint", "ExposureAdjust", "OutputToneMap", "HighlightRollOff"};
 
+const char* const kLookKey = "Look";
+
 bool isSettingKey(const std::string& key)
 {
+    if (key == kLookKey) {
+        return true;
+    }
     for (const char* const* keys : {kSettingKeys, kDevelopmentKeys}) {
         for (int i = 0; i < 6; ++i) {
             if (key == keys[i]) {

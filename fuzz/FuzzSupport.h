@@ -34,10 +34,12 @@ using QuietStdout = StdoutCapture;
 
 // The six decode-setting keys, which always read back as a value name, and
 // the six development keys, which read back empty until given; each in the
-// order of the settings vocabulary.
+// order of the settings vocabulary. Then Look, which reads back "AsShot" or
+// "None".
 extern const char* const kSettingKeys[6];
 extern const char* const kDevelopmentKeys[6];
-// Either kind.
+extern const char* const kLookKey;
+// Any of them.
 bool isSettingKey(const std::string& key);
 
 } // namespace rozfuzz

@@ -1,10 +1,11 @@
 // Any sequence of string attribute settings on an opened reader, then a
 // frame request. Input: the first byte picks the clip and the frame; the
 // rest is records separated by newlines, each "key=value", or a byte below
-// 12 naming one of the six setting keys or the six development keys
+// 13 naming one of the six setting keys, the six development keys or Look
 // followed by the value. Whatever was set, each setting reads back as a
 // value name, and the request either gives a frame shaped as the decode
-// mode says or fails with the reader's decode error.
+// mode says or fails with the reader's decode error. The HDRx clip records
+// a look.
 #include "FuzzSupport.h"
 
 #include "DozudI3Z.h"
@@ -12,6 +13,7 @@
 #include <ZanFB/IOException.h>
 #include <r3dclip/ClipSpec.h>
 
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -39,6 +41,10 @@ struct Fixture
         clips.push_back(rozfuzz::scratchDir() + "/plain.r3d");
         r3dclip::writeClip(clips.back(), spec);
         spec.hdrx = true;
+        spec.cdl = {1.05f, 1, 0.92f, 0.01f, 0, -0.01f, 1, 1.1f, 1, 0.9f};
+        spec.lookLut = rozfuzz::scratchDir() + "/look.cube";
+        std::ofstream(spec.lookLut) << "LUT_3D_SIZE 2\n0 0 0\n1 0 0\n0 1 0\n1 1 0\n"
+                                       "0 0 1\n1 0 1\n0 1 1\n1 1 1\n";
         clips.push_back(rozfuzz::scratchDir() + "/hdrx.r3d");
         r3dclip::writeClip(clips.back(), spec);
     }
@@ -103,9 +109,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string record = text.substr(start, end - start);
         start = end + 1;
         std::string key, value;
-        if (!record.empty() && std::uint8_t(record[0]) < 12) {
+        if (!record.empty() && std::uint8_t(record[0]) < 13) {
             const std::uint8_t index = std::uint8_t(record[0]);
-            key = index < 6 ? rozfuzz::kSettingKeys[index] : rozfuzz::kDevelopmentKeys[index - 6];
+            key = index < 6    ? rozfuzz::kSettingKeys[index]
+                  : index < 12 ? rozfuzz::kDevelopmentKeys[index - 6]
+                               : rozfuzz::kLookKey;
             value = record.substr(1);
         } else {
             const std::size_t equals = record.find('=');
@@ -119,6 +127,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         rozfuzz::check(!reader->getStringAttribute(key).empty(),
                        std::string("no value name for ") + key);
     }
+    const std::string look = reader->getStringAttribute(rozfuzz::kLookKey);
+    rozfuzz::check(look == "AsShot" || look == "None", "Look reads back as " + look);
 
     const int divisor = divisorOf(reader->getStringAttribute("VideoDecodeMode"));
     FrameBuffers fbs;

@@ -67,20 +67,6 @@ LookClip lookClip(const std::string& name, std::vector<float> cdl, const std::st
     return made;
 }
 
-using Change = std::function<void(ImageProcessingSettings&)>;
-
-Decoded decodeWith(const Clip& clip, const Change& change,
-                   VideoPixelType type = PixelType_16Bit_RGB_Interleaved)
-{
-    ImageProcessingSettings settings;
-    clip.GetDefaultImageProcessingSettings(settings);
-    change(settings);
-    DecodeRequest request;
-    request.pixelType = type;
-    request.imageProcessing = &settings;
-    return decode(clip, request);
-}
-
 void onLog3G10(ImageProcessingSettings& s)
 {
     s.GammaCurve = ImageGammaLog3G10;

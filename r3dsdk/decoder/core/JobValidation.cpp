@@ -113,6 +113,18 @@ r3dimaging::Cdl cdlOf(const R3DDecoderCdl& cdl)
     return out;
 }
 
+R3DDecoderCdl interfaceCdlOf(const r3dimaging::Cdl& cdl)
+{
+    R3DDecoderCdl out{};
+    for (int c = 0; c < 3; ++c) {
+        out.slope[c] = cdl.slope[c];
+        out.offset[c] = cdl.offset[c];
+        out.power[c] = cdl.power[c];
+    }
+    out.saturation = cdl.saturation;
+    return out;
+}
+
 r3dimaging::Cdl clippedCdl(r3dimaging::Cdl cdl)
 {
     for (int c = 0; c < 3; ++c) {

@@ -40,9 +40,10 @@ bool customPdlogOk(std::uint64_t black, std::uint64_t white, float gamma);
 // The job must have image processing and pass checkImageProcessing.
 ColorSettings clippedSettings(const R3DDecoderJob& job, const ClipColor& clip);
 
-// The CDL of the interface as the imaging library's, and with each number
-// clipped to its limits.
+// The CDL of the interface as the imaging library's and back, and with each
+// number clipped to its limits.
 r3dimaging::Cdl cdlOf(const R3DDecoderCdl& cdl);
+R3DDecoderCdl interfaceCdlOf(const r3dimaging::Cdl& cdl);
 r3dimaging::Cdl clippedCdl(r3dimaging::Cdl cdl);
 
 // A LUT handle is the imaging library's LUT, owned by the clip that loaded it.

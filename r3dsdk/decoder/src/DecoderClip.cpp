@@ -153,13 +153,7 @@ R3DDecoderClipInfo DecoderClip::info() const
     info.gammaCurve = h.look.gammaCurve;
     info.defaultColorVersion = int32_t(h.colorVersion);
     info.minimumColorVersion = int32_t(h.minColorVersion);
-    const r3dimaging::Cdl& cdl = m_look.cdl;
-    for (int c = 0; c < 3; ++c) {
-        info.cdl.slope[c] = cdl.slope[c];
-        info.cdl.offset[c] = cdl.offset[c];
-        info.cdl.power[c] = cdl.power[c];
-    }
-    info.cdl.saturation = cdl.saturation;
+    info.cdl = interfaceCdlOf(m_look.cdl);
     info.cdlEnabled = m_look.cdlEnabled;
     info.lut3d = handleOf(m_look.lut);
     info.lut3dEnabled = m_look.lutEnabled;
