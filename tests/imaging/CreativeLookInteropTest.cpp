@@ -3,7 +3,9 @@
 // interpolation, and the same CDL through its CDLTransform in the ASC's
 // clamped style, on the Log3G10 encodings of the same REDWideGamutRGB
 // samples that our pipeline develops (through its Python bindings,
-// ocio_look.py). Run by make test-interop, which installs them, not by ctest.
+// ocio_look.py); and the ASC CDL file the clip writer puts beside a clip
+// through OpenColorIO's reader of such files. Run by make test-interop,
+// which installs them, not by ctest.
 #include "OcioScripts.h"
 
 #include "r3dimaging/CubeLut.h"
@@ -11,6 +13,9 @@
 #include "r3dimaging/TransferCurves.h"
 
 #include <R3DSDK.h>
+#if ROZ_HAVE_CLIP_WRITER
+#include <r3dclip/ClipSpec.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -168,3 +173,25 @@ TEST(CreativeLookInterop, TheCdlMatchesOpenColorIOsAscCdlTransform)
         std::printf("CDL %-44s worst %.3g (%.3f 16-bit codes)\n", c.numbers, worst, worst * 65535);
     }
 }
+
+#if ROZ_HAVE_CLIP_WRITER
+TEST(CreativeLookInterop, TheCdlFileBesideAClipIsTheCdlItRecords)
+{
+    ASSERT_EQ(::access(ocio_interop::kSystemPython, X_OK), 0) << "the system python3 is missing";
+    const ocio_interop::TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    r3dclip::ClipSpec spec;
+    spec.width = 16;
+    spec.height = 8;
+    spec.frames = 1;
+    spec.cdl = {0.95f, 1.05f, 1.2f, -0.05f, 0.01f, 0.1f, 1.3f, 0.8f, 1.1f, 1.4f};
+    r3dclip::writeClip(dir.path() + "/A&B <1>.r3d", spec);
+    CreativeLook creative;
+    creative.cdl = {{0.95f, 1.05f, 1.2f}, {-0.05f, 0.01f, 0.1f}, {1.3f, 0.8f, 1.1f}, 1.4f};
+    const double worst =
+        worstOf(ours(creative), theirs("cdl-file", dir.path() + "/A&B <1>.cdl:A&B <1>", dir));
+    EXPECT_LT(worst, kTolerance);
+    std::printf("the ASC CDL file                 worst %.3g (%.3f 16-bit codes)\n", worst,
+                worst * 65535);
+}
+#endif

@@ -3,10 +3,13 @@
 
 Usage: ocio_look.py lut FILE.cube IN OUT
        ocio_look.py cdl "S S S O O O P P P SAT" IN OUT
+       ocio_look.py cdl-file FILE.cdl:ID IN OUT
 
 IN holds RGB triplets as little-endian float32; OUT receives them through a
-FileTransform of the .cube with tetrahedral interpolation, or through an ASC
-CDLTransform (style ASC: clamped), in the same form.
+FileTransform of the .cube with tetrahedral interpolation, through an ASC
+CDLTransform (style ASC: clamped), or through a FileTransform of the
+correction ID of an ASC CDL file as OpenColorIO reads it, applied in the
+ASC style (it reads files without the clamps), in the same form.
 """
 import sys
 
@@ -29,6 +32,15 @@ def main(argv):
         transform.setOffset(n[3:6])
         transform.setPower(n[6:9])
         transform.setSat(n[9])
+        transform.setStyle(ocio.CDL_ASC)
+    elif kind == "cdl-file":
+        path, correction = what.rsplit(":", 1)
+        read = ocio.FileTransform(src=path, cccId=correction, direction=ocio.TRANSFORM_DIR_FORWARD)
+        group = ocio.Config.CreateRaw().getProcessor(read).createGroupTransform()
+        found = [t for t in group if isinstance(t, ocio.CDLTransform)]
+        if len(found) != 1:
+            raise SystemExit("no one CDL in " + path)
+        transform = found[0]
         transform.setStyle(ocio.CDL_ASC)
     else:
         raise SystemExit("unknown kind " + kind)
