@@ -823,6 +823,13 @@ void DozudI3Z::labelDevelopment(ZanFB::FrameBuffer& fb, const AppliedColor& colo
 
 namespace {
 
+// Whether the decode runs the creative stage with this SDK.
+bool creativeStageApplies(const AppliedColor& color)
+{
+    return SettingsHaveLook<R3DSDK::ImageProcessingSettings>::value &&
+           creativeStageRuns(color.version, color.integerOutput);
+}
+
 void setOrForget(ZanFB::FrameBuffer& fb, const char* name, bool set, const std::string& value)
 {
     if (set) {
@@ -843,8 +850,7 @@ void DozudI3Z::labelLook(ZanFB::FrameBuffer& fb, const AppliedColor& color)
     if (!labelled && !m_lookLabelled) {
         return;
     }
-    const AppliedLook applied =
-        appliedLook(m_recordedLook, m_look, color.version, color.integerOutput);
+    const AppliedLook applied = appliedLook(m_recordedLook, m_look, creativeStageApplies(color));
     const char* lookAttribute = namesOf(DecodeSetting::Look).frameAttribute;
     setOrForget(fb, lookAttribute, labelled, lookName(applied.asShot ? lookAsShot : lookNone));
     setOrForget(fb, lookCdlAttribute, labelled && applied.cdl, m_recordedLook.cdl);
@@ -860,7 +866,7 @@ void DozudI3Z::noticeLook(const AppliedColor& color)
     if (m_lookNoticeGiven || m_look == lookNone) {
         return;
     }
-    if (!creativeStageRuns(color.version, color.integerOutput)) {
+    if (!creativeStageApplies(color)) {
         if (m_lookSet) {
             m_lookNoticeGiven = true;
             const std::string output =

@@ -16,11 +16,10 @@ bool creativeStageRuns(int version, bool integerOutput)
     return version == ipp2 && integerOutput;
 }
 
-AppliedLook appliedLook(const RecordedLook& recorded, std::int32_t look, int version,
-                        bool integerOutput)
+AppliedLook appliedLook(const RecordedLook& recorded, std::int32_t look, bool stageRuns)
 {
     AppliedLook applied;
-    applied.asShot = look != lookNone && creativeStageRuns(version, integerOutput);
+    applied.asShot = look != lookNone && stageRuns;
     applied.cdl = applied.asShot && recorded.cdlOn && !recorded.cdl.empty();
     applied.lut = applied.asShot && recorded.lutOn && recorded.lutLoaded;
     return applied;

@@ -47,11 +47,12 @@ struct AppliedLook
     bool lut = false;
 };
 
-// Whether a decode in this colour version to this output runs the creative stage.
+// Whether a decode in this colour version to this output runs the creative
+// stage (given an SDK that has it).
 bool creativeStageRuns(int version, bool integerOutput);
 
-AppliedLook appliedLook(const RecordedLook& recorded, std::int32_t look, int version,
-                        bool integerOutput);
+// What a decode applies of the recorded look; stageRuns: its creative stage runs.
+AppliedLook appliedLook(const RecordedLook& recorded, std::int32_t look, bool stageRuns);
 
 // "S S S O O O P P P SAT": slope, offset and power of red, green and blue,
 // then saturation, each as the decimal settings are written.
