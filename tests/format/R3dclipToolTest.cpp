@@ -327,7 +327,8 @@ TEST(R3dclipTool, TheLookIsRecordedWithItsSidecars)
     const std::string plain = folder + "/plain.r3d";
     ASSERT_EQ(r3dclip({"make", plain, "--width", "32", "--height", "16", "--frames", "1"}).exitCode,
               0);
-    for (const auto& i : dump(plain)["clip_items"]) {
+    const json plainItems = dump(plain)["clip_items"];
+    for (const auto& i : plainItems) {
         EXPECT_EQ(i["key"].get<std::string>().find("lut"), std::string::npos) << i;
         EXPECT_NE(i["key"].get<std::string>().rfind("cdl", 0), 0u) << i;
     }
