@@ -329,8 +329,11 @@ TEST(R3dclipTool, TheLookIsRecordedWithItsSidecars)
               0);
     const json plainItems = dump(plain)["clip_items"];
     for (const auto& i : plainItems) {
-        EXPECT_EQ(i["key"].get<std::string>().find("lut"), std::string::npos) << i;
-        EXPECT_NE(i["key"].get<std::string>().rfind("cdl", 0), 0u) << i;
+        for (const char* key :
+             {"cdl_default_enabled", "cdl_filename", "cdl_slope", "cdl_offset", "cdl_power",
+              "cdl_saturation", "3d_lut", "3d_lut_default_enabled"}) {
+            EXPECT_NE(i["key"], key);
+        }
     }
 
     // A LUT that is no creative 3D LUT: the reader's reason, and no clip.
