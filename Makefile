@@ -17,11 +17,12 @@ ASAN_ENV = ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=1:detect_s
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/reliability/asan/lsan.supp:print_suppressions=0
 TSAN_ENV = TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/reliability/tsan/tsan.supp
 # What the concurrency tests need under ThreadSanitizer, and no more.
-TSAN_TARGETS = roz_e3r reliability_concurrency_tests plugin_reader_tests sdk_decode_tests
+TSAN_TARGETS = roz_e3r reliability_concurrency_tests plugin_reader_tests sdk_decode_tests \
+	plugin_recording_tests
 # The plug-in, zanread and the tests labelled "api-shapes", against the
 # stand-in SDK in the API shape of RED's SDK 8.6 and later.
 SDK9_TARGETS = roz_e3r zanread plugin_reader_tests plugin_settings_tests zanread_end_to_end_tests \
-	sdk_develop_tests sdk_decode_tests sdk_core_tests
+	sdk_develop_tests sdk_decode_tests sdk_core_tests sdk_recording_tests plugin_recording_tests
 
 .PHONY: all deps configure build test demo bench fuzz test-asan test-tsan test-memcheck test-sdk9 test-red-layout test-interop test-farm format clean
 

@@ -86,7 +86,8 @@ std::vector<std::string> frameItemArguments(int total, int writersOwn)
     return arguments;
 }
 
-void writeClip(const BuildTree& tree, const std::string& path, int frames, bool hdrx)
+void writeClip(const BuildTree& tree, const std::string& path, int frames, bool hdrx,
+               const std::vector<std::string>& more = {})
 {
     std::vector<std::string> command = {tree.r3dclip, "make",     path,
                                         "--width",    "4096",     "--height",
@@ -94,6 +95,7 @@ void writeClip(const BuildTree& tree, const std::string& path, int frames, bool 
     if (hdrx) {
         command.push_back("--hdrx");
     }
+    command.insert(command.end(), more.begin(), more.end());
     // The writer records 57 clip items and 14 frame items of its own.
     for (const std::string& a : clipItemArguments(200, 57)) {
         command.push_back(a);
@@ -124,6 +126,21 @@ FixtureClips FixtureClips::write(const BuildTree& tree, const std::string& direc
     clips.metaClip = (fs::path(directory) / "meta_4096x2160.r3d").string();
     if (!reuse || !fs::exists(clips.metaClip)) {
         writeClip(tree, clips.metaClip, clips.metaFrames, false);
+    }
+    // The decode benchmarks' frames with four channels of sound, as a
+    // camera splits a clip into parts (a frame a part, so that every frame
+    // is in a part of its own) and in one file.
+    const std::vector<std::string> sound = {"--audio", "4"};
+    clips.parted = (fs::path(directory) / "parted" / "A001_C001_0620XY_001.R3D").string();
+    clips.partedWhole = (fs::path(directory) / "whole_4096x2160.r3d").string();
+    if (!reuse || !fs::exists(clips.parted)) {
+        fs::create_directories(fs::path(clips.parted).parent_path());
+        std::vector<std::string> parts = sound;
+        parts.insert(parts.end(), {"--part-frames", "1"});
+        writeClip(tree, clips.parted, clips.benchFrames, false, parts);
+    }
+    if (!reuse || !fs::exists(clips.partedWhole)) {
+        writeClip(tree, clips.partedWhole, clips.benchFrames, false, sound);
     }
     return clips;
 }

@@ -34,7 +34,10 @@ struct FixtureClips
     std::string oneTrack; // 4096 x 2160, 24 frames
     std::string hdrx;     // 4096 x 2160, two tracks
     std::string metaClip; // 4096 x 2160, metaFrames frames
-    int benchFrames = 4;  // frames the decode benchmarks cycle through
+    // benchFrames frames of 4096 x 2160 with four channels of sound: in
+    // parts of a frame each (the path of the first), and in one file.
+    std::string parted, partedWhole;
+    int benchFrames = 4; // frames the decode benchmarks cycle through
     int exportFrames = 24;
     int metaFrames = 240;
     // Writes them, or with reuse keeps the ones already there.

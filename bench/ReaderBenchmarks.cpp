@@ -116,6 +116,27 @@ struct LabelState
     FrameCycle cycle;
 };
 
+// One frame's worth of sound after another, as a host playing the clip
+// asks for it.
+struct SoundState
+{
+    SoundState(const std::string& clip, int frames)
+        : reader(openReader(clip, {{"Audio", "on"}})), cycle(frames)
+    {
+        fill();
+    }
+    void fill()
+    {
+        request.startTime = (cycle.next() - 1) / double(reader->movieInfo().fps);
+        request.duration = 1 / double(reader->movieInfo().fps);
+        reader->audioFillBuffer(request, buffer);
+    }
+    std::unique_ptr<ZanMovie::DozudI3Z> reader;
+    FrameCycle cycle;
+    ZanMovie::Movie::AudioReadRequest request;
+    ZanMovie::Movie::AudioBuffer buffer;
+};
+
 struct IdentifierState
 {
     explicit IdentifierState(const std::string& clip) : reader(openReader(clip, quarterDefaults()))
@@ -207,6 +228,10 @@ void registerBenchmarks(const FixtureClips& clips, double minTime)
     registerDecodes("quarter", clip, quarterDefaults(), frames, minTime);
     registerDecodes("full_planar16", clip, fullPlanar16(), frames, minTime);
     registerDecodes("quarter_hdrx", clips.hdrx, quarterDefaults(), frames, minTime);
+    registerDecodes("parts", clips.parted, quarterDefaults(), frames, minTime);
+    registerDecodes("one_file", clips.partedWhole, quarterDefaults(), frames, minTime);
+    registerLoop("audio_fill", minTime, lazyState<SoundState>(clips.parted, frames),
+                 [](SoundState& s) { s.fill(); });
 
     registerLoop("label", minTime, lazyState<LabelState>(clip, frames), [](LabelState& s) {
         labelFrame(*s.decoded.reader, s.clipLabels, s.decoded.fbs.front(),

@@ -184,6 +184,10 @@ std::vector<Figure> measure(const Options& options, const BuildTree& tree,
     figures.push_back(ratio("plugin_over_sdk_quarter_hdrx", Goal::AtMost, 1.02,
                             "reader/quarter_hdrx", "sdk/quarter_hdrx", hdrx,
                             "the same on an HDRx clip, blended; " + roundsNote(hdrx)));
+    const PairTimes parts = frames("reader/parts", "reader/one_file");
+    figures.push_back(ratio(
+        "parts_over_single", Goal::AtMost, 1.02, "reader/parts", "reader/one_file", parts,
+        "quarter resolution, a clip in 4 parts against it in one file; " + roundsNote(parts)));
     const PairTimes probe = settled("probe", "load");
     figures.push_back(ratio("probe_over_load", Goal::AtMost, 1.5, "probe", "load", probe,
                             "getMovieInfo against Clip load and close; " + roundsNote(probe)));
@@ -207,6 +211,8 @@ std::vector<Figure> measure(const Options& options, const BuildTree& tree,
     figures.push_back(single("label_us", 1e6, 30, "label", run.single("label"),
                              "setAttributes and readAttrs, 200 clip and 20 frame items"));
     figures.push_back(single("identifier_ns", 1e9, 500, "identifier", run.single("identifier")));
+    figures.push_back(single("audio_fill_us", 1e6, 50, "audio_fill", run.single("audio_fill"),
+                             "one frame's 4-channel sound, audioFillBuffer"));
     {
         const std::string full = "sdk/mode/DECODE_FULL_RES_PREMIUM";
         const std::string quarter = "sdk/mode/DECODE_QUARTER_RES_GOOD";

@@ -2,7 +2,7 @@
 // clip's description and metadata, the items of its frames, and a quarter
 // resolution decode of each frame (each track of an HDRx clip). Only
 // statuses may come back: no crash, hang or allocation past the limits.
-#include "FuzzSupport.h"
+#include "SdkFuzzSupport.h"
 
 #include <R3DSDK.h>
 
@@ -19,27 +19,6 @@ const std::size_t kMaxFramesDecoded = 4;
 // Quarter-resolution pictures beyond this are not decoded: their buffer
 // alone would dominate the run, and size checks are reached without it.
 const std::size_t kMaxDecodedPixels = std::size_t(1) << 20;
-
-void startSdk()
-{
-    static const bool started = [] {
-        const int status = R3DSDK::InitializeSdk(ROZ_PLUGIN_DIR, 0);
-        rozfuzz::check(status == R3DSDK::ISInitializeOK,
-                       "the SDK did not start from " ROZ_PLUGIN_DIR);
-        return true;
-    }();
-    (void)started;
-}
-
-bool knownDecodeStatus(R3DSDK::DecodeStatus status)
-{
-    return int(status) >= int(R3DSDK::DSDecodeOK) && int(status) <= int(R3DSDK::DSDecoderNotOpened);
-}
-
-struct FreeDeleter
-{
-    void operator()(void* p) const { std::free(p); }
-};
 
 void readMetadata(const R3DSDK::Clip& clip)
 {
@@ -66,7 +45,8 @@ void decodeFrames(const R3DSDK::Clip& clip, R3DSDK::ImageProcessingSettings& set
         return;
     }
     const std::size_t bytes = std::max<std::size_t>(width * 6 * height, 16);
-    std::unique_ptr<void, FreeDeleter> buffer(std::aligned_alloc(16, (bytes + 15) / 16 * 16));
+    std::unique_ptr<void, rozfuzz::FreeDeleter> buffer(
+        std::aligned_alloc(16, (bytes + 15) / 16 * 16));
     rozfuzz::check(buffer != nullptr, "no memory for a quarter-resolution picture");
 
     R3DSDK::VideoDecodeJob job;
@@ -82,16 +62,17 @@ void decodeFrames(const R3DSDK::Clip& clip, R3DSDK::ImageProcessingSettings& set
     for (std::size_t frame = 0; frame <= frames; ++frame) { // one past the end too
         R3DSDK::Metadata items;
         const R3DSDK::DecodeStatus metaStatus = clip.GetFrameMetadata(items, frame);
-        rozfuzz::check(knownDecodeStatus(metaStatus), "unknown frame metadata status");
+        rozfuzz::check(rozfuzz::knownDecodeStatus(metaStatus), "unknown frame metadata status");
         for (std::size_t i = 0; i < items.MetadataCount(); ++i) {
             (void)items.MetadataItemKey(i);
             (void)items.MetadataItemAsString(i);
         }
-        rozfuzz::check(knownDecodeStatus(clip.DecodeVideoFrame(frame, job)),
+        rozfuzz::check(rozfuzz::knownDecodeStatus(clip.DecodeVideoFrame(frame, job)),
                        "unknown decode status");
         for (std::size_t track = 0; track < clip.VideoTrackCount(); ++track) {
-            rozfuzz::check(knownDecodeStatus(clip.VideoTrackDecodeFrame(track, frame, job)),
-                           "unknown track decode status");
+            rozfuzz::check(
+                rozfuzz::knownDecodeStatus(clip.VideoTrackDecodeFrame(track, frame, job)),
+                "unknown track decode status");
         }
     }
 }
@@ -100,7 +81,7 @@ void decodeFrames(const R3DSDK::Clip& clip, R3DSDK::ImageProcessingSettings& set
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    startSdk();
+    rozfuzz::startSdk();
     const std::string& path = rozfuzz::writeScratchFile(data, size);
 
     R3DSDK::Clip clip;

@@ -36,6 +36,8 @@ struct ScratchDir
 const char* const kSettingKeys[6] = {"VideoDecodeMode", "VideoPixelType",    "ImageGammaCurve",
                                      "ImageColorSpace", "HdrBlendAlgorithm", "HdrBias"};
 
+const char* const kAudioKey = "Audio";
+
 const char* const kDevelopmentKeys[6] = {
     "ISO", "Kelvin", "Tint", "ExposureAdjust", "OutputToneMap", "HighlightRollOff"};
 
@@ -43,7 +45,7 @@ const char* const kLookKey = "Look";
 
 bool isSettingKey(const std::string& key)
 {
-    if (key == kLookKey) {
+    if (key == kAudioKey || key == kLookKey) {
         return true;
     }
     for (const char* const* keys : {kSettingKeys, kDevelopmentKeys}) {

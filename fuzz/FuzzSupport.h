@@ -38,6 +38,8 @@ using QuietStdout = StdoutCapture;
 // "None".
 extern const char* const kSettingKeys[6];
 extern const char* const kDevelopmentKeys[6];
+// The reader's sound setting, "on" or "off".
+extern const char* const kAudioKey;
 extern const char* const kLookKey;
 // Any of them.
 bool isSettingKey(const std::string& key);

@@ -1,11 +1,13 @@
 // Any sequence of string attribute settings on an opened reader, then a
-// frame request. Input: the first byte picks the clip and the frame; the
-// rest is records separated by newlines, each "key=value", or a byte below
-// 13 naming one of the six setting keys, the six development keys or Look
-// followed by the value. Whatever was set, each setting reads back as a
-// value name, and the request either gives a frame shaped as the decode
-// mode says or fails with the reader's decode error. The HDRx clip records
-// a look.
+// request for sound and one for a frame. Input: the first byte picks the
+// clip and the frame; the rest is records separated by newlines, each
+// "key=value", or a byte below 13 naming one of the six setting keys, the
+// six development keys or Look followed by the value. Whatever was set,
+// each setting reads back as a value name, the sound comes back as much as
+// was asked for at most (the HDRx clip has two channels, opened with
+// "Audio" on, and records a look), and the frame request either gives a
+// frame shaped as the decode mode says or fails with the reader's decode
+// error.
 #include "FuzzSupport.h"
 
 #include "DozudI3Z.h"
@@ -13,6 +15,7 @@
 #include <ZanFB/IOException.h>
 #include <r3dclip/ClipSpec.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -41,6 +44,7 @@ struct Fixture
         clips.push_back(rozfuzz::scratchDir() + "/plain.r3d");
         r3dclip::writeClip(clips.back(), spec);
         spec.hdrx = true;
+        spec.audioChannels = 2;
         spec.cdl = {1.05f, 1, 0.92f, 0.01f, 0, -0.01f, 1, 1.1f, 1, 0.9f};
         spec.lookLut = rozfuzz::scratchDir() + "/look.cube";
         std::ofstream(spec.lookLut) << "LUT_3D_SIZE 2\n0 0 0\n1 0 0\n0 1 0\n1 1 0\n"
@@ -98,6 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::unique_ptr<DozudI3Z> reader(static_cast<DozudI3Z*>(f.io.movieReader()));
     rozfuzz::check(reader != nullptr, "the SDK did not start");
     rozfuzz::QuietStdout quiet;
+    reader->setStringAttribute(rozfuzz::kAudioKey, "on");
     reader->open(f.clips[pick & 1], MovieInfo(), ReadRequest());
 
     std::size_t start = 0;
@@ -129,6 +134,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::string look = reader->getStringAttribute(rozfuzz::kLookKey);
     rozfuzz::check(look == "AsShot" || look == "None", "Look reads back as " + look);
+
+    // A span of sound from before the clip to past its end, as long as the
+    // records were many.
+    ZanMovie::Movie::AudioReadRequest listen;
+    listen.startTime = (int(pick >> 1) - 64) / 24.0;
+    listen.duration = double(text.size() % 97) / 24.0;
+    ZanMovie::Movie::AudioBuffer sound;
+    const std::size_t heard = reader->audioFillBuffer(listen, sound);
+    rozfuzz::check(heard <= std::size_t(std::max(listen.duration, 0.0) * 48000 + 1),
+                   "more sound than was asked for");
+    rozfuzz::check(heard == 0 || sound.samples.size() == heard * std::size_t(sound.channels),
+                   "sound of another length than said");
 
     const int divisor = divisorOf(reader->getStringAttribute("VideoDecodeMode"));
     FrameBuffers fbs;

@@ -1,6 +1,8 @@
 #include "DozudI3Z.h"
 
 #include "ClassicTextStream.h"
+#include "ClipRecording.h"
+#include "ClipSound.h"
 #include "ColorDescription.h"
 #include "DecodeJob.h"
 #include "DecodeSettings.h"
@@ -54,11 +56,32 @@ const FileType fileTypes[] = {
 
 const char decodeSettingsVariable[] = "DOZUDI3Z_ARGS";
 
+// What DOZUDI3Z_ARGS may set: the decode settings, then whether readers give
+// the clips' sound. Its option begins with no prefix of another's, so every
+// abbreviation the settings' options took before keeps its meaning.
+struct StartupOption
+{
+    const char* key;
+    const char* option;
+};
+
+const std::vector<StartupOption>& startupOptions()
+{
+    static const std::vector<StartupOption> options = [] {
+        std::vector<StartupOption> all;
+        for (const DecodeSettingNames& setting : decodeSettings) {
+            all.push_back({setting.key, setting.option});
+        }
+        all.push_back({audioSettingKey, audioSettingOption});
+        return all;
+    }();
+    return options;
+}
+
 // Reads the variable's text as a command line of long options, one per
 // setting. The texts are assigned only once the whole line has parsed, so a
 // line with any error gives none of them.
-void parseDecodeSettings(const std::string& text,
-                         std::array<std::string, decodeSettings.size()>& optionTexts)
+void parseDecodeSettings(const std::string& text, std::vector<std::string>& optionTexts)
 {
     namespace po = boost::program_options;
 
@@ -75,8 +98,8 @@ void parseDecodeSettings(const std::string& text,
     }
 
     po::options_description options("");
-    for (std::size_t i = 0; i < decodeSettings.size(); ++i) {
-        options.add_options()(decodeSettings[i].option,
+    for (std::size_t i = 0; i < startupOptions().size(); ++i) {
+        options.add_options()(startupOptions()[i].option,
                               po::value<std::string>(&optionTexts[i])->default_value(""), "");
     }
 
@@ -388,7 +411,7 @@ DozudI3ZIO::~DozudI3ZIO()
 
 void DozudI3ZIO::init()
 {
-    std::array<std::string, decodeSettings.size()> optionTexts;
+    std::vector<std::string> optionTexts(startupOptions().size());
 
     if (const char* variable = std::getenv(decodeSettingsVariable)) {
         const std::string text = variable;
@@ -403,9 +426,9 @@ void DozudI3ZIO::init()
         }
     }
 
-    for (std::size_t i = 0; i < decodeSettings.size(); ++i) {
+    for (std::size_t i = 0; i < startupOptions().size(); ++i) {
         if (!optionTexts[i].empty()) {
-            setStringAttribute(decodeSettings[i].key, optionTexts[i]);
+            setStringAttribute(startupOptions()[i].key, optionTexts[i]);
         }
     }
 
@@ -463,7 +486,8 @@ DozudI3Z::DozudI3Z(const DozudI3ZIO* io)
       m_hdrBlend(DecodeSettingFallbacks::hdrBlend), m_hdrBias(DecodeSettingFallbacks::hdrBias),
       m_isHdrx(false), m_colorSpaceSet(false), m_colorNoticeGiven(false),
       m_ignoredDevelopmentTold(0), m_developmentLabelled(0), m_look(lookAsShot), m_lookSet(false),
-      m_lookLabelled(false), m_lookNoticeGiven(false), m_io(io)
+      m_lookLabelled(false), m_lookNoticeGiven(false), m_markerLabelled(false), m_audioOn(false),
+      m_io(io)
 {
     for (DecodeSetting setting : inheritedSettings) {
         const char* key = namesOf(setting).key;
@@ -471,6 +495,9 @@ DozudI3Z::DozudI3Z(const DozudI3ZIO* io)
         if (!text.empty()) {
             setStringAttribute(key, text);
         }
+    }
+    if (const std::string audio = m_io->getStringAttribute(audioSettingKey); !audio.empty()) {
+        setStringAttribute(audioSettingKey, audio);
     }
 }
 
@@ -518,11 +545,18 @@ void DozudI3Z::open(const std::string& filename, const MovieInfo& info, const Re
     m_info.end = m_info.start + static_cast<int>(m_clip.VideoFrameCount()) - 1;
     m_info.inc = 1;
     m_info.fps = m_clip.VideoAudioFramerate();
-    m_info.audio = false;
-    m_info.audioSampleRate = 0.0;
+    // The clip's sound, when the reader was asked for it: a reader without
+    // it asks the SDK nothing of the sound.
+    m_sound.open(m_clip, filename, m_audioOn);
+    m_info.audio = m_sound.present();
+    m_info.audioSampleRate = m_info.audio ? m_sound.rate() : 0.0;
+    if (m_info.audio) {
+        m_info.audioChannels = m_sound.channels();
+    }
     m_info.hostFlag = true;
 
     m_clipLabels = clipItemLabels(m_clip);
+    m_markers = clipMarkers(m_clip);
     setAttributes(&m_info.proxy);
     readAttrs(m_clip, &m_info.proxy, static_cast<std::size_t>(m_info.start - 1));
 }
@@ -598,6 +632,7 @@ void DozudI3Z::imagesAtFrame(const ReadRequest& request, std::vector<ZanFB::Fram
 
     labelColor(*fb, color);
     writeItemLabels(m_clipLabels, fb, m_frameItems);
+    labelMarker(*fb, index);
     fb->setIdentifier("");
     identifier(frame, fb->idstream());
 
@@ -624,9 +659,18 @@ void DozudI3Z::identifiersAtFrame(const ReadRequest& request, std::vector<std::s
     ids.push_back(std::move(text));
 }
 
-std::size_t DozudI3Z::audioFillBuffer(const AudioReadRequest&, AudioBuffer&)
+// Without sound asked for, or a clip without it, the buffer is left alone.
+std::size_t DozudI3Z::audioFillBuffer(const AudioReadRequest& request, AudioBuffer& buffer)
 {
-    return 0;
+    if (!m_audioOn || !m_info.audio) {
+        return 0;
+    }
+    return m_sound.fill(m_clip, request, buffer);
+}
+
+void DozudI3Z::audioConfigure(const AudioConfiguration& configuration)
+{
+    m_sound.configure(configuration);
 }
 
 void DozudI3Z::flush()
@@ -664,6 +708,9 @@ double DozudI3Z::getDoubleAttribute(const std::string&) const
 
 std::string DozudI3Z::getStringAttribute(const std::string& name) const
 {
+    if (name == audioSettingKey) {
+        return audioSettingText(m_audioOn);
+    }
     const DecodeSettingNames* setting = findDecodeSetting(name);
     if (!setting) {
         return MovieReader::getStringAttribute(name);
@@ -690,6 +737,10 @@ std::string DozudI3Z::getStringAttribute(const std::string& name) const
 
 void DozudI3Z::setStringAttribute(const std::string& name, const std::string& value)
 {
+    if (name == audioSettingKey) {
+        m_audioOn = audioOnFromText(value);
+        return;
+    }
     const DecodeSettingNames* setting = findDecodeSetting(name);
     if (!setting) {
         reportLine("DozudI3Z: unknown string attribute " + name);
@@ -907,6 +958,21 @@ void DozudI3Z::noticeIgnoredDevelopment(const AppliedColor& color)
     }
 }
 
+// A frame inside a marker says so; a frame buffer this reader labelled so
+// before loses the label on a frame outside them.
+void DozudI3Z::labelMarker(ZanFB::FrameBuffer& fb, std::size_t frame)
+{
+    if (m_markers.empty() && !m_markerLabelled) {
+        return;
+    }
+    if (const char* kind = markerAt(m_markers, frame)) {
+        fb.attribute<std::string>(frameMarkerAttribute) = kind;
+        m_markerLabelled = true;
+    } else if (ZanFB::FBAttribute* stale = fb.findAttribute(frameMarkerAttribute)) {
+        fb.deleteAttribute(stale);
+    }
+}
+
 // ===========================================================================
 // Metadata
 
@@ -948,6 +1014,7 @@ ItemLabels clipItemLabels(const R3DSDK::Clip& clip)
     for (std::size_t i = 0; i < clip.MetadataCount(); ++i) {
         labels.emplace_back(clipPrefix + clip.MetadataItemKey(i), clip.MetadataItemAsString(i));
     }
+    appendRecordingLabels(clip, labels);
     return labels;
 }
 

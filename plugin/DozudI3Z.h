@@ -4,6 +4,7 @@
 // host's frame buffers and labels them.
 #pragma once
 
+#include "ClipSound.h"
 #include "ColorVersions.h"
 #include "Development.h"
 #include "Look.h"
@@ -53,6 +54,7 @@ class DozudI3Z : public MovieReader
     void imagesAtFrame(const ReadRequest& request, std::vector<ZanFB::FrameBuffer*>& fbs) override;
     void identifiersAtFrame(const ReadRequest& request, std::vector<std::string>& ids) override;
     std::size_t audioFillBuffer(const AudioReadRequest& request, AudioBuffer& buffer) override;
+    void audioConfigure(const AudioConfiguration& configuration) override;
     void flush() override;
     Movie* clone() const override;
 
@@ -74,6 +76,8 @@ class DozudI3Z : public MovieReader
     void setAttributes(ZanFB::FrameBuffer* fb);
 
     const MovieInfo& movieInfo() const { return m_info; }
+    // What the host last asked of the sound (audioConfigure).
+    AudioConfiguration audioConfiguration() const { return m_sound.configuration(); }
 
   private:
     int clampedFrame(int frame) const;
@@ -83,6 +87,7 @@ class DozudI3Z : public MovieReader
     void labelLook(ZanFB::FrameBuffer& fb, const AppliedColor& color);
     void noticeIgnoredDevelopment(const AppliedColor& color);
     void noticeLook(const AppliedColor& color);
+    void labelMarker(ZanFB::FrameBuffer& fb, std::size_t frame);
 
     R3DSDK::Clip m_clip;
     // The clip's items as the labels every frame gets ("RED/" and the key,
@@ -120,11 +125,19 @@ class DozudI3Z : public MovieReader
     RecordedLook m_recordedLook;
     bool m_lookLabelled;
     bool m_lookNoticeGiven;
+    // The clip's markers, and whether this reader has labelled a frame
+    // inside one (whose label a frame outside them then takes back).
+    std::vector<R3DSDK::Marker> m_markers;
+    bool m_markerLabelled;
+    // Whether the host asked for sound ("Audio"), and the clip's.
+    bool m_audioOn;
+    ClipSound m_sound;
     const DozudI3ZIO* m_io;
 };
 
 // The clip's items as string attributes: "RED/" and each key, and its text,
-// in the clip's order.
+// in the clip's order; then what it records beyond them (its parts and
+// markers, ClipRecording.h).
 ItemLabels clipItemLabels(const R3DSDK::Clip& clip);
 // Writes the clip's labels, then the frame's items, then the SDK version,
 // onto fb as string attributes.

@@ -435,6 +435,48 @@ class Metadata
 };
 
 // ---------------------------------------------------------------------------
+// A clip's files, its markers, and what kind of camera file a path is.
+
+// A camera splits a clip into parts (A001_C001_0514AB_001.R3D, _002, ...,
+// in one folder); the SDK presents the parts as one clip, and lists them
+// with the sidecars beside them.
+enum FileType : int
+{
+    FileType_Clip = 1,     // a part of the clip: pictures and sound
+    FileType_Metadata = 2, // an .RMD or .cdl sidecar
+    FileType_LUT = 3,      // a .cube sidecar
+    FileType_Audio = 5,    // a .wav sidecar
+};
+
+enum FileId : int        // [added in 9.1]
+{                        // [added in 9.1]
+    FileId_Unknown = 0,  // [added in 9.1]
+    FileId_R3D = 1,      // RED's .R3D, its parts one clip [added in 9.1]
+    FileId_NEV_NRAW = 3, // Nikon N-RAW .NEV, one file a clip [added in 9.1]
+    FileId_R3D_NE = 4,   // Nikon R3D NE .R3D, one file a clip [added in 9.1]
+};                       // [added in 9.1]
+
+// What kind of camera file utf8Path is, from its first bytes: a positive
+// answer does not promise that it loads. FileId_Unknown while the SDK is
+// not started.
+FileId IdentifyFile(const char* utf8Path); // [added in 9.1]
+
+// A marker the camera set during record: a range of frames, or one frame
+// (start and end the same). Frame numbers are zero-based, both included.
+enum MarkerType : int
+{
+    MarkerSubClip = 0,
+    MarkerStillFrame = 1,
+};
+
+struct Marker
+{
+    MarkerType Type;
+    std::size_t StartFrameNumber;
+    std::size_t EndFrameNumber;
+};
+
+// ---------------------------------------------------------------------------
 // A clip. Not copyable; closes its file when destroyed.
 
 class Clip
@@ -510,6 +552,61 @@ class Clip
     // damaged one, DSCannotReadFromFile when the file can no longer be
     // read there, DSRequestOutOfRange for a frame the clip lacks.
     DecodeStatus CheckFrame(std::size_t frame) const;
+
+    // The clip's files: every part in order (a clip of one file has one),
+    // then the .RMD, .cdl, .cube and .wav sidecars beside them. FileList
+    // sets path and answers the file's type; for an index past the last it
+    // empties path and answers 0.
+    std::size_t FileListCount() const;
+    FileType FileList(std::size_t index, std::string& path) const;
+
+    // The markers set during record, in the order of their first frames.
+    std::size_t MarkerCount() const;
+    bool GetMarker(std::size_t index, Marker& marker) const;
+
+    // Camera sound: up to four channels (the item channel_mask says which)
+    // of AudioSampleCount() samples each at 48 kHz (the item samplerate),
+    // running on the video's clock from the first frame's start. Samples
+    // are 24-bit, in the most significant bits of 32-bit big-endian words
+    // (the low 8 bits zero), channels interleaved. Buffers are 512-byte
+    // aligned and their sizes multiples of 512 (DSOutputBufferInvalid
+    // otherwise). Unlike the picture calls, these may not be called on one
+    // clip from several threads at once.
+    std::size_t AudioChannelCount() const;
+    unsigned long long AudioSampleCount() const;
+    // The number of blocks the sound is stored in, and in maximumSize (when
+    // not null) the largest block's bytes, rounded up to a multiple of 512.
+    std::size_t AudioBlockCountAndSize(std::size_t* maximumSize) const;
+    // Block blockNo's samples; bufferSize holds the buffer's size on entry
+    // and the bytes written on return. DSRequestOutOfRange for a block the
+    // clip lacks.
+    DecodeStatus DecodeAudioBlock(std::size_t blockNo, void* outputBuffer,
+                                  std::size_t* bufferSize) const;
+    // numberOfSamples samples of each channel from startSample; fewer (and
+    // numberOfSamples says how many) where the sound ends before them.
+    // DSRequestOutOfRange for a start at or past the end.
+    DecodeStatus DecodeAudio(unsigned long long startSample, std::size_t* numberOfSamples,
+                             void* outputBuffer, std::size_t bufferSize) const;
+    // R3D NE clips may record 32-bit float sound (the item audio_format is
+    // 1): the float calls give it as recorded, IEEE floats in big-endian
+    // words, and the calls above give it as 24-bit samples, each channel
+    // scaled by its default conversion gain (1, or less where the channel's
+    // peak is above full scale). The float calls refuse a clip of integer
+    // sound with DSUnsupportedClipFormat.
+    // Each line of these declarations is marked, so that the shapes
+    // without them lose all of it.
+    // clang-format off
+    DecodeStatus DecodeFloatAudioBlock(std::size_t blockNo, void* outputBuffer,  // [added in 9.1]
+                                       std::size_t* bufferSize) const;           // [added in 9.1]
+    DecodeStatus DecodeFloatAudio(unsigned long long startSample,                // [added in 9.1]
+                                  std::size_t* numberOfSamples,                  // [added in 9.1]
+                                  void* outputBuffer, std::size_t bufferSize) const; // [added in 9.1]
+    // clang-format on
+    // The largest magnitude of channel's float samples (0-based, in the
+    // interleaved order), and the gain the 24-bit calls scale it by; 0 and
+    // 1 for a channel or clip without float sound.
+    float GetFloatAudioPeakAmplitude(std::size_t channel) const;         // [added in 9.1]
+    float GetFloatAudioDefaultConversionGain(std::size_t channel) const; // [added in 9.1]
 
     // Reads a creative 3D LUT (.cube): a bare file name is looked for beside
     // the clip, anything else is a path. Null when no clip is loaded or the

@@ -227,6 +227,53 @@ TEST(R3dclipTool, ColorVersionsAndNikonFiles)
     }
 }
 
+// Parts, sound and markers, each part's own in its dump.
+TEST(R3dclipTool, RecordingOptionsShowInTheDumpOfEachPart)
+{
+    std::filesystem::create_directories(pathFor("recording"));
+    const std::string first = pathFor("recording/A001_C001_0514AB_001.R3D");
+    const ProgramRun run = r3dclip({"make", first, "--width", "32", "--height", "32", "--frames",
+                                    "5", "--part-frames", "2", "--audio", "3", "--audio-click", "1",
+                                    "--marker", "still:0", "--marker=range:1-3"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const json second = dump(r3dformat::partPathOf(first, 2));
+    const json& h = second["header"];
+    EXPECT_EQ(h["frame_count"], 2);
+    EXPECT_EQ(h["part"]["number"], 2);
+    EXPECT_EQ(h["part"]["first_frame"], 2);
+    EXPECT_EQ(h["audio"]["channel_mask"], 7);
+    EXPECT_EQ(h["audio"]["format"], "24-bit");
+    EXPECT_EQ(h["audio"]["first_sample"], 4000); // 2000 samples a frame at 24 fps
+    EXPECT_EQ(h["audio"]["sample_count"], 4000);
+    EXPECT_EQ(h["audio"]["block_count"], 2);
+    EXPECT_EQ(h["identity"], dump(first)["header"]["identity"]);
+    EXPECT_NE(h["identity"], std::string(32, '0'));
+    // A marker lives in the part it ends in.
+    EXPECT_EQ(second["markers"],
+              json::parse(R"([{"type": "range", "first_frame": 1, "last_frame": 3}])"));
+    EXPECT_EQ(dump(first)["markers"].size(), 1u);
+    EXPECT_TRUE(dump(r3dformat::partPathOf(first, 3))["markers"].empty());
+    const json& items = second["clip_items"];
+    EXPECT_EQ(item(items, "samplerate")["value"], 48000);
+    EXPECT_EQ(item(items, "sample_size")["value"], 24);
+    EXPECT_EQ(item(items, "channel_mask")["value"], 7);
+    EXPECT_EQ(item(items, "audio_format")["value"], 0);
+    EXPECT_EQ(item(items, "original_filename")["value"], "A001_C001_0514AB_002.R3D");
+
+    const std::string nikon = pathFor("recording/DSC_0001.R3D");
+    ASSERT_EQ(r3dclip({"make", nikon, "--width", "32", "--height", "32", "--frames", "2",
+                       "--r3d-ne", "--audio", "1", "--float-audio", "--audio-click", "1"})
+                  .exitCode,
+              0);
+    const json ne = dump(nikon);
+    EXPECT_EQ(ne["header"]["file_kind"], "R3D NE");
+    EXPECT_EQ(ne["header"]["audio"]["format"], "32-bit float");
+    EXPECT_EQ(ne["header"]["audio"]["peaks"][0], 2.0); // a clap at twice full scale
+    EXPECT_EQ(item(ne["clip_items"], "sample_size")["value"], 32);
+    EXPECT_EQ(item(ne["clip_items"], "audio_format")["value"], 1);
+    EXPECT_EQ(item(ne["clip_items"], "redcode")["value"], "R3D NE");
+}
+
 TEST(R3dclipTool, BadUsageAndFailuresExitDifferently)
 {
     const std::string out = pathFor("usage.r3d");
@@ -244,6 +291,12 @@ TEST(R3dclipTool, BadUsageAndFailuresExitDifferently)
         {"make", out, "--meta", "novalue"},
         {"make", out, "--meta", "=x"},
         {"make", out, "--omit-meta", ""},
+        {"make", out, "--marker", "stil:3"},
+        {"make", out, "--marker", "range:3"},
+        {"make", out, "--marker", "range:a-b"},
+        {"make", out, "--part-frames", "0"},
+        {"make", out, "--audio", "two"},
+        {"make", out, "--float-audio=1"},
         {"make", out, "--cdl", "1 1 1 0 0 0 1 1 1"},
         {"make", out, "--cdl", "1 1 1 0 0 0 1 1 1 1 1"},
         {"make", out, "--cdl", "1 1 1 0 0 0 1 1 1 warm"},
@@ -271,6 +324,15 @@ TEST(R3dclipTool, BadUsageAndFailuresExitDifferently)
         {"make", pathFor("hdrx.nev"), "--hdrx"},
         {"make", pathFor("legacy.nev"), "--color-version", "2"},
         {"make", pathFor("no/such/folder/x.r3d"), "--width", "16", "--height", "16"},
+        {"make", out, "--part-frames", "2"},
+        {"make", pathFor("A001_C001_0514AB_002.R3D")},
+        {"make", out, "--audio", "5"},
+        {"make", out, "--audio", "2", "--float-audio"},
+        {"make", out, "--frames", "5", "--audio", "1", "--audio-click", "5"},
+        {"make", out, "--audio-click", "1"},
+        {"make", out, "--frames", "5", "--marker", "still:5"},
+        {"make", out, "--marker", "range:3-1"},
+        {"make", pathFor("A001_C001_0514AB_001.R3D"), "--r3d-ne", "--part-frames", "2"},
         {"make", out, "--cdl", "2.5 1 1 0 0 0 1 1 1 1"},
         {"make", out, "--cdl", "1 1 1 0 0 -1.5 1 1 1 1"},
         {"make", out, "--cdl", "1 1 1 0 0 0 1 1 5 1"},

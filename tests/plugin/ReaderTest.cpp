@@ -9,6 +9,7 @@
 #include "DozudI3Z.h"
 #include "FrameBuffers.h"
 #include "ProcessReads.h"
+#include "ReaderSupport.h"
 #include "StdoutCapture.h"
 
 #include <R3DSDK.h>
@@ -139,46 +140,6 @@ class CleanUp : public ::testing::Environment
     }
 };
 const auto* const cleanUp = ::testing::AddGlobalTestEnvironment(new CleanUp);
-
-// A started descriptor with the given settings, as init leaves it.
-struct Descriptor
-{
-    explicit Descriptor(std::initializer_list<std::pair<const char*, const char*>> settings = {})
-    {
-        for (const auto& [key, value] : settings) {
-            io.setStringAttribute(key, value);
-        }
-        io.setPluginPath(ROZ_PLUGIN_MODULE);
-        ::unsetenv("DOZUDI3Z_ARGS");
-        io.init();
-    }
-    std::unique_ptr<DozudI3Z> reader() const
-    {
-        std::unique_ptr<DozudI3Z> made(static_cast<DozudI3Z*>(io.movieReader()));
-        EXPECT_NE(made, nullptr) << "the SDK did not start";
-        return made;
-    }
-    std::unique_ptr<DozudI3Z> opened(const std::string& path) const
-    {
-        auto made = reader();
-        made->open(path, MovieInfo(), ReadRequest());
-        return made;
-    }
-    DozudI3ZIO io;
-};
-
-void decode(DozudI3Z& reader, int frame, FrameBuffers& fbs)
-{
-    ReadRequest request;
-    request.frame = frame;
-    reader.imagesAtFrame(request, fbs.list);
-}
-
-std::string attribute(const FrameBuffer& fb, const std::string& name)
-{
-    const ZanFB::FBAttribute* found = fb.findAttribute(name);
-    return found ? found->valueAsString() : "<absent>";
-}
 
 // ---------------------------------------------------------------------------
 // Direct SDK decodes for comparison.

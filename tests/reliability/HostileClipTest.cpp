@@ -6,9 +6,11 @@
 #include "DozudI3Z.h"
 
 #include <ZanFB/IOException.h>
+#include <r3dformat/Clip.h>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <random>
@@ -177,7 +179,7 @@ std::vector<HostileCase> hostileCases(const Bytes& good)
     add("wrong magic", [](Bytes& b) { b[0] = 'X'; });
     add("magic of another format", [](Bytes& b) { std::memcpy(b.data(), "\x89PNG\r\n\x1a\n", 8); });
     add("version 1", setField<std::uint32_t>(kVersionAt, 1));
-    add("version 3", setField<std::uint32_t>(kVersionAt, 3));
+    add("version 4", setField<std::uint32_t>(kVersionAt, 4));
     add("colour version 9", setField<std::uint32_t>(kColorVersionAt, 9));
     add("header size 0", setField<std::uint32_t>(kHeaderBytesAt, 0));
     add("width 0", setField<std::uint32_t>(kWidthAt, 0));
@@ -314,6 +316,121 @@ TEST_F(HostileClips, EachEndsInTheReadersOwnErrorAndTheNextClipOpens)
             EXPECT_EQ(message, "");
             EXPECT_EQ(decoded, 2);
             break;
+        }
+        expectSoundClipStillReads();
+    }
+}
+
+// A clip in parts whose set of files is broken: a part missing, cut short,
+// of another clip or claiming another place, or sound that does not add up.
+// Each is refused as a load error, except a last part cut short, whose whole
+// frames play.
+std::string partOf(const std::string& first, std::uint32_t part)
+{
+    return r3dformat::partPathOf(first, part);
+}
+
+std::function<void(const std::string&)> damagePart(std::uint32_t part,
+                                                   std::function<void(Bytes&)> damage)
+{
+    return [=](const std::string& first) {
+        Bytes bytes = readBytes(partOf(first, part));
+        damage(bytes);
+        writeBytes(partOf(first, part), bytes);
+    };
+}
+
+// Where part's frame `frame` (its own numbering) begins: its first band.
+std::size_t frameStart(const std::string& path, std::size_t frame)
+{
+    std::unique_ptr<r3dformat::ClipFile> file;
+    if (r3dformat::ClipFile::openFile(path, file) != r3dformat::OpenStatus::Ok) {
+        throw std::runtime_error("cannot read " + path);
+    }
+    r3dformat::ClipFile::BandInfo band{};
+    file->bandInfo(0, frame, 0, band);
+    return std::size_t(band.offset);
+}
+
+TEST_F(HostileClips, BrokenPartsOfAClipEndInTheReadersOwnError)
+{
+    // 6 frames with sound in 3 parts of 2.
+    r3dclip::ClipSpec spec = smallSpec(6);
+    spec.partFrames = 2;
+    spec.audioChannels = 2;
+    const auto parted = [&](const std::string& folder) {
+        const std::filesystem::path dir = scratchDir() / folder;
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        return makeClip(folder + "/A001_C001_0514AB_001.R3D", spec);
+    };
+    const auto entry = [](Bytes& b, std::size_t at, std::size_t index) {
+        return std::size_t(loadField<std::uint64_t>(b, at)) + index * kEntryBytes;
+    };
+    const struct
+    {
+        const char* what;
+        std::function<void(const std::string&)> damage;
+        std::uint32_t openedAt;
+        int frames = 0; // 0: a load error
+    } cases[] = {
+        {"a part index that lies", damagePart(2, setField<std::uint32_t>(kPartNumberAt, 3)), 1},
+        {"a part whose first frame lies",
+         damagePart(3, setField<std::uint32_t>(kPartFirstFrameAt, 5)), 1},
+        {"part 1 again as part 2",
+         [](const std::string& f) {
+             std::filesystem::copy_file(f, partOf(f, 2),
+                                        std::filesystem::copy_options::overwrite_existing);
+         },
+         1},
+        {"parts of two clips mixed",
+         [&](const std::string& f) {
+             std::filesystem::copy_file(partOf(parted("other"), 2), partOf(f, 2),
+                                        std::filesystem::copy_options::overwrite_existing);
+         },
+         3},
+        {"a part missing", [](const std::string& f) { std::filesystem::remove(partOf(f, 2)); }, 1},
+        {"the first part missing", [](const std::string& f) { std::filesystem::remove(f); }, 3},
+        {"a middle part truncated", damagePart(2, truncateTo(3000)), 1},
+        {"an audio block of a wrong size",
+         damagePart(2, [&](Bytes& b) { b[entry(b, kAudioIndexOffsetAt, 1) + 8] -= 1; }), 1},
+        {"an audio block past the end",
+         damagePart(2,
+                    [&](Bytes& b) {
+                        storeField<std::uint64_t>(b, entry(b, kAudioIndexOffsetAt, 0), b.size());
+                    }),
+         1},
+        {"a sample count beyond the data",
+         damagePart(1,
+                    [](Bytes& b) {
+                        storeField<std::uint64_t>(b, kAudioSampleCountAt,
+                                                  loadField<std::uint64_t>(b, kAudioSampleCountAt) +
+                                                      1);
+                    }),
+         1},
+        {"the last part truncated in its last frame",
+         [](const std::string& f) {
+             std::filesystem::resize_file(partOf(f, 3), frameStart(partOf(f, 3), 1) + 40);
+         },
+         1, 5},
+        {"the last part truncated, opened at it",
+         [](const std::string& f) {
+             std::filesystem::resize_file(partOf(f, 3), frameStart(partOf(f, 3), 1) + 40);
+         },
+         3, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string first = parted("parts");
+        c.damage(first);
+        const std::string path = partOf(first, c.openedAt);
+        int decoded = 0;
+        const std::string message = openAndDecode(path, decoded);
+        if (c.frames == 0) {
+            EXPECT_EQ(message, "RED: error loading " + path);
+        } else {
+            EXPECT_EQ(message, "");
+            EXPECT_EQ(decoded, c.frames);
         }
         expectSoundClipStillReads();
     }

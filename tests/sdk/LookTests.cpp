@@ -158,6 +158,18 @@ TEST(Look, DefaultSettingsCarryWhatTheClipRecorded)
     EXPECT_EQ(warm.clip->MetadataItemAsInt("cdl_default_enabled"), 1u);
     EXPECT_EQ(warm.clip->MetadataItemAsString("cdl_filename"), "look-warm.cdl");
 
+    // The sidecars are the clip's files: the CDL's with its metadata, the LUT.
+    std::vector<std::pair<std::string, FileType>> files;
+    for (std::size_t i = 0; i < warm.clip->FileListCount(); ++i) {
+        std::string path;
+        const FileType type = warm.clip->FileList(i, path);
+        files.emplace_back(path.substr(path.find_last_of('/') + 1), type);
+    }
+    EXPECT_EQ(files, (std::vector<std::pair<std::string, FileType>>{
+                         {"look-warm.r3d", FileType_Clip},
+                         {"look-warm-source.cube", FileType_LUT},
+                         {"look-warm.cdl", FileType_Metadata}}));
+
     // A look recorded but off by default keeps its LUT set.
     const LookClip off = lookClip("look-off", kWarmCdl, affineCube(0.9f, 0.05f),
                                   {{"cdl_default_enabled", "0"}, {"3d_lut_default_enabled", "0"}});

@@ -68,8 +68,8 @@ TEST_F(ZanreadProgram, DailiesRefuseWhatTheyCannotDoAndWriteNothing)
         {{"sheet", clip(), out + "/s.png", "--burn-in"},
          "zanread: --burn-in does not apply to sheet"},
         {{"export", clip(), out + "/shot.#.exr", "--codec", "prores"},
-         "zanread: --codec, --profile, --crf and --burn-in apply to movies (.mov or .mp4), not "
-         "to " +
+         "zanread: --codec, --profile, --crf, --burn-in and --no-audio apply to movies (.mov or "
+         ".mp4), not to " +
              out + "/shot.#.exr"},
         {{"frame", clip(), "1", "--image", out + "/f.exr", "--ocio-config", config},
          "zanread: --ocio-config and --colorspace apply to display-referred and scene-referred "

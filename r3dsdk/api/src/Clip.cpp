@@ -1,6 +1,7 @@
 // R3DSDK::Clip: every operation is forwarded to the decoder module that was
 // loaded when the clip was opened; the clip holds that module until it is
 // closed.
+#include "ClipImpl.h"
 #include "ItemList.h"
 #include "SdkState.h"
 #include "TestRecord.h"
@@ -14,31 +15,29 @@ namespace R3DSDK {
 using r3dsdk_detail::DecoderModule;
 using r3dsdk_detail::ItemRecord;
 
-class Clip::Impl
+Clip::Impl::Impl(std::shared_ptr<const DecoderModule> decoder, R3DDecoderClip* handle)
+    : m_decoder(std::move(decoder)), m_handle(handle)
 {
-  public:
-    Impl(std::shared_ptr<const DecoderModule> decoder, R3DDecoderClip* handle)
-        : m_decoder(std::move(decoder)), m_handle(handle)
-    {
-        api().clipInfo(m_handle, &m_info);
+    api().clipInfo(m_handle, &m_info);
+    api().clipAudio(m_handle, &m_audio);
+}
+
+void Clip::Impl::copyFilesAndMarkers()
+{
+    R3DDecoderFile file{};
+    for (std::size_t i = 0; i < api().fileCount(m_handle); ++i) {
+        if (api().file(m_handle, i, &file) == 0 && file.path) {
+            m_files.emplace_back(file.path, static_cast<FileType>(file.type));
+        }
     }
-    ~Impl() { api().closeClip(m_handle); }
-    Impl(const Impl&) = delete;
-    Impl& operator=(const Impl&) = delete;
-
-    const R3DDecoderInterface& api() const { return m_decoder->api(); }
-    const R3DDecoderClip* handle() const { return m_handle; }
-    R3DDecoderClip* handle() { return m_handle; }
-    const R3DDecoderClipInfo& info() const { return m_info; }
-    r3dsdk_detail::ItemList& items() { return m_items; }
-    const r3dsdk_detail::ItemList& items() const { return m_items; }
-
-  private:
-    std::shared_ptr<const DecoderModule> m_decoder;
-    R3DDecoderClip* m_handle;
-    R3DDecoderClipInfo m_info{};
-    r3dsdk_detail::ItemList m_items;
-};
+    R3DDecoderMarker marker{};
+    for (std::size_t i = 0; i < api().markerCount(m_handle); ++i) {
+        if (api().marker(m_handle, i, &marker) == 0) {
+            m_markers.push_back({static_cast<MarkerType>(marker.type),
+                                 std::size_t(marker.firstFrame), std::size_t(marker.lastFrame)});
+        }
+    }
+}
 
 namespace {
 
@@ -183,8 +182,9 @@ LoadStatus loadClip(const char* pathToFile, std::unique_ptr<Clip::Impl>& out)
         return status == LSClipLoaded ? LSUnknownError : status;
     }
     auto impl = std::make_unique<Clip::Impl>(std::move(decoder), handle);
-    // The items are copied out of the module; only running out of memory
-    // stops that.
+    // The items, files and markers are copied out of the module; only
+    // running out of memory stops that.
+    impl->copyFilesAndMarkers();
     if (impl->api().clipItems(impl->handle(), &impl->items(), &r3dsdk_detail::ItemList::append) !=
         0)
         return LSOutOfMemory;

@@ -1,4 +1,5 @@
 #include "DecoderClip.h"
+#include "AudioDecoder.h"
 #include "FrameDecoder.h"
 #include "JobValidation.h"
 
@@ -32,6 +33,10 @@ constexpr OpenStatusMapping kOpenStatuses[] = {
     {r3dformat::OpenStatus::NotAClip, R3DSDK::LSNotAnR3DFile},
     {r3dformat::OpenStatus::Corrupt, R3DSDK::LSNotAnR3DFile},
     {r3dformat::OpenStatus::Unsupported, R3DSDK::LSNotAnR3DFile},
+    // A part of the clip that is not there cannot be opened; one that is
+    // not of the clip, or not in its place, is no part of it.
+    {r3dformat::OpenStatus::MissingPart, R3DSDK::LSFailedToOpenFile},
+    {r3dformat::OpenStatus::ForeignPart, R3DSDK::LSNotAnR3DFile},
 };
 
 R3DSDK::LoadStatus toLoadStatus(r3dformat::OpenStatus status)
@@ -118,8 +123,8 @@ int DecoderClip::open(const char* path, std::unique_ptr<DecoderClip>& out)
         return toLoadStatus(status);
     if (!file)
         return R3DSDK::LSUnknownError;
-    // Nikon's N-RAW files are read from 9.0 on.
-    if (ROZ_STANDIN_SDK_API_84 && file->header().kind == r3dformat::FileKind::NikonNRaw)
+    // Nikon's N-RAW files are read from 9.0 on, its R3D NE files from 9.1.
+    if (ROZ_STANDIN_SDK_API_84 && file->header().kind != r3dformat::FileKind::RedR3d)
         return R3DSDK::LSNotAnR3DFile;
     if (file->header().frameCount == 0)
         return R3DSDK::LSClipIsEmpty;
@@ -232,6 +237,57 @@ int DecoderClip::checkFrame(std::size_t frame) const
             return toDecodeStatus(status);
     std::vector<r3dformat::Item> items;
     return toDecodeStatus(m_file->frameItems(frame, items));
+}
+
+R3DDecoderAudioInfo DecoderClip::audio() const
+{
+    return audioInfoOf(*m_file);
+}
+
+int DecoderClip::decodeAudioBlock(std::size_t block, bool asFloat, void* buffer,
+                                  std::size_t* bufferSize) const
+{
+    return r3dsdk_detail::decodeAudioBlock(*m_file, block, asFloat, buffer, bufferSize);
+}
+
+int DecoderClip::decodeAudio(std::uint64_t firstSample, std::size_t* samples, bool asFloat,
+                             void* buffer, std::size_t bufferSize) const
+{
+    return r3dsdk_detail::decodeAudio(*m_file, firstSample, samples, asFloat, buffer, bufferSize);
+}
+
+std::size_t DecoderClip::markerCount() const
+{
+    return m_file->markers().size();
+}
+
+int DecoderClip::marker(std::size_t index, R3DDecoderMarker& out) const
+{
+    if (index >= m_file->markers().size()) {
+        return 1;
+    }
+    const r3dformat::Marker& m = m_file->markers()[index];
+    out.type = m.type == r3dformat::MarkerType::StillFrame ? R3DSDK::MarkerStillFrame
+                                                           : R3DSDK::MarkerSubClip;
+    out.firstFrame = m.firstFrame;
+    out.lastFrame = m.lastFrame;
+    return 0;
+}
+
+std::size_t DecoderClip::fileCount() const
+{
+    return m_file->members().size();
+}
+
+int DecoderClip::file(std::size_t index, R3DDecoderFile& out) const
+{
+    if (index >= m_file->members().size()) {
+        return 1;
+    }
+    const r3dformat::ClipMember& member = m_file->members()[index];
+    out.path = member.path.c_str();
+    out.type = static_cast<int32_t>(member.role); // numbered as RED's FileType
+    return 0;
 }
 
 } // namespace r3dsdk_detail

@@ -35,6 +35,16 @@ class DecoderClip
     // Null when the file cannot be read as a creative LUT.
     const r3dimaging::CubeLut* loadLut(const std::string& fileNameOrPath);
 
+    R3DDecoderAudioInfo audio() const;
+    int decodeAudioBlock(std::size_t block, bool asFloat, void* buffer,
+                         std::size_t* bufferSize) const;
+    int decodeAudio(std::uint64_t firstSample, std::size_t* samples, bool asFloat, void* buffer,
+                    std::size_t bufferSize) const;
+    std::size_t markerCount() const;
+    int marker(std::size_t index, R3DDecoderMarker& out) const;
+    std::size_t fileCount() const;
+    int file(std::size_t index, R3DDecoderFile& out) const;
+
   private:
     int loadFrame(std::size_t frame) const;
     int handOverFrameItems(std::size_t frame, void* context, R3DDecoderItemSink sink) const;

@@ -7,6 +7,7 @@
 #include <R3DSDK.h>
 
 #include <new>
+#include <optional>
 
 namespace r3dsdk_detail {
 namespace {
@@ -106,6 +107,80 @@ int checkFrame(const R3DDecoderClip* handle, std::size_t frame)
     }
 }
 
+void clipAudio(const R3DDecoderClip* handle, R3DDecoderAudioInfo* info)
+{
+    if (!handle || !info)
+        return;
+    try {
+        *info = clipOf(handle)->audio();
+    } catch (...) {
+        *info = R3DDecoderAudioInfo{};
+    }
+}
+
+// Exceptions out of a sound call, as statuses.
+template <class Call> int audioCall(const R3DDecoderClip* handle, Call call)
+{
+    if (!handle)
+        return R3DSDK::DSNoClipOpen;
+    try {
+        return call(*clipOf(handle));
+    } catch (const std::bad_alloc&) {
+        return R3DSDK::DSOutOfMemory;
+    } catch (...) {
+        return R3DSDK::DSUnknownError;
+    }
+}
+
+int decodeAudioBlock(const R3DDecoderClip* handle, std::size_t block, int asFloat, void* buffer,
+                     std::size_t* bufferSize)
+{
+    return audioCall(handle, [&](const DecoderClip& clip) {
+        return clip.decodeAudioBlock(block, asFloat != 0, buffer, bufferSize);
+    });
+}
+
+int decodeAudio(const R3DDecoderClip* handle, std::uint64_t firstSample, std::size_t* samples,
+                int asFloat, void* buffer, std::size_t bufferSize)
+{
+    return audioCall(handle, [&](const DecoderClip& clip) {
+        return clip.decodeAudio(firstSample, samples, asFloat != 0, buffer, bufferSize);
+    });
+}
+
+std::size_t markerCount(const R3DDecoderClip* handle)
+{
+    return handle ? clipOf(handle)->markerCount() : 0;
+}
+
+int marker(const R3DDecoderClip* handle, std::size_t index, R3DDecoderMarker* out)
+{
+    return handle && out ? clipOf(handle)->marker(index, *out) : 1;
+}
+
+std::size_t fileCount(const R3DDecoderClip* handle)
+{
+    return handle ? clipOf(handle)->fileCount() : 0;
+}
+
+int file(const R3DDecoderClip* handle, std::size_t index, R3DDecoderFile* out)
+{
+    return handle && out ? clipOf(handle)->file(index, *out) : 1;
+}
+
+// RED's file identification numbers are the container's file kinds.
+int identifyFile(const char* path)
+{
+    if (!path)
+        return 0;
+    try {
+        const std::optional<r3dformat::FileKind> kind = r3dformat::identifyFile(path);
+        return kind ? static_cast<int>(*kind) : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
 int loadLut(R3DDecoderClip* handle, const char* path, const R3DDecoderLut** lut)
 {
     if (!lut)
@@ -131,6 +206,14 @@ const R3DDecoderInterface kInterface = {
     frameItems,
     decodeFrame,
     checkFrame,
+    clipAudio,
+    decodeAudioBlock,
+    decodeAudio,
+    markerCount,
+    marker,
+    fileCount,
+    file,
+    identifyFile,
     loadLut,
 };
 

@@ -1,73 +1,83 @@
 #include "r3dformat/BandCodec.h"
 #include "r3dformat/Clip.h"
-#include "r3dformat/Geometry.h"
 
 #include "ByteOrder.h"
+#include "ClipParts.h"
 #include "FileLayout.h"
-#include "HeaderCodec.h"
-#include "ItemCodec.h"
+#include "PartFile.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace r3dformat {
 
+using detail::DecodeScratch;
+using detail::PartFile;
 using namespace layout;
 
 namespace {
 
-// True when [offset, offset + size) lies inside a file of `fileSize` bytes.
-bool inside(std::uint64_t offset, std::uint64_t size, std::uint64_t fileSize)
-{
-    return offset <= fileSize && size <= fileSize - offset;
-}
-
-bool finiteIn(float v, float lo, float hi)
-{
-    return std::isfinite(v) && v >= lo && v <= hi;
-}
-
-struct BandEntry
-{
-    std::uint64_t offset;
-    std::uint32_t size, crc;
-    // A frame the camera dropped has an entry of offset 0 and size 0 for
-    // every band of every track.
-    bool dropped() const { return offset == 0 && size == 0; }
+// The items that name a sidecar of their own (a creative LUT's file is
+// named by the LUT, not by the clip).
+const std::pair<const char*, FileRole> kSidecarItems[] = {
+    {"3d_lut", FileRole::Lut},
+    {"cdl_filename", FileRole::Metadata},
+    {"wav_filename", FileRole::Audio},
 };
 
-struct FrameItemEntry
+// Whether two parts record the same clip: everything a decode or a listen
+// depends on is the same.
+bool sameRecording(const Header& a, const Header& b)
 {
-    std::uint64_t offset;
-    std::uint32_t size, count;
-};
+    const Look& l = a.look;
+    const Look& m = b.look;
+    return a.width == b.width && a.height == b.height && a.fps == b.fps &&
+           a.trackCount == b.trackCount && a.hdrStops == b.hdrStops &&
+           a.blackLevel == b.blackLevel && a.whiteLevel == b.whiteLevel &&
+           a.whiteLinear == b.whiteLinear && l.iso == m.iso && l.kelvin == m.kelvin &&
+           l.tint == m.tint && l.exposure == m.exposure && l.colorSpace == m.colorSpace &&
+           l.gammaCurve == m.gammaCurve && a.colorVersion == b.colorVersion &&
+           a.minColorVersion == b.minColorVersion && a.kind == b.kind &&
+           a.planeWidth == b.planeWidth && a.planeHeight == b.planeHeight &&
+           a.bandRows == b.bandRows && a.bandCount == b.bandCount && a.levels == b.levels &&
+           a.audio.channelMask == b.audio.channelMask && a.audio.format == b.audio.format &&
+           a.audio.sampleRate == b.audio.sampleRate;
+}
+
+bool recordsIdentity(const ClipIdentity& identity)
+{
+    return std::any_of(identity.begin(), identity.end(), [](std::uint8_t b) { return b != 0; });
+}
 
 } // namespace
 
+std::uint32_t AudioLayout::channelCount() const
+{
+    std::uint32_t count = 0;
+    for (std::uint32_t mask = channelMask; mask != 0; mask &= mask - 1) {
+        ++count;
+    }
+    return count;
+}
+
 struct ClipFile::Impl
 {
-    int fd = -1;
-    std::uint64_t fileSize = 0;
+    std::vector<std::unique_ptr<PartFile>> parts;
+    // The clip's index of each part's first frame, block and sample.
+    std::vector<std::uint64_t> firstFrames, firstBlocks, firstSamples;
     Header header;
-    Sections sections;
-    std::vector<Item> clipItems;
+    std::vector<ClipMember> members;
+    std::vector<Marker> markers;
 
     // Per-call allocation is what decodeBand must avoid: each decode borrows
     // a buffer that has grown to the largest band read so far, and the
     // decoder's working memory. They belong to the clip, not to threads:
     // thread-local objects with destructors would outlive the clip and the
     // SDK on TBB's workers, which never end.
-    struct Scratch
-    {
-        std::vector<std::uint8_t> coded;
-        std::unique_ptr<DecodeWorkspace> workspace;
-    };
     class ScratchLease
     {
       public:
@@ -91,176 +101,133 @@ struct ClipFile::Impl
         }
         ScratchLease(const ScratchLease&) = delete;
         ScratchLease& operator=(const ScratchLease&) = delete;
-        std::vector<std::uint8_t>& buffer() { return m_scratch.coded; }
-        DecodeWorkspace& workspace() { return *m_scratch.workspace; }
+        DecodeScratch& scratch() { return m_scratch; }
 
       private:
         const Impl& m_impl;
-        Scratch m_scratch;
+        DecodeScratch m_scratch;
     };
     // Enough for the decodes of one clip that run at once in practice; more
     // are freed when they are given back.
     static constexpr std::size_t kKeptScratch = 16;
     mutable std::mutex scratchMutex;
-    mutable std::vector<Scratch> freeScratch;
+    mutable std::vector<DecodeScratch> freeScratch;
 
     // Room for every buffer kept is reserved here, so giving one back
     // never allocates.
     Impl() { freeScratch.reserve(kKeptScratch); }
-    ~Impl()
+
+    // The part holding the clip's `index` in a list of first indices.
+    static std::size_t partAt(const std::vector<std::uint64_t>& firsts, std::uint64_t index)
     {
-        if (fd >= 0) {
-            ::close(fd);
-        }
+        return std::size_t(std::upper_bound(firsts.begin(), firsts.end(), index) - firsts.begin()) -
+               1;
     }
 
-    // Reads exactly `size` bytes at `offset`; false on a short read.
-    bool readAt(void* buffer, std::size_t size, std::uint64_t offset) const
+    // The part of frame `frame` (in range) and the frame's index in it.
+    const PartFile& partOfFrame(std::size_t frame, std::size_t& local) const
     {
-        auto* p = static_cast<unsigned char*>(buffer);
-        while (size > 0) {
-            const ssize_t n = ::pread(fd, p, size, off_t(offset));
-            if (n < 0 && errno == EINTR) {
-                continue;
+        const std::size_t p = parts.size() == 1 ? 0 : partAt(firstFrames, frame);
+        local = frame - std::size_t(firstFrames[p]);
+        return *parts[p];
+    }
+
+    const PartFile& partOfBlock(std::size_t block, std::size_t& local) const
+    {
+        const std::size_t p = parts.size() == 1 ? 0 : partAt(firstBlocks, block);
+        local = block - std::size_t(firstBlocks[p]);
+        return *parts[p];
+    }
+
+    // The joined clip from its parts, the first one's header with every
+    // part's frames, blocks and samples.
+    OpenStatus join()
+    {
+        header = parts.front()->header();
+        header.part = PartPlace();
+        std::uint64_t frames = 0, blocks = 0, samples = 0;
+        for (const auto& part : parts) {
+            firstFrames.push_back(frames);
+            firstBlocks.push_back(blocks);
+            firstSamples.push_back(samples);
+            frames += part->frames();
+            blocks += part->audioBlocks();
+            samples += part->samples();
+            for (std::size_t c = 0; c < header.audio.peaks.size(); ++c) {
+                header.audio.peaks[c] =
+                    std::max(header.audio.peaks[c], part->header().audio.peaks[c]);
             }
-            if (n <= 0) {
-                return false;
+            for (const Marker& m : part->markers()) {
+                markers.push_back(m);
             }
-            p += n;
-            size -= std::size_t(n);
-            offset += std::uint64_t(n);
         }
-        return true;
-    }
-
-    // The band index and the frame item table share one entry layout: u64
-    // offset, u32 size, then a u32 of the table's own (CRC or item count).
-    bool readEntry(std::uint64_t at, std::uint64_t& offset, std::uint32_t& size,
-                   std::uint32_t& last) const
-    {
-        static_assert(kBandEntryBytes == 16 && kFrameItemEntryBytes == 16);
-        unsigned char raw[16];
-        if (!readAt(raw, sizeof raw, at)) {
-            return false;
-        }
-        offset = bytes::load<std::uint64_t>(raw);
-        size = bytes::load<std::uint32_t>(raw + 8);
-        last = bytes::load<std::uint32_t>(raw + 12);
-        return true;
-    }
-
-    FrameStatus bandEntry(std::size_t track, std::size_t frame, std::size_t band,
-                          BandEntry& e) const
-    {
-        const std::uint64_t index =
-            (std::uint64_t(track) * header.frameCount + frame) * header.bandCount + band;
-        if (!readEntry(sections.bandIndexOffset + index * kBandEntryBytes, e.offset, e.size,
-                       e.crc)) {
-            return FrameStatus::Unreadable;
-        }
-        // The open checked that a dropped entry's whole frame is dropped.
-        if (e.dropped()) {
-            return FrameStatus::Dropped;
-        }
-        const bool fits =
-            e.size > 0 && e.offset >= kHeaderBytes && inside(e.offset, e.size, fileSize);
-        return fits ? FrameStatus::Ok : FrameStatus::Damaged;
-    }
-
-    FrameStatus frameItemEntry(std::size_t frame, FrameItemEntry& e) const
-    {
-        if (!readEntry(sections.frameItemsOffset + frame * kFrameItemEntryBytes, e.offset, e.size,
-                       e.count)) {
-            return FrameStatus::Unreadable;
-        }
-        const bool fits =
-            e.count <= kMaxFrameItems && e.size <= kMaxFrameItemsBytes &&
-            e.offset >= sections.frameItemsOffset &&
-            inside(e.offset - sections.frameItemsOffset, e.size, sections.frameItemsSize);
-        return fits ? FrameStatus::Ok : FrameStatus::Damaged;
-    }
-
-    OpenStatus checkHeader()
-    {
-        const Header& h = header;
-        if (h.trackCount == 0 || h.width == 0 || h.height == 0) {
-            return OpenStatus::Corrupt;
-        }
-        if (h.trackCount > kMaxTracks || h.width > kMaxSide || h.height > kMaxSide) {
+        if (frames > kMaxFrames || blocks > kMaxAudioBlocks) {
             return OpenStatus::Unsupported;
         }
-        if (h.frameCount > kMaxFrames || !finiteIn(h.fps, 0.001f, 1000.0f) ||
-            !finiteIn(h.hdrStops, 0.0f, 16.0f) || h.blackLevel >= h.whiteLevel ||
-            !finiteIn(h.whiteLinear, 1e-6f, 1e9f) || !finiteIn(h.look.kelvin, 0.0f, 1e6f) ||
-            !std::isfinite(h.look.tint) || !std::isfinite(h.look.exposure) ||
-            geometryProblem(h) != nullptr || colorVersionProblem(h) != nullptr) {
-            return OpenStatus::Corrupt;
-        }
-        if (h.kind != FileKind::RedR3d && h.kind != FileKind::NikonNRaw) {
-            return OpenStatus::Unsupported;
-        }
+        header.frameCount = std::uint32_t(frames);
+        header.audio.blockCount = std::uint32_t(blocks);
+        header.audio.firstSample = 0;
+        header.audio.sampleCount = samples;
+        // Markers whose frames a part cut short lost are gone with them.
+        markers.erase(std::remove_if(markers.begin(), markers.end(),
+                                     [&](const Marker& m) { return m.lastFrame >= frames; }),
+                      markers.end());
+        std::stable_sort(markers.begin(), markers.end(), [](const Marker& a, const Marker& b) {
+            return a.firstFrame < b.firstFrame;
+        });
         return OpenStatus::Ok;
     }
 
-    OpenStatus readClipItems()
+    // Opens parts 1 to the last of the clip `named` is a part of, checking
+    // each against its place.
+    OpenStatus openParts(const detail::PartName& name, std::unique_ptr<PartFile> named,
+                         const std::vector<std::uint32_t>& numbers)
     {
-        const Sections& s = sections;
-        if (s.clipItemCount > kMaxClipItems || s.clipItemsSize > kMaxClipItemsBytes ||
-            !inside(s.clipItemsOffset, s.clipItemsSize, fileSize) ||
-            s.clipItemsSize < std::uint64_t(s.clipItemCount) * kItemFixedBytes) {
-            return OpenStatus::Corrupt;
+        const std::uint32_t last = numbers.empty() ? name.number : numbers.back();
+        // Every number up to the last is there: the folder's numbers are
+        // sorted and unique.
+        if (numbers.size() != last || last < name.number) {
+            return OpenStatus::MissingPart;
         }
-        std::vector<unsigned char> raw(s.clipItemsSize);
-        if (!readAt(raw.data(), raw.size(), s.clipItemsOffset) ||
-            !parseItems(raw.data(), raw.size(), s.clipItemCount, clipItems)) {
-            return OpenStatus::Corrupt;
-        }
-        return OpenStatus::Ok;
-    }
-
-    // Every entry of both tables is checked once here, so that a clip that
-    // opens has all of its frames where the index says, or a frame dropped
-    // on every band of every track. Entries are read one at a time: nothing
-    // is sized from the counts.
-    OpenStatus checkTables()
-    {
-        const Sections& s = sections;
-        const std::uint64_t frames = header.frameCount;
-        if (!inside(s.frameItemsOffset, s.frameItemsSize, fileSize) ||
-            s.frameItemsSize < frames * kFrameItemEntryBytes) {
-            return OpenStatus::Corrupt;
-        }
-        const std::uint64_t bands = std::uint64_t(header.trackCount) * frames * header.bandCount;
-        if (!inside(s.bandIndexOffset, s.bandIndexSize, fileSize) ||
-            s.bandIndexSize != bands * kBandEntryBytes) {
-            return OpenStatus::Corrupt;
-        }
-        for (std::uint64_t f = 0; f < frames; ++f) {
-            FrameItemEntry e;
-            if (frameItemEntry(f, e) != FrameStatus::Ok) {
+        const Header& own = named->header();
+        std::uint64_t frames = 0, samples = 0;
+        for (std::uint32_t number = 1; number <= last; ++number) {
+            std::unique_ptr<PartFile> part;
+            if (number == name.number) {
+                part = std::move(named);
+            } else if (const OpenStatus status =
+                           PartFile::open(name.pathOf(number), number == last, part);
+                       status != OpenStatus::Ok) {
+                return status == OpenStatus::FileNotFound ? OpenStatus::MissingPart : status;
+            }
+            const Header& h = part->header();
+            if (part->cutShort() && (number != last || number == 1)) {
                 return OpenStatus::Corrupt;
             }
+            if (part->version() != kVersion || h.identity != own.identity ||
+                h.part.number != number || h.part.firstFrame != frames ||
+                h.audio.firstSample != samples || !sameRecording(h, own)) {
+                return OpenStatus::ForeignPart;
+            }
+            frames += h.frameCount;
+            samples += h.audio.sampleCount;
+            parts.push_back(std::move(part));
         }
-        for (std::uint64_t frame = 0; frame < frames; ++frame) {
-            std::uint64_t dropped = 0, stored = 0;
-            for (std::uint64_t track = 0; track < header.trackCount; ++track) {
-                for (std::uint64_t band = 0; band < header.bandCount; ++band) {
-                    BandEntry e;
-                    const FrameStatus status = bandEntry(track, frame, band, e);
-                    if (status == FrameStatus::Dropped) {
-                        ++dropped;
-                    } else if (status == FrameStatus::Ok) {
-                        ++stored;
-                    } else {
-                        return OpenStatus::Corrupt;
-                    }
+        return OpenStatus::Ok;
+    }
+
+    // The sidecars the first part's items name.
+    void addNamedSidecars(const std::string& folder, detail::FolderListing& listing) const
+    {
+        std::vector<std::pair<std::string, FileRole>> names;
+        for (const auto& [key, role] : kSidecarItems) {
+            for (const Item& item : parts.front()->clipItems()) {
+                if (item.key == key && item.type == ItemType::String) {
+                    names.emplace_back(item.stringValue, role);
                 }
             }
-            if (dropped > 0 && stored > 0) {
-                return OpenStatus::Corrupt;
-            }
         }
-        return OpenStatus::Ok;
+        detail::addNamedSidecars(folder, names, listing);
     }
 };
 
@@ -268,55 +235,76 @@ ClipFile::ClipFile(std::unique_ptr<Impl> impl) : impl_(std::move(impl))
 {}
 ClipFile::~ClipFile() = default;
 
+OpenStatus ClipFile::openFile(const std::string& path, std::unique_ptr<ClipFile>& out)
+{
+    out.reset();
+    auto impl = std::make_unique<Impl>();
+    std::unique_ptr<PartFile> part;
+    if (const OpenStatus status = PartFile::open(path, false, part); status != OpenStatus::Ok) {
+        return status;
+    }
+    // Its own header and markers, as stored; its frames and sound from 0.
+    impl->header = part->header();
+    impl->markers = part->markers();
+    impl->firstFrames = impl->firstBlocks = impl->firstSamples = {0};
+    impl->parts.push_back(std::move(part));
+    impl->members.push_back({path, FileRole::Part});
+    out.reset(new ClipFile(std::move(impl)));
+    return OpenStatus::Ok;
+}
+
 OpenStatus ClipFile::open(const std::string& path, std::unique_ptr<ClipFile>& out)
 {
     out.reset();
     auto impl = std::make_unique<Impl>();
-    // Non-blocking, so that a FIFO or device named as a clip cannot stall
-    // the open; it is refused below as not a regular file.
-    impl->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (impl->fd < 0) {
-        return errno == ENOENT || errno == ENOTDIR ? OpenStatus::FileNotFound
-                                                   : OpenStatus::CannotOpen;
+    std::unique_ptr<PartFile> named;
+    if (const OpenStatus status = PartFile::open(path, true, named); status != OpenStatus::Ok) {
+        return status;
     }
-    struct stat st;
-    if (::fstat(impl->fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        return OpenStatus::CannotOpen;
+    // Nikon's R3D NE files are a clip each, and a file that records no
+    // clip identity is a clip of its own.
+    const Header& own = named->header();
+    std::optional<detail::PartName> name;
+    if (own.kind != FileKind::NikonR3dNe && recordsIdentity(own.identity)) {
+        name = detail::partNameOf(path);
     }
-    impl->fileSize = std::uint64_t(st.st_size);
-
-    unsigned char raw[kHeaderBytes] = {};
-    const std::size_t have = std::size_t(std::min<std::uint64_t>(impl->fileSize, kHeaderBytes));
-    if (!impl->readAt(raw, have, 0)) {
-        return OpenStatus::CannotOpen;
+    // One read of the folder finds the parts and the sidecars named after
+    // the clip; it comes first, saying which parts there are. A folder that
+    // may not be listed has its parts asked for by name, and no sidecars.
+    const std::string folder = path.substr(0, path.size() - detail::fileNameOf(path).size());
+    detail::FolderListing listing;
+    if (!detail::listFolder(folder, name ? &*name : nullptr,
+                            name ? name->stem : detail::clipNameOf(path), listing) &&
+        name) {
+        listing.partNumbers = detail::probePartNumbers(*name);
     }
-    if (have < sizeof kMagic || std::memcmp(raw, kMagic, sizeof kMagic) != 0) {
-        return OpenStatus::NotAClip;
-    }
-    if (have < kVersionAt + 4) {
-        return OpenStatus::Corrupt;
-    }
-    // Version 1 coded its bands another way, which nothing reads any more:
-    // such a file is no clip of ours now.
-    const std::uint32_t version = bytes::load<std::uint32_t>(raw + kVersionAt);
-    if (version == kRetiredVersion) {
-        return OpenStatus::NotAClip;
-    }
-    if (version != kVersion) {
-        return OpenStatus::Unsupported;
-    }
-    if (have < kHeaderBytes ||
-        bytes::load<std::uint32_t>(raw + kHeaderBytesAt) != std::uint32_t(kHeaderBytes)) {
-        return OpenStatus::Corrupt;
-    }
-    decodeHeader(raw, impl->header, impl->sections);
-    // In order: each check relies on the ones before it.
-    using Check = OpenStatus (Impl::*)();
-    for (Check check : {&Impl::checkHeader, &Impl::readClipItems, &Impl::checkTables}) {
-        if (const OpenStatus status = (impl.get()->*check)(); status != OpenStatus::Ok) {
+    if (!name) {
+        if (own.part.number != 1) {
+            return OpenStatus::MissingPart; // a later part whose first cannot be found
+        }
+        if (named->cutShort()) {
+            return OpenStatus::Corrupt;
+        }
+        impl->parts.push_back(std::move(named));
+    } else {
+        if (own.part.number != name->number) {
+            return OpenStatus::ForeignPart;
+        }
+        if (const OpenStatus status = impl->openParts(*name, std::move(named), listing.partNumbers);
+            status != OpenStatus::Ok) {
             return status;
         }
     }
+    impl->addNamedSidecars(folder, listing);
+    if (const OpenStatus status = impl->join(); status != OpenStatus::Ok) {
+        return status;
+    }
+    for (std::size_t p = 0; p < impl->parts.size(); ++p) {
+        const bool given = name ? p + 1 == name->number : true;
+        impl->members.push_back(
+            {given ? path : name->pathOf(std::uint32_t(p + 1)), FileRole::Part});
+    }
+    impl->members.insert(impl->members.end(), listing.sidecars.begin(), listing.sidecars.end());
     out.reset(new ClipFile(std::move(impl)));
     return OpenStatus::Ok;
 }
@@ -328,17 +316,32 @@ const Header& ClipFile::header() const
 
 const std::vector<Item>& ClipFile::clipItems() const
 {
-    return impl_->clipItems;
+    return impl_->parts.front()->clipItems();
 }
 
 const Item* ClipFile::findClipItem(const std::string& key) const
 {
-    for (const Item& item : impl_->clipItems) {
+    for (const Item& item : clipItems()) {
         if (item.key == key) {
             return &item;
         }
     }
     return nullptr;
+}
+
+const std::vector<ClipMember>& ClipFile::members() const
+{
+    return impl_->members;
+}
+
+std::size_t ClipFile::partCount() const
+{
+    return impl_->parts.size();
+}
+
+const std::vector<Marker>& ClipFile::markers() const
+{
+    return impl_->markers;
 }
 
 FrameStatus ClipFile::frameItems(std::size_t frame, std::vector<Item>& out) const
@@ -347,19 +350,8 @@ FrameStatus ClipFile::frameItems(std::size_t frame, std::vector<Item>& out) cons
     if (frame >= impl_->header.frameCount) {
         return FrameStatus::OutOfRange;
     }
-    FrameItemEntry e;
-    if (const FrameStatus status = impl_->frameItemEntry(frame, e); status != FrameStatus::Ok) {
-        return status;
-    }
-    std::vector<unsigned char> raw(e.size);
-    if (!impl_->readAt(raw.data(), raw.size(), e.offset)) {
-        return FrameStatus::Unreadable;
-    }
-    if (!parseItems(raw.data(), raw.size(), e.count, out)) {
-        out.clear();
-        return FrameStatus::Damaged;
-    }
-    return FrameStatus::Ok;
+    std::size_t local;
+    return impl_->partOfFrame(frame, local).frameItems(local, out);
 }
 
 FrameStatus ClipFile::bandInfo(std::size_t track, std::size_t frame, std::size_t band,
@@ -369,8 +361,10 @@ FrameStatus ClipFile::bandInfo(std::size_t track, std::size_t frame, std::size_t
     if (track >= h.trackCount || frame >= h.frameCount || band >= h.bandCount) {
         return FrameStatus::OutOfRange;
     }
-    BandEntry e;
-    if (const FrameStatus status = impl_->bandEntry(track, frame, band, e);
+    std::size_t local;
+    detail::BandEntry e;
+    if (const FrameStatus status =
+            impl_->partOfFrame(frame, local).bandEntry(track, local, band, e);
         status != FrameStatus::Ok) {
         return status;
     }
@@ -385,23 +379,8 @@ FrameStatus ClipFile::readBand(std::size_t track, std::size_t frame, std::size_t
     if (track >= h.trackCount || frame >= h.frameCount || band >= h.bandCount) {
         return FrameStatus::OutOfRange;
     }
-    BandEntry e;
-    if (const FrameStatus status = impl_->bandEntry(track, frame, band, e);
-        status != FrameStatus::Ok) {
-        return status;
-    }
-    if (out.size() < e.size) {
-        out.resize(e.size);
-    }
-    if (!impl_->readAt(out.data(), e.size, e.offset)) {
-        return FrameStatus::Unreadable;
-    }
-    if (bandChecksum(out.data(), e.size, h.levels) != e.crc ||
-        !bandIntact(out.data(), e.size, h.levels)) {
-        return FrameStatus::Damaged;
-    }
-    out.resize(e.size);
-    return FrameStatus::Ok;
+    std::size_t local;
+    return impl_->partOfFrame(frame, local).readBand(track, local, band, out);
 }
 
 FrameStatus ClipFile::decodeBand(std::size_t track, std::size_t frame, std::size_t band, int reduce,
@@ -419,85 +398,94 @@ FrameStatus ClipFile::decodeBand(std::size_t track, std::size_t frame, std::size
         out.stride < out.width) {
         return FrameStatus::OutOfRange;
     }
-    BandEntry e;
-    if (const FrameStatus status = impl_->bandEntry(track, frame, band, e);
-        status != FrameStatus::Ok) {
-        return status;
-    }
-    // The head first (all of the band for a full decode), its CRC the
-    // index's; then only the levels the reduction needs.
+    std::size_t local;
+    const PartFile& part = impl_->partOfFrame(frame, local);
     Impl::ScratchLease lease(*impl_);
-    std::vector<std::uint8_t>& scratch = lease.buffer();
-    if (scratch.size() < e.size) {
-        scratch.resize(e.size);
-    }
-    const std::size_t head = std::min<std::size_t>(e.size, bandHeadBytes(h.levels));
-    const std::size_t first = reduce == 0 ? e.size : head;
-    if (!impl_->readAt(scratch.data(), first, e.offset)) {
-        return FrameStatus::Unreadable;
-    }
-    BandLevels levels;
-    if (bandChecksum(scratch.data(), first, h.levels) != e.crc ||
-        !readBandLevels(scratch.data(), first, h.levels, levels) ||
-        levels.end[levels.count - 1] != e.size) {
-        return FrameStatus::Damaged;
-    }
-    const std::size_t needed = bandPrefixBytes(levels, reduce);
-    if (needed > first &&
-        !impl_->readAt(scratch.data() + first, needed - first, e.offset + first)) {
-        return FrameStatus::Unreadable;
-    }
-    if (!decodeCodedBand(scratch.data(), needed, h.planeWidth, rows, h.levels, reduce, out,
-                         lease.workspace())) {
-        return FrameStatus::Damaged;
-    }
-    return FrameStatus::Ok;
+    return part.decodeBand(track, local, band, reduce, out, lease.scratch());
 }
 
 FrameStatus ClipFile::loadFrame(std::size_t frame, std::vector<std::uint8_t>& scratch) const
 {
-    const Header& h = impl_->header;
-    if (frame >= h.frameCount) {
+    if (frame >= impl_->header.frameCount) {
         return FrameStatus::OutOfRange;
     }
-    for (std::size_t track = 0; track < h.trackCount; ++track) {
-        for (std::size_t band = 0; band < h.bandCount; ++band) {
-            BandEntry e;
-            if (const FrameStatus status = impl_->bandEntry(track, frame, band, e);
-                status != FrameStatus::Ok) {
-                return status;
-            }
-            if (scratch.size() < e.size) {
-                scratch.resize(e.size);
-            }
-            if (!impl_->readAt(scratch.data(), e.size, e.offset)) {
-                return FrameStatus::Unreadable;
-            }
-        }
-    }
-    return FrameStatus::Ok;
+    std::size_t local;
+    return impl_->partOfFrame(frame, local).loadFrame(local, scratch);
 }
 
 std::uint64_t ClipFile::storedFrameBytes(std::size_t frame) const
 {
-    const Header& h = impl_->header;
-    if (frame >= h.frameCount) {
+    if (frame >= impl_->header.frameCount) {
         return 0;
     }
-    std::uint64_t total = 0;
-    FrameItemEntry items;
-    if (impl_->frameItemEntry(frame, items) == FrameStatus::Ok) {
-        total += items.size;
+    std::size_t local;
+    return impl_->partOfFrame(frame, local).storedFrameBytes(local);
+}
+
+FrameStatus ClipFile::audioBlockInfo(std::size_t block, AudioBlockInfo& out) const
+{
+    if (block >= impl_->header.audio.blockCount) {
+        return FrameStatus::OutOfRange;
     }
-    for (std::size_t track = 0; track < h.trackCount; ++track) {
-        for (std::size_t band = 0; band < h.bandCount; ++band) {
-            BandEntry e;
-            if (impl_->bandEntry(track, frame, band, e) == FrameStatus::Ok) {
-                total += e.size;
+    const std::size_t p = impl_->parts.size() == 1 ? 0 : Impl::partAt(impl_->firstBlocks, block);
+    const detail::AudioBlock& b =
+        impl_->parts[p]->audioBlock(block - std::size_t(impl_->firstBlocks[p]));
+    out.firstSample = impl_->firstSamples[p] + b.firstSample;
+    out.bytes = b.size;
+    return FrameStatus::Ok;
+}
+
+FrameStatus ClipFile::readAudioBlock(std::size_t block, std::uint8_t* out) const
+{
+    if (block >= impl_->header.audio.blockCount || out == nullptr) {
+        return FrameStatus::OutOfRange;
+    }
+    std::size_t local;
+    return impl_->partOfBlock(block, local).readAudioBlock(local, out);
+}
+
+FrameStatus ClipFile::readAudio(std::uint64_t first, std::size_t count, std::uint8_t* out) const
+{
+    const AudioLayout& audio = impl_->header.audio;
+    if (first > audio.sampleCount || count > audio.sampleCount - first || out == nullptr) {
+        return FrameStatus::OutOfRange;
+    }
+    const std::size_t frameBytes = audio.frameBytes();
+    Impl::ScratchLease lease(*impl_);
+    std::vector<std::uint8_t>& words = lease.scratch().coded;
+    std::uint64_t next = first;
+    const std::uint64_t end = first + count;
+    while (next < end) {
+        const std::size_t p = Impl::partAt(impl_->firstSamples, next);
+        const PartFile& part = *impl_->parts[p];
+        const std::uint64_t inPart = next - impl_->firstSamples[p];
+        // The part's block holding sample inPart: blocks are in sample order.
+        std::size_t block = 0;
+        for (std::size_t lo = 0, hi = part.audioBlocks(); lo < hi;) {
+            const std::size_t mid = lo + (hi - lo) / 2;
+            if (part.audioBlock(mid).firstSample <= inPart) {
+                block = mid;
+                lo = mid + 1;
+            } else {
+                hi = mid;
             }
         }
+        const detail::AudioBlock& b = part.audioBlock(block);
+        if (words.size() < b.size) {
+            words.resize(b.size);
+        }
+        if (const FrameStatus status = part.readAudioBlock(block, words.data());
+            status != FrameStatus::Ok) {
+            return status;
+        }
+        const std::uint64_t blockSamples = b.size / frameBytes;
+        const std::uint64_t from = inPart - b.firstSample;
+        const std::uint64_t take = std::min(blockSamples - from, end - next);
+        std::memcpy(out, words.data() + from * frameBytes, std::size_t(take) * frameBytes);
+        out += take * frameBytes;
+        next += take;
     }
-    return total;
+    return FrameStatus::Ok;
 }
 
 std::size_t ClipFile::reducedSize(std::size_t size, int reduce)
@@ -509,6 +497,28 @@ std::size_t ClipFile::reducedSize(std::size_t size, int reduce)
         return size == 0 ? 0 : 1;
     }
     return (size + (std::size_t(1) << reduce) - 1) >> reduce;
+}
+
+std::optional<FileKind> identifyFile(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    unsigned char raw[kFileKindAt + 4] = {};
+    const ssize_t n = ::pread(fd, raw, sizeof raw, 0);
+    ::close(fd);
+    if (n != ssize_t(sizeof raw) || std::memcmp(raw, kMagic, sizeof kMagic) != 0) {
+        return std::nullopt;
+    }
+    const std::uint32_t version = bytes::load<std::uint32_t>(raw + kVersionAt);
+    const auto kind = static_cast<FileKind>(bytes::load<std::uint32_t>(raw + kFileKindAt));
+    const bool known =
+        kind == FileKind::RedR3d || kind == FileKind::NikonNRaw || kind == FileKind::NikonR3dNe;
+    if ((version != kVersion && version != kSilentVersion) || !known) {
+        return std::nullopt;
+    }
+    return kind;
 }
 
 } // namespace r3dformat

@@ -9,8 +9,12 @@ namespace r3dformat::layout {
 
 inline constexpr unsigned char kMagic[8] = {'R', 'O', 'Z', 'C', 'L', 'I', 'P', '\n'};
 // Version 2 codes bands as BandLayout.h describes; a version 1 file, whose
-// bands were coded another way, is refused as not a clip.
-inline constexpr std::uint32_t kVersion = 2;
+// bands were coded another way, is refused as not a clip. Version 3 adds to
+// version 2's header the part a file is of its clip, the clip's identity,
+// its sound and its markers; version 2 files are still read, each a clip
+// of one file without sound or markers.
+inline constexpr std::uint32_t kVersion = 3;
+inline constexpr std::uint32_t kSilentVersion = 2;
 inline constexpr std::uint32_t kRetiredVersion = 1;
 
 // Offsets of the fixed header's fields. Everything is little-endian.
@@ -49,8 +53,28 @@ enum HeaderField : std::size_t
     kColorVersionAt = 144,
     kMinColorVersionAt = 148,
     kFileKindAt = 152,
-    kHeaderBytes = 160, // 156..159 zero
+    kSilentHeaderBytes = 160, // version 2: 156..159 zero, and nothing after
+    // Version 3 only.
+    kPartNumberAt = 156,
+    kPartFirstFrameAt = 160,
+    kMarkerCountAt = 164,
+    kMarkersOffsetAt = 168,
+    kAudioChannelMaskAt = 176,
+    kAudioFormatAt = 180,
+    kAudioSampleRateAt = 184,
+    kAudioBlockCountAt = 188,
+    kAudioFirstSampleAt = 192,
+    kAudioSampleCountAt = 200,
+    kAudioIndexOffsetAt = 208,
+    kAudioPeaksAt = 216, // f32 x 4
+    kIdentityAt = 232,   // 16 bytes
+    kHeaderBytes = 256,  // 248..255 zero
 };
+
+// One entry of the audio block index: u64 offset, u32 size, u32 CRC-32.
+inline constexpr std::size_t kAudioEntryBytes = 16;
+// One marker: u32 type, u32 first frame, u32 last frame, u32 zero.
+inline constexpr std::size_t kMarkerBytes = 16;
 
 // One entry of the frame item table: u64 offset, u32 size, u32 item count.
 inline constexpr std::size_t kFrameItemEntryBytes = 16;
@@ -72,5 +96,13 @@ inline constexpr std::size_t kMaxKeyBytes = 256;
 inline constexpr std::size_t kMaxStringBytes = 64 * 1024;
 inline constexpr std::uint64_t kMaxClipItemsBytes = 64ull << 20;
 inline constexpr std::uint64_t kMaxFrameItemsBytes = 16ull << 20;
+inline constexpr std::uint32_t kMaxMarkers = 10000;
+// A clip's parts are numbered _001 to _999.
+inline constexpr std::uint32_t kMaxParts = 999;
+// Sound: up to four channels of 32-bit words, at most a second of it a block.
+inline constexpr std::uint32_t kMaxAudioChannels = 4;
+inline constexpr std::uint32_t kAudioSampleBytes = 4;
+inline constexpr std::uint32_t kMaxAudioBlockBytes = 4 * 4 * 192000;
+inline constexpr std::uint32_t kMaxAudioBlocks = 2 * kMaxFrames;
 
 } // namespace r3dformat::layout

@@ -69,8 +69,9 @@ const char* colorVersionProblem(const Header& h)
         h.minColorVersion < kFirstColorVersion || h.minColorVersion > h.colorVersion) {
         return "colour versions are not 1 to 4 with the minimum at most the default";
     }
-    if (h.kind == FileKind::NikonNRaw && h.minColorVersion < 3) {
-        return "an N-RAW clip accepts IPP2 only";
+    if ((h.kind == FileKind::NikonNRaw || h.kind == FileKind::NikonR3dNe) &&
+        h.minColorVersion < 3) {
+        return "a Nikon clip accepts IPP2 only";
     }
     return nullptr;
 }

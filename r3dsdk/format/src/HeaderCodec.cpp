@@ -46,9 +46,26 @@ void encodeHeader(const Header& h, const Sections& s, unsigned char (&out)[kHead
     store(out + kColorVersionAt, h.colorVersion);
     store(out + kMinColorVersionAt, h.minColorVersion);
     store(out + kFileKindAt, static_cast<std::uint32_t>(h.kind));
+    store(out + kPartNumberAt, h.part.number);
+    store(out + kPartFirstFrameAt, h.part.firstFrame);
+    store(out + kMarkerCountAt, s.markerCount);
+    store(out + kMarkersOffsetAt, s.markersOffset);
+    const AudioLayout& a = h.audio;
+    store(out + kAudioChannelMaskAt, a.channelMask);
+    store(out + kAudioFormatAt, static_cast<std::uint32_t>(a.format));
+    store(out + kAudioSampleRateAt, a.sampleRate);
+    store(out + kAudioBlockCountAt, a.blockCount);
+    store(out + kAudioFirstSampleAt, a.firstSample);
+    store(out + kAudioSampleCountAt, a.sampleCount);
+    store(out + kAudioIndexOffsetAt, s.audioIndexOffset);
+    for (std::size_t c = 0; c < a.peaks.size(); ++c) {
+        store(out + kAudioPeaksAt + 4 * c, a.peaks[c]);
+    }
+    std::memcpy(out + kIdentityAt, h.identity.data(), h.identity.size());
 }
 
-void decodeHeader(const unsigned char (&in)[kHeaderBytes], Header& h, Sections& s)
+void decodeHeader(const unsigned char (&in)[kHeaderBytes], std::uint32_t version, Header& h,
+                  Sections& s)
 {
     h.width = load<std::uint32_t>(in + kWidthAt);
     h.height = load<std::uint32_t>(in + kHeightAt);
@@ -80,6 +97,25 @@ void decodeHeader(const unsigned char (&in)[kHeaderBytes], Header& h, Sections& 
     h.colorVersion = load<std::uint32_t>(in + kColorVersionAt);
     h.minColorVersion = load<std::uint32_t>(in + kMinColorVersionAt);
     h.kind = static_cast<FileKind>(load<std::uint32_t>(in + kFileKindAt));
+    if (version < kVersion) {
+        return;
+    }
+    h.part.number = load<std::uint32_t>(in + kPartNumberAt);
+    h.part.firstFrame = load<std::uint32_t>(in + kPartFirstFrameAt);
+    s.markerCount = load<std::uint32_t>(in + kMarkerCountAt);
+    s.markersOffset = load<std::uint64_t>(in + kMarkersOffsetAt);
+    AudioLayout& a = h.audio;
+    a.channelMask = load<std::uint32_t>(in + kAudioChannelMaskAt);
+    a.format = static_cast<AudioFormat>(load<std::uint32_t>(in + kAudioFormatAt));
+    a.sampleRate = load<std::uint32_t>(in + kAudioSampleRateAt);
+    a.blockCount = load<std::uint32_t>(in + kAudioBlockCountAt);
+    a.firstSample = load<std::uint64_t>(in + kAudioFirstSampleAt);
+    a.sampleCount = load<std::uint64_t>(in + kAudioSampleCountAt);
+    s.audioIndexOffset = load<std::uint64_t>(in + kAudioIndexOffsetAt);
+    for (std::size_t c = 0; c < a.peaks.size(); ++c) {
+        a.peaks[c] = load<float>(in + kAudioPeaksAt + 4 * c);
+    }
+    std::memcpy(h.identity.data(), in + kIdentityAt, h.identity.size());
 }
 
 } // namespace r3dformat

@@ -92,8 +92,14 @@ Item Item::makeString(std::string key, std::string value)
 
 namespace {
 // Indexed by the enumerations' values.
-constexpr const char* kOpenStatusText[] = {"ok",         "file not found", "cannot open the file",
-                                           "not a clip", "corrupt clip",   "unsupported clip"};
+constexpr const char* kOpenStatusText[] = {"ok",
+                                           "file not found",
+                                           "cannot open the file",
+                                           "not a clip",
+                                           "corrupt clip",
+                                           "unsupported clip",
+                                           "a part of the clip is missing",
+                                           "a part of another clip or out of its place"};
 constexpr const char* kFrameStatusText[] = {"ok", "out of range", "damaged frame data",
                                             "frame data cannot be read",
                                             "a frame the camera dropped"};

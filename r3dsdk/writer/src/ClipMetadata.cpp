@@ -31,13 +31,8 @@ template <typename Number> std::string numberText(Number value)
     return std::string(buf, result.ptr);
 }
 
-struct Fraction
-{
-    long numerator, denominator;
-};
+} // namespace
 
-// A whole rate as N/1, an NTSC rate as N*1000/1001 (23.976 is 24000/1001),
-// any other to the thousandth in lowest terms.
 Fraction rateOf(float fps)
 {
     const long whole = std::lround(fps);
@@ -52,6 +47,8 @@ Fraction rateOf(float fps)
     const long divisor = std::gcd(thousandths, 1000L);
     return {thousandths / divisor, 1000 / divisor};
 }
+
+namespace {
 
 // RED's anamorphic_mode codes by desqueeze factor.
 struct AnamorphicMode
@@ -270,27 +267,45 @@ void omit(std::vector<Item>& items, const std::vector<std::string>& keys)
                 items.end());
 }
 
-// Items a Nikon camera does not record.
-bool absentFromNikonFiles(const std::string& key)
+// Items a Nikon camera does not record; an N-RAW file has no
+// original_filename either.
+bool absentFromNikonFiles(const std::string& key, r3dformat::FileKind kind)
 {
-    static const char* const kAbsent[] = {
-        "camera_id",    "camera_position",     "clip_id",          "reel_id",
-        "reel_id_full", "reel_id_8_character", "original_filename"};
+    static const char* const kAbsent[] = {"camera_id", "camera_position", "clip_id",
+                                          "reel_id",   "reel_id_full",    "reel_id_8_character"};
     static const char kGuidePrefix[] = "frame_guide_";
     if (key.rfind(kGuidePrefix, 0) == 0) {
         return true;
     }
+    if (key == "original_filename") {
+        return kind == r3dformat::FileKind::NikonNRaw;
+    }
     return std::find(std::begin(kAbsent), std::end(kAbsent), key) != std::end(kAbsent);
 }
 
-// A Nikon N-RAW file's items: RED's absent ones gone, Nikon's sensor and codec.
-void nikonItems(std::vector<Item>& items)
+// A Nikon file's items: RED's absent ones gone, Nikon's sensor and codec.
+void nikonItems(std::vector<Item>& items, r3dformat::FileKind kind)
 {
     items.erase(std::remove_if(items.begin(), items.end(),
-                               [](const Item& i) { return absentFromNikonFiles(i.key); }),
+                               [&](const Item& i) { return absentFromNikonFiles(i.key, kind); }),
                 items.end());
     setInPlace(items, Item::makeString("sensor_name", "NIKON"));
-    setInPlace(items, Item::makeString(kCodingItem, "N-RAW"));
+    setInPlace(
+        items,
+        Item::makeString(kCodingItem, kind == r3dformat::FileKind::NikonNRaw ? "N-RAW" : "R3D NE"));
+}
+
+// A clip with sound says what it is, in RED's items.
+void audioItems(std::vector<Item>& items, const r3dformat::AudioLayout& audio)
+{
+    if (audio.channelMask == 0) {
+        return;
+    }
+    const bool isFloat = audio.format == r3dformat::AudioFormat::Float32;
+    items.push_back(Item::makeInt("samplerate", audio.sampleRate));
+    items.push_back(Item::makeInt("sample_size", isFloat ? 32 : 24));
+    items.push_back(Item::makeInt("channel_mask", audio.channelMask));
+    items.push_back(Item::makeInt("audio_format", isFloat ? 1 : 0));
 }
 
 std::vector<Item> listed(const Context& c, bool clip)
@@ -329,7 +344,8 @@ std::vector<Item> clipItems(const ClipSpec& spec, const r3dformat::Header& h,
                             const std::string& fileName)
 {
     std::vector<Item> items = listed(Context{spec, h, fileName, 0}, true);
-    const std::vector<Item> look = lookItems(spec, fileName.substr(0, fileName.find_last_of('.')));
+    audioItems(items, h.audio);
+    const std::vector<Item> look = lookItems(spec, clipNameOf(fileName));
     items.insert(items.end(), look.begin(), look.end());
     for (const auto& [key, value] : spec.meta) {
         const Entry* entry = entryOf(key);
@@ -343,8 +359,8 @@ std::vector<Item> clipItems(const ClipSpec& spec, const r3dformat::Header& h,
     if (!anamorphicModeOf(spec.pixelAspect)) {
         omit(items, {"anamorphic_mode"});
     }
-    if (h.kind == r3dformat::FileKind::NikonNRaw) {
-        nikonItems(items);
+    if (h.kind == r3dformat::FileKind::NikonNRaw || h.kind == r3dformat::FileKind::NikonR3dNe) {
+        nikonItems(items, h.kind);
     }
     return items;
 }

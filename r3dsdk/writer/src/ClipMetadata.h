@@ -11,6 +11,16 @@
 
 namespace r3dclip {
 
+struct Fraction
+{
+    long numerator, denominator;
+};
+
+// A clip's exact frame rate: a whole rate as N/1, an NTSC rate as
+// N*1000/1001 (23.976 is 24000/1001), any other to the thousandth in lowest
+// terms.
+Fraction rateOf(float fps);
+
 // A KEY=VALUE value typed as the command line means it: an int if the
 // whole text is one, else a float if it is one, else a string.
 r3dformat::Item typedItem(const std::string& key, const std::string& value);

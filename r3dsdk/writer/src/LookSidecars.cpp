@@ -1,5 +1,6 @@
 #include "LookSidecars.h"
 
+#include "r3dformat/Clip.h"
 #include "r3dformat/LookItems.h"
 #include "r3dimaging/CubeLut.h"
 
@@ -137,6 +138,16 @@ bool sameFile(const std::string& a, const std::string& b)
 
 } // namespace
 
+std::string clipNameOf(const std::string& path)
+{
+    std::string name = fileNameOf(path);
+    name = name.substr(0, name.find_last_of('.'));
+    if (r3dformat::partNumberOf(path)) {
+        name = name.substr(0, name.find_last_of('_'));
+    }
+    return name;
+}
+
 std::string cdlFileName(const std::string& clipName)
 {
     return clipName + ".cdl";
@@ -202,8 +213,7 @@ std::vector<r3dformat::Item> lookItems(const ClipSpec& spec, const std::string& 
 void writeLookSidecars(const ClipSpec& spec, const std::string& clipPath)
 {
     const std::string folder = folderOf(clipPath);
-    std::string clipName = fileNameOf(clipPath);
-    clipName = clipName.substr(0, clipName.find_last_of('.'));
+    const std::string clipName = clipNameOf(clipPath);
     if (!spec.cdl.empty()) {
         writeFile(folder + cdlFileName(clipName), cdlDocument(spec.cdl, clipName));
     }

@@ -26,6 +26,11 @@ std::vector<r3dformat::Item> lookItems(const ClipSpec& spec, const std::string& 
 // copied onto itself). Throws std::runtime_error naming the file.
 void writeLookSidecars(const ClipSpec& spec, const std::string& clipPath);
 
+// The clip's name, which its sidecars share: the file name of path without
+// its extension, and without the part's number for a part (NAME_001.R3D is
+// NAME).
+std::string clipNameOf(const std::string& path);
+
 // The file names the look's items give: the CDL's and the LUT's.
 std::string cdlFileName(const std::string& clipName);
 std::string lutFileName(const ClipSpec& spec);

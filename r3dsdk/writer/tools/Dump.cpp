@@ -34,6 +34,52 @@ ordered_json itemJson(const Item& item)
     return j;
 }
 
+struct Named
+{
+    std::uint32_t value;
+    const char* name;
+};
+
+const Named kFileKinds[] = {{1, "R3D"}, {3, "N-RAW"}, {4, "R3D NE"}};
+const Named kAudioFormats[] = {{0, "none"}, {1, "24-bit"}, {2, "32-bit float"}};
+const Named kMarkerTypes[] = {{0, "range"}, {1, "still"}};
+
+template <std::size_t N> const char* nameOf(const Named (&names)[N], std::uint32_t value)
+{
+    for (const Named& n : names) {
+        if (n.value == value) {
+            return n.name;
+        }
+    }
+    return "unknown";
+}
+
+std::string hexOf(const r3dformat::ClipIdentity& identity)
+{
+    static const char kDigits[] = "0123456789abcdef";
+    std::string text;
+    for (std::uint8_t b : identity) {
+        text += kDigits[b >> 4];
+        text += kDigits[b & 15];
+    }
+    return text;
+}
+
+ordered_json audioJson(const r3dformat::AudioLayout& a)
+{
+    ordered_json peaks = ordered_json::array();
+    for (std::uint32_t c = 0; c < a.channelCount(); ++c) {
+        peaks.push_back(double(a.peaks[c]));
+    }
+    return {{"channel_mask", a.channelMask},
+            {"format", nameOf(kAudioFormats, std::uint32_t(a.format))},
+            {"sample_rate", a.sampleRate},
+            {"first_sample", a.firstSample},
+            {"sample_count", a.sampleCount},
+            {"block_count", a.blockCount},
+            {"peaks", peaks}};
+}
+
 ordered_json describe(const std::string& path, const r3dformat::ClipFile& clip)
 {
     const r3dformat::Header& h = clip.header();
@@ -58,13 +104,22 @@ ordered_json describe(const std::string& path, const r3dformat::ClipFile& clip)
           {"gamma_curve", h.look.gammaCurve},
           {"color_version", h.colorVersion},
           {"min_color_version", h.minColorVersion}}},
-        {"file_kind", h.kind == r3dformat::FileKind::NikonNRaw ? "N-RAW" : "R3D"},
+        {"file_kind", nameOf(kFileKinds, std::uint32_t(h.kind))},
         {"plane_width", h.planeWidth},
         {"plane_height", h.planeHeight},
         {"band_rows", h.bandRows},
         {"band_count", h.bandCount},
         {"levels", h.levels},
+        {"part", {{"number", h.part.number}, {"first_frame", h.part.firstFrame}}},
+        {"identity", hexOf(h.identity)},
+        {"audio", audioJson(h.audio)},
     };
+    doc["markers"] = ordered_json::array();
+    for (const r3dformat::Marker& m : clip.markers()) {
+        doc["markers"].push_back({{"type", nameOf(kMarkerTypes, std::uint32_t(m.type))},
+                                  {"first_frame", m.firstFrame},
+                                  {"last_frame", m.lastFrame}});
+    }
     doc["clip_items"] = ordered_json::array();
     for (const Item& item : clip.clipItems()) {
         doc["clip_items"].push_back(itemJson(item));
@@ -119,6 +174,11 @@ void printText(const ordered_json& doc, std::FILE* out)
             std::fprintf(out, "  %s: %s\n", key.c_str(), valueText(value).c_str());
         }
     }
+    std::fprintf(out, "markers (%zu)\n", doc["markers"].size());
+    for (const auto& marker : doc["markers"]) {
+        std::fprintf(out, "  %s %s-%s\n", marker["type"].get<std::string>().c_str(),
+                     marker["first_frame"].dump().c_str(), marker["last_frame"].dump().c_str());
+    }
     std::fprintf(out, "clip items (%zu)\n", doc["clip_items"].size());
     for (const auto& item : doc["clip_items"]) {
         std::fprintf(out, "  %s (%s) = %s\n", item["key"].get<std::string>().c_str(),
@@ -154,7 +214,8 @@ void printText(const ordered_json& doc, std::FILE* out)
 bool dumpClip(const std::string& path, bool json, std::FILE* out, std::string& error)
 {
     std::unique_ptr<r3dformat::ClipFile> clip;
-    if (const auto status = r3dformat::ClipFile::open(path, clip);
+    // The file as it is: a part of a clip in parts shows its own frames.
+    if (const auto status = r3dformat::ClipFile::openFile(path, clip);
         status != r3dformat::OpenStatus::Ok) {
         error = path + ": " + r3dformat::toString(status);
         return false;

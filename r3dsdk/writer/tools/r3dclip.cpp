@@ -25,8 +25,11 @@ const char kUsage[] =
     "                            [--corrupt-frame I]... [--dropped-frame I]...\n"
     "                            [--lossless | --quality Q]\n"
     "                            [--color-version 1|2|3|4] [--min-color-version V]\n"
-    "                            [--cdl \"S S S O O O P P P SAT\"] [--look-lut FILE.cube]\n"
-    "       (OUT.nev writes a Nikon N-RAW clip)\n"
+    "                            [--part-frames N] [--audio C [--float-audio]]\n"
+    "                            [--audio-click F]... [--marker still:F | range:A-B]...\n"
+    "                            [--r3d-ne] [--cdl \"S S S O O O P P P SAT\"] [--look-lut "
+    "FILE.cube]\n"
+    "       (OUT.nev writes a Nikon N-RAW clip; with --part-frames OUT is NAME_001.R3D)\n"
     "       r3dclip dump CLIP.r3d [--json]\n";
 
 struct UsageError
@@ -74,6 +77,31 @@ r3dclip::Pattern toPattern(const std::string& text)
         throw UsageError{"--pattern is chart, ramp or noise, not '" + text + "'"};
     }
     return it->second;
+}
+
+// "still:F" or "range:A-B".
+r3dclip::MarkerSpec toMarker(const std::string& text)
+{
+    const std::string usage = "--marker is still:FRAME or range:FIRST-LAST, not '" + text + "'";
+    r3dclip::MarkerSpec marker;
+    const std::size_t colon = text.find(':');
+    const std::string kind = text.substr(0, colon);
+    if (colon == std::string::npos || (kind != "still" && kind != "range")) {
+        throw UsageError{usage};
+    }
+    const std::string frames = text.substr(colon + 1);
+    marker.still = kind == "still";
+    if (marker.still) {
+        marker.firstFrame = marker.lastFrame = toInt("--marker", frames);
+        return marker;
+    }
+    const std::size_t dash = frames.find('-');
+    if (dash == std::string::npos) {
+        throw UsageError{usage};
+    }
+    marker.firstFrame = toInt("--marker", frames.substr(0, dash));
+    marker.lastFrame = toInt("--marker", frames.substr(dash + 1));
+    return marker;
 }
 
 // Ten numbers apart: slope, offset and power of red, green and blue, then
@@ -153,6 +181,26 @@ r3dclip::ClipSpec parseMake(int argc, char** argv)
          [](ClipSpec& s, const std::string& v) {
              s.minColorVersion = toInt("--min-color-version", v);
          }},
+        {"--part-frames",
+         [](ClipSpec& s, const std::string& v) {
+             s.partFrames = toInt("--part-frames", v);
+             if (s.partFrames < 1) {
+                 throw UsageError{"--part-frames needs a count of at least 1"};
+             }
+         }},
+        {"--audio",
+         [](ClipSpec& s, const std::string& v) { s.audioChannels = toInt("--audio", v); }},
+        {"--audio-click",
+         [](ClipSpec& s, const std::string& v) {
+             s.audioClicks.push_back(toInt("--audio-click", v));
+         }},
+        {"--marker", [](ClipSpec& s, const std::string& v) { s.markers.push_back(toMarker(v)); }},
+    };
+    // Options without a value.
+    const std::map<std::string, bool ClipSpec::*> flags = {
+        {"--hdrx", &ClipSpec::hdrx},
+        {"--float-audio", &ClipSpec::floatAudio},
+        {"--r3d-ne", &ClipSpec::r3dNe},
     };
     ClipSpec spec;
     bool lossless = false, quality = false;
@@ -165,11 +213,11 @@ r3dclip::ClipSpec parseMake(int argc, char** argv)
             word = word.substr(0, eq);
             hasValue = true;
         }
-        if (word == "--hdrx" || word == "--lossless") {
+        if (const auto flag = flags.find(word); flag != flags.end() || word == "--lossless") {
             if (hasValue) {
                 throw UsageError{word + " takes no value"};
             }
-            (word == "--hdrx" ? spec.hdrx : lossless) = true;
+            (flag != flags.end() ? spec.*(flag->second) : lossless) = true;
             continue;
         }
         const auto it = valued.find(word);

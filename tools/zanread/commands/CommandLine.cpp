@@ -24,7 +24,8 @@ const CommandEntry kCommands[] = {
     {"info", Command::Info, 1, "CLIP",
      "zanread info CLIP [--set KEY=VALUE]... [--json]\n"
      "  The clip's description: the picture size for the settings (full resolution\n"
-     "  unless set), the clip's own size, frames, rate and items.\n"},
+     "  unless set), the clip's own size, frames, rate, parts, sound, markers and\n"
+     "  items.\n"},
     {"frame", Command::Frame, 2, "CLIP FRAME",
      "zanread frame CLIP FRAME [--set KEY=VALUE]... [--json] [--raw OUT.bin]\n"
      "              [--image OUT] [SIZE] [--desqueeze] [--exr-compression NAME]\n"
@@ -42,7 +43,7 @@ const CommandEntry kCommands[] = {
      "               [--skip-existing] [COLOUR] [-j N]\n"
      "zanread export CLIP OUT.mov|OUT.mp4 [--frames LIST] [--set KEY=VALUE]...\n"
      "               [--codec NAME] [--profile NAME] [--crf N] [--burn-in]\n"
-     "               [SIZE] [COLOUR] [-j N]\n"
+     "               [--no-audio] [SIZE] [COLOUR] [-j N]\n"
      "  One file a frame, named by OUT_PATTERN's %04d or #### (shot.####.dpx); the\n"
      "  extension picks the format and, unless set, the pixel type. --start-number\n"
      "  numbers the files on from N at the first frame, of a LIST in ascending\n"
@@ -56,7 +57,9 @@ const CommandEntry kCommands[] = {
      "  or 4444) or dnxhr (lb, sq, hq (the default), hqx or 444) in .mov, or h264\n"
      "  (--crf 0 to 51, 18 by default) in .mp4 or .mov; .mov is prores and .mp4\n"
      "  h264 unless given. --burn-in draws the clip's name and the timecode.\n"
-     "  Movies have square pixels: an anamorphic clip's picture is desqueezed.\n"},
+     "  Movies have square pixels: an anamorphic clip's picture is desqueezed. The\n"
+     "  clip's sound goes with the pictures (24-bit PCM in .mov, AAC in .mp4) from\n"
+     "  the first frame exported, unless --no-audio.\n"},
     {"sheet", Command::Sheet, 2, "CLIP OUT.png",
      "zanread sheet CLIP OUT.png [--frames LIST] [--columns N] [--tile-width PX]\n"
      "              [--count N] [--set KEY=VALUE]... [COLOUR] [-j N]\n"
@@ -64,7 +67,8 @@ const CommandEntry kCommands[] = {
      "  shown on sRGB unless COLOUR says otherwise.\n"},
     {"meta", Command::Meta, 1, "CLIP",
      "zanread meta CLIP [--frames LIST] [--clip] [--csv | --json] [-j N]\n"
-     "  The per-frame metadata as one table, or with --clip the clip's items.\n"},
+     "  The per-frame metadata as one table, or with --clip the clip's items, parts,\n"
+     "  sound and markers.\n"},
     {"verify", Command::Verify, -1, "SOURCES",
      "zanread verify SOURCE... [--mhl] [--json] [-j N]\n"
      "  Checks every frame of every clip (a clip, or the clips in a folder and the\n"
@@ -366,6 +370,12 @@ const OptionEntry kOptions[] = {
      false,
      {Command::Export},
      [](Invocation& in, const std::string&) { in.movie.burnIn = true; }},
+    {"--no-audio",
+     nullptr,
+     false,
+     false,
+     {Command::Export},
+     [](Invocation& in, const std::string&) { in.movie.noAudio = true; }},
 };
 
 const OptionEntry* findOption(const std::string& name)

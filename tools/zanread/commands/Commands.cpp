@@ -2,8 +2,10 @@
 
 #include "Description.h"
 #include "DisplayPicture.h"
+#include "FrameSound.h"
 #include "LookSource.h"
 #include "ReaderSettings.h"
+#include "Recording.h"
 #include "SceneOutput.h"
 #include "Timecode.h"
 #include "UsageError.h"
@@ -150,8 +152,9 @@ int runInfo(const Invocation& invocation, const PluginSession& plugin, std::ostr
 {
     // A reader rather than the descriptor's getMovieInfo, so that --set
     // applies; the clip's own size comes from one at full resolution.
+    // The reader gives the clip's sound, so that its description says it.
     const std::string& clip = invocation.arguments[0];
-    const Settings full = {{kDecodeModeKey, kFullResolution}};
+    const Settings full = {{kDecodeModeKey, kFullResolution}, {kAudioKey, "on"}};
     const std::unique_ptr<ZanMovie::MovieReader> reader =
         plugin.openReader(clip, commandSettings(invocation, plugin, full));
     std::unique_ptr<ZanMovie::MovieReader> fullSize;
@@ -159,11 +162,22 @@ int runInfo(const Invocation& invocation, const PluginSession& plugin, std::ostr
         fullSize = plugin.openReader(clip, full);
     }
     const ZanMovie::MovieInfo& clipInfo = (fullSize ? fullSize : reader)->info();
-    Json description = describeMovie(reader->info(), clipInfo.width, clipInfo.height);
-    if (Json look = describeLook(invocation, plugin, clip); !look.is_null()) {
-        description["look"] = std::move(look);
+    const Json description = describeMovie(reader->info(), clipInfo.width, clipInfo.height);
+    const Json recording = recordingJson(recordingOf(*reader));
+    // Parts, sound and markers after the fields, before the attributes.
+    Json described;
+    for (const auto& [key, value] : description.items()) {
+        if (key == "attributes") {
+            for (const auto& [name, entry] : recording.items()) {
+                described[name] = entry;
+            }
+        }
+        described[key] = value;
     }
-    report(out, invocation, description);
+    if (Json look = describeLook(invocation, plugin, clip); !look.is_null()) {
+        described["look"] = std::move(look);
+    }
+    report(out, invocation, described);
     return 0;
 }
 

@@ -1,7 +1,9 @@
 #include "Commands.h"
+#include "FrameSound.h"
 #include "Interrupt.h"
 #include "MetadataTable.h"
 #include "ParallelFrames.h"
+#include "Recording.h"
 
 #include <iostream>
 
@@ -26,6 +28,16 @@ int runMeta(const Invocation& invocation, const PluginSession& plugin, std::ostr
     const ZanMovie::MovieInfo info = first->info();
     MetadataTable table;
     table.clip = MetadataTable::clipItemsOf(info.proxy);
+    // The clip's parts, sound and markers after its items, from a reader
+    // that gives its sound.
+    {
+        Settings withSound = kCheapestDecode;
+        withSound.emplace_back(kAudioKey, "on");
+        const std::unique_ptr<ZanMovie::MovieReader> sound = plugin.openReader(clip, withSound);
+        for (auto& row : recordingRows(recordingOf(*sound))) {
+            table.clip.push_back(std::move(row));
+        }
+    }
     if (invocation.clipItems) {
         if (invocation.json) {
             out << jsonText(table.clipJson()) << '\n';

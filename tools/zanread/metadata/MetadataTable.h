@@ -38,7 +38,8 @@ struct MetadataTable
 {
     // The movie description's attributes but the decode settings
     // ("RED/Decode/...") and the first frame's items ("RED/frame/..."):
-    // "File", the clip's "RED/" items, "R3DSDK/Version".
+    // "File", the clip's "RED/" items, "R3DSDK/Version"; meta adds the rows
+    // of the clip's parts, sound and markers (Recording.h).
     NamedTexts clip;
     // Frame item names in the order they first appear, frame by frame.
     std::vector<std::string> columns;

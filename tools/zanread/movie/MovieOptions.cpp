@@ -46,9 +46,11 @@ struct Container
 {
     const char* extension;
     const char* muxer;
+    const char* soundEncoder;
 };
 
-const Container kContainers[] = {{".mov", "mov"}, {".mp4", "mp4"}};
+// Editorial .mov takes uncompressed sound; .mp4, for viewing, AAC.
+const Container kContainers[] = {{".mov", "mov", "pcm_s24le"}, {".mp4", "mp4", "aac"}};
 
 std::string extensionOf(const std::string& path)
 {
@@ -100,12 +102,14 @@ MovieChoice chooseMovie(const MovieOptions& options, const std::string& path)
         std::find_if(std::begin(kContainers), std::end(kContainers),
                      [&](const Container& c) { return extension == c.extension; });
     if (container == std::end(kContainers)) {
-        throw UsageError("--codec, --profile, --crf and --burn-in apply to movies (.mov or "
-                         ".mp4), not to " +
-                         path);
+        throw UsageError(
+            "--codec, --profile, --crf, --burn-in and --no-audio apply to movies (.mov or "
+            ".mp4), not to " +
+            path);
     }
     MovieChoice choice;
     choice.container = container->muxer;
+    choice.soundEncoder = container->soundEncoder;
     choice.codec = &movieCodecEntry(
         options.codec.value_or(extension == ".mp4" ? MovieCodec::H264 : MovieCodec::ProRes));
     const auto& containers = choice.codec->containers;

@@ -11,6 +11,9 @@
 //           in .mov.
 //   h264    H.264 High, 8-bit 4:2:0, --crf 0-51 (18 by default), in .mp4
 //           or .mov.
+//
+// The clip's sound goes beside the pictures unless --no-audio: 24-bit PCM
+// in .mov, AAC in .mp4.
 #pragma once
 
 #include <optional>
@@ -31,8 +34,9 @@ struct MovieOptions
     std::string profile; // empty: the codec's default
     std::optional<int> crf;
     bool burnIn = false;
+    bool noAudio = false; // leave the clip's sound out
 
-    bool anyGiven() const { return codec || !profile.empty() || crf || burnIn; }
+    bool anyGiven() const { return codec || !profile.empty() || crf || burnIn || noAudio; }
 };
 
 // One profile of a codec, as FFmpeg's encoder names it.
@@ -69,7 +73,8 @@ struct MovieChoice
     const MovieCodecEntry* codec = nullptr;
     const MovieProfile* profile = nullptr;
     int crf = 18;
-    const char* container = nullptr; // FFmpeg's muxer: "mov" or "mp4"
+    const char* container = nullptr;    // FFmpeg's muxer: "mov" or "mp4"
+    const char* soundEncoder = nullptr; // FFmpeg's, for the container's sound
 };
 MovieChoice chooseMovie(const MovieOptions& options, const std::string& path);
 

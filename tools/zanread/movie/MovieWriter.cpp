@@ -1,5 +1,7 @@
 #include "MovieWriter.h"
 
+#include "FfmpegCall.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -17,18 +19,10 @@ extern "C" {
 namespace zanread {
 namespace {
 
-std::string errorText(int code)
-{
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
-}
-
+// FFmpeg's failures as exceptions.
 void check(int code, const std::string& what)
 {
-    if (code < 0) {
-        throw std::runtime_error(what + ": " + errorText(code));
-    }
+    checkFfmpeg(code, what);
 }
 
 struct DictionaryDeleter
@@ -39,11 +33,6 @@ struct DictionaryDeleter
 struct ScalerDeleter
 {
     void operator()(SwsContext* s) const { sws_freeContext(s); }
-};
-
-struct PacketDeleter
-{
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
 };
 
 void tagBt709(AVFrame& frame)
@@ -214,6 +203,9 @@ MovieWriter::MovieWriter(const std::string& path, const MovieSpec& spec) : m_pat
     if (!spec.title.empty()) {
         av_dict_set(&m_format->metadata, "title", spec.title.c_str(), 0);
     }
+    if (spec.sound) {
+        m_sound = std::make_unique<MovieSound>(*m_format, *spec.sound);
+    }
 
     check(avio_open(&m_format->pb, path.c_str(), AVIO_FLAG_WRITE), "cannot open the movie");
     check(avformat_write_header(m_format.get(), nullptr), "cannot write the movie's header");
@@ -226,6 +218,13 @@ void MovieWriter::write(MoviePicture picture)
     picture.m_frame->pts = m_next++;
     check(avcodec_send_frame(m_codec.get(), picture.m_frame.get()), "cannot encode a frame");
     drain();
+}
+
+void MovieWriter::writeSound(const float* samples, std::size_t count)
+{
+    if (m_sound) {
+        m_sound->write(samples, count);
+    }
 }
 
 void MovieWriter::drain()
@@ -251,6 +250,9 @@ void MovieWriter::finish()
 {
     check(avcodec_send_frame(m_codec.get(), nullptr), "cannot finish encoding");
     drain();
+    if (m_sound) {
+        m_sound->finish();
+    }
     check(av_write_trailer(m_format.get()), "cannot finish the movie");
     check(avio_closep(&m_format->pb), "cannot close the movie");
 }

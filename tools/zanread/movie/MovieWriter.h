@@ -3,15 +3,19 @@
 // size by libswscale, and are encoded and muxed in the order given. The
 // stream and the container are tagged BT.709 (primaries, transfer and
 // matrix), carry the exact rational frame rate and, when given, a timecode
-// track starting at the first frame's timecode.
+// track starting at the first frame's timecode and the clip's sound
+// (MovieSound.h).
 #pragma once
 
 #include "Framing.h"
 #include "MovieOptions.h"
+#include "MovieSound.h"
 #include "Timecode.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 struct AVFrame;
@@ -36,6 +40,8 @@ struct MovieSpec
     std::string timecode;
     std::string title;
     int threads = 1; // the encoder's own
+    // The clip's sound beside the pictures, or none.
+    std::optional<SoundSpec> sound;
 };
 
 // A picture converted for the encoder; made on any thread.
@@ -71,6 +77,8 @@ class MovieWriter
 
     // The next frame of the movie.
     void write(MoviePicture picture);
+    // The next samples of its sound, interleaved (a movie with sound only).
+    void writeSound(const float* samples, std::size_t count);
     // Drains the encoder and writes the trailer.
     void finish();
 
@@ -85,6 +93,7 @@ class MovieWriter
     std::string m_path;
     std::unique_ptr<AVCodecContext, ContextDeleter> m_codec;
     std::unique_ptr<AVFormatContext, ContextDeleter> m_format;
+    std::unique_ptr<MovieSound> m_sound;
     int m_stream = 0;
     std::int64_t m_next = 0;
 };

@@ -4,6 +4,7 @@
 #include "BurnIn.h"
 #include "Commands.h"
 #include "DisplayPicture.h"
+#include "FrameSound.h"
 #include "Framing.h"
 #include "Interrupt.h"
 #include "LookSource.h"
@@ -92,6 +93,15 @@ int runMovieExport(const Invocation& invocation, const PluginSession& plugin, st
     }
     start.spec.rate = *rate;
     start.spec.title = start.clipName;
+    // The clip's sound, read beside the pictures through a reader of its own.
+    std::unique_ptr<FrameSound> sound;
+    if (!invocation.movie.noAudio) {
+        sound = FrameSound::open(plugin, clip, settings, *rate);
+    }
+    if (sound) {
+        start.spec.sound =
+            SoundSpec{sound->channels(), sound->rate(), start.spec.choice.soundEncoder};
+    }
     const std::vector<int> frames = framesToRead(invocation, info, clip);
     warnOfStretch(invocation, info);
     const int jobs = invocation.jobs > 0 ? invocation.jobs : defaultJobs();
@@ -150,10 +160,15 @@ int runMovieExport(const Invocation& invocation, const PluginSession& plugin, st
         if (!writer) {
             writer = std::make_unique<MovieWriter>(file.temporaryPath(), start.spec);
         }
-        encoding = std::async(std::launch::async, [&writer, &progress, pictures] {
-            for (std::optional<MoviePicture>& picture : *pictures) {
-                writer->write(std::move(*picture));
-                picture.reset();
+        encoding = std::async(std::launch::async, [&writer, &progress, &sound, pictures, some] {
+            for (std::size_t i = 0; i < pictures->size(); ++i) {
+                writer->write(std::move(*(*pictures)[i]));
+                (*pictures)[i].reset();
+                if (sound) {
+                    const std::vector<float>& samples = sound->of(some[i]);
+                    writer->writeSound(samples.data(),
+                                       samples.size() / std::size_t(sound->channels()));
+                }
                 progress.frameDone();
             }
         });

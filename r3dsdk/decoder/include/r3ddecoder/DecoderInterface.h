@@ -19,7 +19,7 @@ extern "C" {
 // Raised whenever a function is added, removed or changes meaning.
 enum
 {
-    R3DDECODER_INTERFACE_VERSION = 6
+    R3DDECODER_INTERFACE_VERSION = 7
 };
 
 typedef struct R3DDecoderClip R3DDecoderClip;
@@ -120,6 +120,35 @@ typedef struct R3DDecoderJob
     void* frameItemsContext;
 } R3DDecoderJob;
 
+// A clip's sound, as the module stores it.
+typedef struct R3DDecoderAudioInfo
+{
+    uint32_t channelCount; // 0 without sound
+    uint32_t channelMask;  // bit c: channel c + 1 recorded
+    uint32_t isFloat;      // 32-bit float samples, not 24-bit integers
+    uint32_t sampleRate;   // 48000 with sound
+    uint64_t sampleCount;  // per channel
+    uint64_t blockCount;
+    uint64_t maxBlockBytes; // of the largest block, rounded up to 512
+    float peaks[4];         // float sound: each channel's largest magnitude
+    float gains[4];         // float sound: each channel's scale into 24 bits
+} R3DDecoderAudioInfo;
+
+typedef struct R3DDecoderMarker
+{
+    int32_t type; // an R3DSDK::MarkerType value
+    uint64_t firstFrame;
+    uint64_t lastFrame;
+} R3DDecoderMarker;
+
+// One of a clip's files. The path is owned by the clip and valid until it
+// is closed.
+typedef struct R3DDecoderFile
+{
+    const char* path;
+    int32_t type; // an R3DSDK::FileType value
+} R3DDecoderFile;
+
 // Decodes the blend of all tracks (or the only track) instead of one.
 #define R3DDECODER_ALL_TRACKS ((int64_t)-1)
 
@@ -148,6 +177,27 @@ typedef struct R3DDecoderInterface
     // track, read and checked against its checksums, and its items read;
     // nothing is decoded.
     int (*checkFrame)(const R3DDecoderClip* clip, size_t frame);
+
+    // Version 6: parts, sound and markers.
+    void (*clipAudio)(const R3DDecoderClip* clip, R3DDecoderAudioInfo* info);
+    // Return an R3DSDK::DecodeStatus. asFloat asks for float samples (of a
+    // float clip only), otherwise 24-bit ones (a float clip's converted with
+    // its default gains). *bufferSize is the buffer's size on entry and the
+    // bytes written on return.
+    int (*decodeAudioBlock)(const R3DDecoderClip* clip, size_t block, int asFloat, void* buffer,
+                            size_t* bufferSize);
+    // *samples is the samples a channel wanted on entry, written on return.
+    int (*decodeAudio)(const R3DDecoderClip* clip, uint64_t firstSample, size_t* samples,
+                       int asFloat, void* buffer, size_t bufferSize);
+    size_t (*markerCount)(const R3DDecoderClip* clip);
+    // 0, or non-zero for an index past the last.
+    int (*marker)(const R3DDecoderClip* clip, size_t index, R3DDecoderMarker* marker);
+    size_t (*fileCount)(const R3DDecoderClip* clip);
+    int (*file)(const R3DDecoderClip* clip, size_t index, R3DDecoderFile* file);
+    // An R3DSDK::FileId value: what kind of camera file path is, 0 for none.
+    int (*identifyFile)(const char* path);
+
+    // Version 7: the creative look.
     // Reads the .cube file at path (a bare file name: beside the clip) into
     // a LUT the clip keeps until it is closed; a path read before gives the
     // same LUT. Returns 0 and sets *lut, or non-zero and sets it null.

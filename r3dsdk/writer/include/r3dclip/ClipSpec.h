@@ -2,6 +2,7 @@
 // test in the project makes its fixture clips with this.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +14,14 @@ enum class Pattern
     Chart,
     Ramp,
     Noise
+};
+
+// A marker the camera set during record: a still frame, or a range of
+// frames (zero-based, both ends included).
+struct MarkerSpec
+{
+    bool still = true;
+    int firstFrame = 0, lastFrame = 0;
 };
 
 struct ClipSpec
@@ -51,6 +60,21 @@ struct ClipSpec
     // path ending in ".nev" makes a Nikon N-RAW clip, which is IPP2 only.
     int colorVersion = 3;
     int minColorVersion = 1;
+    // Nikon's R3D NE: a .R3D file that is a clip of its own, IPP2 only,
+    // sensor "NIKON", which may record float sound.
+    bool r3dNe = false;
+    // Frames a part holds: 0 writes one file; N > 0 writes the clip as a
+    // camera does, in parts NAME_001.R3D, NAME_002.R3D, ... of N frames
+    // each (the path names the first).
+    int partFrames = 0;
+    // Channels of camera sound (0 to 4) at 48 kHz: 24-bit integers, or
+    // 32-bit floats (R3D NE only). Each channel is a tone of its own, and
+    // each frame listed in audioClicks a loud burst on every channel (a
+    // slate's clap): audioSignal gives the values.
+    int audioChannels = 0;
+    bool floatAudio = false;
+    std::vector<int> audioClicks;
+    std::vector<MarkerSpec> markers;
     // The look set on the camera for IPP2's creative stage, recorded with
     // an IPP2 clip and on by default: an ASC CDL of ten numbers (slope,
     // offset and power of red, green and blue, then saturation), none when
@@ -68,6 +92,17 @@ bool isNikonPath(const std::string& path);
 // Writes the clip to a temporary file beside `path` and renames it into
 // place. Throws std::runtime_error naming the path and the reason.
 void writeClip(const std::string& path, const ClipSpec& spec);
+
+// The clip's sound as recorded, full scale 1: channel `channel`'s value at
+// sample `sample` (48 kHz, the clip's first frame starts at sample 0). Its
+// 24-bit code is the value times 2^23 - 1, rounded (held to 24 bits); a
+// float clip holds the value as a float. A click goes above full scale in
+// a float clip, which has the headroom.
+double audioSignal(const ClipSpec& spec, int channel, std::int64_t sample);
+// The sample frame `frame` starts at: the sound runs on the video rate's
+// clock, frame f at floor(f * 48000 / rate) with the clip's exact rate
+// (24000/1001 for 23.976).
+std::int64_t audioFrameStart(const ClipSpec& spec, std::int64_t frame);
 
 struct Rgb
 {

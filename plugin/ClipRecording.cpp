@@ -1,0 +1,81 @@
+#include "ClipRecording.h"
+
+namespace ZanMovie {
+
+std::size_t clipPartCount(const R3DSDK::Clip& clip)
+{
+    std::size_t parts = 0;
+    std::string path;
+    for (std::size_t i = 0; i < clip.FileListCount(); ++i) {
+        if (clip.FileList(i, path) == R3DSDK::FileType_Clip) {
+            ++parts;
+        }
+    }
+    return parts;
+}
+
+std::vector<R3DSDK::Marker> clipMarkers(const R3DSDK::Clip& clip)
+{
+    std::vector<R3DSDK::Marker> markers;
+    R3DSDK::Marker marker{};
+    for (std::size_t i = 0; i < clip.MarkerCount(); ++i) {
+        if (clip.GetMarker(i, marker)) {
+            markers.push_back(marker);
+        }
+    }
+    return markers;
+}
+
+namespace {
+
+bool isStill(const R3DSDK::Marker& marker)
+{
+    return marker.Type == R3DSDK::MarkerStillFrame;
+}
+
+// Host frames are numbered from 1, the SDK's from 0.
+std::string hostFrame(std::size_t sdkFrame)
+{
+    return std::to_string(sdkFrame + 1);
+}
+
+std::string markersText(const std::vector<R3DSDK::Marker>& markers)
+{
+    std::string text;
+    for (const R3DSDK::Marker& m : markers) {
+        text += text.empty() ? "" : "; ";
+        text += isStill(m)
+                    ? "still " + hostFrame(m.StartFrameNumber)
+                    : "range " + hostFrame(m.StartFrameNumber) + "-" + hostFrame(m.EndFrameNumber);
+    }
+    return text;
+}
+
+} // namespace
+
+void appendRecordingLabels(const R3DSDK::Clip& clip,
+                           std::vector<std::pair<std::string, std::string>>& labels)
+{
+    if (const std::size_t parts = clipPartCount(clip); parts >= 2) {
+        labels.emplace_back("RED/clip_part_count", std::to_string(parts));
+    }
+    if (const std::vector<R3DSDK::Marker> markers = clipMarkers(clip); !markers.empty()) {
+        labels.emplace_back("RED/markers", markersText(markers));
+    }
+}
+
+const char* markerAt(const std::vector<R3DSDK::Marker>& markers, std::size_t frame)
+{
+    const char* kind = nullptr;
+    for (const R3DSDK::Marker& m : markers) {
+        if (frame >= m.StartFrameNumber && frame <= m.EndFrameNumber) {
+            if (isStill(m)) {
+                return "still";
+            }
+            kind = "range";
+        }
+    }
+    return kind;
+}
+
+} // namespace ZanMovie
