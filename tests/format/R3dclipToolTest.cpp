@@ -398,6 +398,15 @@ TEST(R3dclipTool, TheLookIsRecordedWithItsSidecars)
         }
     }
 
+    // A clip in parts shares its sidecars under the clip's name.
+    const std::string parted = folder + "/A001_C003_0514AB_001.R3D";
+    ASSERT_EQ(r3dclip({"make", parted, "--width", "32", "--height", "16", "--frames", "2",
+                       "--part-frames", "1", "--cdl", "1 1 1 0.1 0 0 1 1 1 1"})
+                  .exitCode,
+              0);
+    EXPECT_EQ(item(dump(parted)["clip_items"], "cdl_filename")["value"], "A001_C003_0514AB.cdl");
+    EXPECT_TRUE(std::filesystem::exists(folder + "/A001_C003_0514AB.cdl"));
+
     // A LUT that is no creative 3D LUT: the reader's reason, and no clip.
     const std::string bad = pathFor("bad-look.cube");
     writeText(bad, "LUT_3D_SIZE 2\n0 0 0\n");
