@@ -3,6 +3,7 @@
 #include "Description.h"
 #include "DisplayPicture.h"
 #include "FrameSound.h"
+#include "LookSource.h"
 #include "ReaderSettings.h"
 #include "Recording.h"
 #include "SceneOutput.h"
@@ -172,6 +173,9 @@ int runInfo(const Invocation& invocation, const PluginSession& plugin, std::ostr
             }
         }
         described[key] = value;
+    }
+    if (Json look = describeLook(invocation, plugin, clip); !look.is_null()) {
+        described["look"] = std::move(look);
     }
     report(out, invocation, described);
     return 0;

@@ -2,6 +2,7 @@
 #include "DisplayPicture.h"
 #include "ImageFile.h"
 #include "Interrupt.h"
+#include "LookSource.h"
 #include "OutputPattern.h"
 #include "ParallelFrames.h"
 #include "Progress.h"
@@ -47,11 +48,14 @@ int runExport(const Invocation& invocation, const PluginSession& plugin, std::os
     catchInterrupts();
     const std::string& clip = invocation.arguments[0];
     const OutputPattern pattern(invocation.arguments[1]);
-    const Settings settings =
-        commandSettings(invocation, plugin,
-                        imageDefaults(invocation, imageFormatOf(pattern.text()), pattern.text()));
+    const Settings defaults =
+        imageDefaults(invocation, imageFormatOf(pattern.text()), pattern.text());
+    Settings settings = commandSettings(invocation, plugin, defaults);
 
     std::unique_ptr<ZanMovie::MovieReader> first = plugin.openReader(clip, settings);
+    if (invocation.colour.namesOutput()) {
+        first = readerShowingLook(std::move(first), invocation, plugin, clip, defaults, settings);
+    }
     const ImageSettings written = imageSettings(invocation, first->info(), pattern.text());
     const std::vector<int> all = framesToRead(invocation, first->info(), clip);
     const Framing framing = framingOf(invocation, first->info());

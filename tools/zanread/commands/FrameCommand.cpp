@@ -5,6 +5,7 @@
 #include "FrameDecoder.h"
 #include "ImageFile.h"
 #include "Interrupt.h"
+#include "LookSource.h"
 #include "ReaderSettings.h"
 #include "UsageError.h"
 
@@ -56,7 +57,13 @@ int runFrame(const Invocation& invocation, const PluginSession& plugin, std::ost
     checkStillColour(invocation.colour);
 
     catchInterrupts();
-    FrameDecoder decoder(plugin.openReader(clip, commandSettings(invocation, plugin, defaults)));
+    Settings readerSettings = commandSettings(invocation, plugin, defaults);
+    std::unique_ptr<ZanMovie::MovieReader> reader = plugin.openReader(clip, readerSettings);
+    if (invocation.colour.namesOutput()) {
+        reader = readerShowingLook(std::move(reader), invocation, plugin, clip, defaults,
+                                   readerSettings);
+    }
+    FrameDecoder decoder(std::move(reader));
     const ZanMovie::MovieInfo& info = decoder.reader().info();
     if (frame < info.start || frame > info.end) {
         throw UsageError(frameOutsideMessage(std::to_string(frame), false,

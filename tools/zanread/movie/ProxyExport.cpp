@@ -7,6 +7,7 @@
 #include "FrameSound.h"
 #include "Framing.h"
 #include "Interrupt.h"
+#include "LookSource.h"
 #include "MovieWriter.h"
 #include "ParallelFrames.h"
 #include "Progress.h"
@@ -81,8 +82,9 @@ int runMovieExport(const Invocation& invocation, const PluginSession& plugin, st
     Settings defaults = {{kDecodeModeKey, kFullResolution}};
     const Settings source = displaySourceDefaults();
     defaults.insert(defaults.end(), source.begin(), source.end());
-    const Settings settings = commandSettings(invocation, plugin, defaults);
-    std::unique_ptr<ZanMovie::MovieReader> first = plugin.openReader(clip, settings);
+    Settings settings = commandSettings(invocation, plugin, defaults);
+    std::unique_ptr<ZanMovie::MovieReader> first = readerShowingLook(
+        plugin.openReader(clip, settings), invocation, plugin, clip, defaults, settings);
     const ZanMovie::MovieInfo info = first->info();
     const double fps = floatAsDouble(info.fps);
     const std::optional<FrameRate> rate = frameRateOf(info.proxy, fps);
