@@ -41,9 +41,11 @@ const char* const kAudioKey = "Audio";
 const char* const kDevelopmentKeys[6] = {
     "ISO", "Kelvin", "Tint", "ExposureAdjust", "OutputToneMap", "HighlightRollOff"};
 
+const char* const kLookKey = "Look";
+
 bool isSettingKey(const std::string& key)
 {
-    if (key == kAudioKey) {
+    if (key == kAudioKey || key == kLookKey) {
         return true;
     }
     for (const char* const* keys : {kSettingKeys, kDevelopmentKeys}) {

@@ -34,11 +34,13 @@ using QuietStdout = StdoutCapture;
 
 // The six decode-setting keys, which always read back as a value name, and
 // the six development keys, which read back empty until given; each in the
-// order of the settings vocabulary.
+// order of the settings vocabulary. Then Look, which reads back "AsShot" or
+// "None".
 extern const char* const kSettingKeys[6];
 extern const char* const kDevelopmentKeys[6];
 // The reader's sound setting, "on" or "off".
 extern const char* const kAudioKey;
+extern const char* const kLookKey;
 // Any of them.
 bool isSettingKey(const std::string& key);
 

@@ -1,12 +1,13 @@
 // Any sequence of string attribute settings on an opened reader, then a
 // request for sound and one for a frame. Input: the first byte picks the
 // clip and the frame; the rest is records separated by newlines, each
-// "key=value", or a byte below 12 naming one of the six setting keys or the
-// six development keys followed by the value. Whatever was set, each
-// setting reads back as a value name, the sound comes back as much as was
-// asked for at most (the HDRx clip has two channels, opened with "Audio"
-// on), and the frame request either gives a frame shaped as the decode
-// mode says or fails with the reader's decode error.
+// "key=value", or a byte below 13 naming one of the six setting keys, the
+// six development keys or Look followed by the value. Whatever was set,
+// each setting reads back as a value name, the sound comes back as much as
+// was asked for at most (the HDRx clip has two channels, opened with
+// "Audio" on, and records a look), and the frame request either gives a
+// frame shaped as the decode mode says or fails with the reader's decode
+// error.
 #include "FuzzSupport.h"
 
 #include "DozudI3Z.h"
@@ -15,6 +16,7 @@
 #include <r3dclip/ClipSpec.h>
 
 #include <algorithm>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -43,6 +45,10 @@ struct Fixture
         r3dclip::writeClip(clips.back(), spec);
         spec.hdrx = true;
         spec.audioChannels = 2;
+        spec.cdl = {1.05f, 1, 0.92f, 0.01f, 0, -0.01f, 1, 1.1f, 1, 0.9f};
+        spec.lookLut = rozfuzz::scratchDir() + "/look.cube";
+        std::ofstream(spec.lookLut) << "LUT_3D_SIZE 2\n0 0 0\n1 0 0\n0 1 0\n1 1 0\n"
+                                       "0 0 1\n1 0 1\n0 1 1\n1 1 1\n";
         clips.push_back(rozfuzz::scratchDir() + "/hdrx.r3d");
         r3dclip::writeClip(clips.back(), spec);
     }
@@ -108,9 +114,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string record = text.substr(start, end - start);
         start = end + 1;
         std::string key, value;
-        if (!record.empty() && std::uint8_t(record[0]) < 12) {
+        if (!record.empty() && std::uint8_t(record[0]) < 13) {
             const std::uint8_t index = std::uint8_t(record[0]);
-            key = index < 6 ? rozfuzz::kSettingKeys[index] : rozfuzz::kDevelopmentKeys[index - 6];
+            key = index < 6    ? rozfuzz::kSettingKeys[index]
+                  : index < 12 ? rozfuzz::kDevelopmentKeys[index - 6]
+                               : rozfuzz::kLookKey;
             value = record.substr(1);
         } else {
             const std::size_t equals = record.find('=');
@@ -124,6 +132,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         rozfuzz::check(!reader->getStringAttribute(key).empty(),
                        std::string("no value name for ") + key);
     }
+    const std::string look = reader->getStringAttribute(rozfuzz::kLookKey);
+    rozfuzz::check(look == "AsShot" || look == "None", "Look reads back as " + look);
 
     // A span of sound from before the clip to past its end, as long as the
     // records were many.

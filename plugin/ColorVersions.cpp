@@ -177,8 +177,8 @@ AppliedColor appliedColor(const ColorRequest& request, const ClipColor& clip)
         gammaCounts(request.pixelType) && result.gammaCurve != request.gammaCurve;
     result.colorSpaceReplaced = colorSpaceCounts(request.pixelType) && request.colorSpaceChosen &&
                                 result.colorSpace != request.colorSpace;
-    result.displayReferred =
-        gammaCounts(request.pixelType) && contains(displayCurves, result.gammaCurve);
+    result.integerOutput = gammaCounts(request.pixelType);
+    result.displayReferred = result.integerOutput && contains(displayCurves, result.gammaCurve);
     return result;
 }
 

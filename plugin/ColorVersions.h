@@ -58,6 +58,9 @@ struct AppliedColor
     // highlight roll-off act on (linear half floats and log curves have no
     // display to render for).
     bool displayReferred;
+    // Integer samples, on any curve: the output the creative stage acts on
+    // (half floats are scene-linear).
+    bool integerOutput;
 };
 
 AppliedColor appliedColor(const ColorRequest& request, const ClipColor& clip);

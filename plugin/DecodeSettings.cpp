@@ -95,6 +95,12 @@ const NamedValue<std::int32_t> rollOffs[] = {
 };
 const std::int32_t rollOffDefault = 3;
 
+// The look the camera recorded, applied or not; applied when nothing says.
+const NamedValue<std::int32_t> looks[] = {
+    {"AsShot", lookAsShot},
+    {"None", lookNone},
+};
+
 // Magic Motion is also the fallback, so only the simple blend's name selects
 // anything else.
 const NamedValue<std::uint32_t> hdrBlends[] = {
@@ -166,7 +172,7 @@ const std::int32_t DecodeSettingFallbacks::gammaCurve = gammaLinear;
 const std::int32_t DecodeSettingFallbacks::colorSpace = 11;        // "ImageColorREDcolor4"
 const std::uint32_t DecodeSettingFallbacks::hdrBlend = 0x4844524d; // 'HDRM'
 
-const std::array<DecodeSettingNames, 12> decodeSettings = {{
+const std::array<DecodeSettingNames, 13> decodeSettings = {{
     {DecodeSetting::VideoDecodeMode, "VideoDecodeMode", "videoDecodeMode",
      "RED/Decode/VideoDecodeMode"},
     {DecodeSetting::VideoPixelType, "VideoPixelType", "videoPixelType",
@@ -188,6 +194,7 @@ const std::array<DecodeSettingNames, 12> decodeSettings = {{
     {DecodeSetting::OutputToneMap, "OutputToneMap", "outputToneMap", "RED/Decode/OutputToneMap"},
     {DecodeSetting::HighlightRollOff, "HighlightRollOff", "highlightRollOff",
      "RED/Decode/HighlightRollOff"},
+    {DecodeSetting::Look, "Look", "look", "RED/Decode/Look"},
 }};
 
 const DecodeSettingNames* findDecodeSetting(const std::string& name)
@@ -254,6 +261,16 @@ std::int32_t toneMapFromName(const std::string& name)
 std::int32_t rollOffFromName(const std::string& name)
 {
     return valueOf(rollOffs, name, rollOffDefault);
+}
+
+std::int32_t lookFromName(const std::string& name)
+{
+    return valueOf(looks, name, lookAsShot);
+}
+
+std::string lookName(std::int32_t look)
+{
+    return nameOf(looks, look, lookAsShot);
 }
 
 std::string decodeModeName(std::uint32_t decodeMode)

@@ -5,9 +5,10 @@
 // unrecognised names giving the setting's fallback) and an SDK value back
 // into the name a reader reports (reverse).
 //
-// The first six decide the decode; the last six develop the RAW (ISO, white
+// The first six decide the decode; the next six develop the RAW (ISO, white
 // balance, exposure and IPP2's output choices) and, unlike the first six,
-// have no value of their own: one that is not given leaves the clip's.
+// have no value of their own: one that is not given leaves the clip's. The
+// last, Look, says whether the look the camera recorded is applied.
 #pragma once
 
 #include <array>
@@ -30,6 +31,7 @@ enum class DecodeSetting
     ExposureAdjust,
     OutputToneMap,
     HighlightRollOff,
+    Look,
 };
 
 struct DecodeSettingNames
@@ -41,7 +43,7 @@ struct DecodeSettingNames
 };
 
 // In the order in which start-up reads the options and frames are labelled.
-extern const std::array<DecodeSettingNames, 12> decodeSettings;
+extern const std::array<DecodeSettingNames, 13> decodeSettings;
 
 // The setting whose key is exactly name, or null.
 const DecodeSettingNames* findDecodeSetting(const std::string& name);
@@ -64,6 +66,10 @@ std::uint32_t isoFromText(const std::string& text);
 // Unrecognised names give RED's defaults, ToneMap_Medium and RollOff_Soft.
 std::int32_t toneMapFromName(const std::string& name);
 std::int32_t rollOffFromName(const std::string& name);
+// "AsShot" (lookAsShot) or "None" (lookNone); any other text is "AsShot".
+std::int32_t lookFromName(const std::string& name);
+inline constexpr std::int32_t lookAsShot = 0;
+inline constexpr std::int32_t lookNone = 1;
 
 // Reverse: SDK value to the name reported. The pixel type decides how the
 // gamma curve and the colour space read back: the half-float types are
@@ -79,6 +85,7 @@ std::string decimalText(float value);
 std::string isoText(std::uint32_t iso);
 std::string toneMapName(std::int32_t toneMap);
 std::string rollOffName(std::int32_t rollOff);
+std::string lookName(std::int32_t look);
 
 // The factor by which a decode mode divides the clip's width and height.
 unsigned int decodeModeDivisor(std::uint32_t decodeMode);

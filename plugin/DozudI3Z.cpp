@@ -367,6 +367,7 @@ const DecodeSetting inheritedSettings[] = {
     DecodeSetting::ExposureAdjust,
     DecodeSetting::OutputToneMap,
     DecodeSetting::HighlightRollOff,
+    DecodeSetting::Look,
 };
 
 const DecodeSettingNames& namesOf(DecodeSetting setting)
@@ -484,8 +485,9 @@ DozudI3Z::DozudI3Z(const DozudI3ZIO* io)
       m_colorSpace(DecodeSettingFallbacks::colorSpace),
       m_hdrBlend(DecodeSettingFallbacks::hdrBlend), m_hdrBias(DecodeSettingFallbacks::hdrBias),
       m_isHdrx(false), m_colorSpaceSet(false), m_colorNoticeGiven(false),
-      m_ignoredDevelopmentTold(0), m_developmentLabelled(0), m_markerLabelled(false),
-      m_audioOn(false), m_io(io)
+      m_ignoredDevelopmentTold(0), m_developmentLabelled(0), m_look(lookAsShot), m_lookSet(false),
+      m_lookLabelled(false), m_lookNoticeGiven(false), m_markerLabelled(false), m_audioOn(false),
+      m_io(io)
 {
     for (DecodeSetting setting : inheritedSettings) {
         const char* key = namesOf(setting).key;
@@ -517,6 +519,8 @@ void DozudI3Z::open(const std::string& filename, const MovieInfo& info, const Re
     m_clipColor = clipColorOf(m_clip, m_clipSettings);
     m_colorNoticeGiven = false;
     m_ignoredDevelopmentTold = 0;
+    m_recordedLook = recordedLookOf(m_clipSettings, m_clip.MetadataItemAsString("3d_lut"));
+    m_lookNoticeGiven = false;
     m_isHdrx = m_clip.MetadataItemAsInt(R3DSDK::RMD_HDR_MODE) == 2;
     // The DRAGON rule picks the colour space for this clip only: a reader
     // whose colour space was never chosen starts again from the fallback.
@@ -591,6 +595,7 @@ void DozudI3Z::imagesAtFrame(const ReadRequest& request, std::vector<ZanFB::Fram
     m_imageSettings.GammaCurve = static_cast<R3DSDK::ImageGammaCurve>(color.gammaCurve);
     m_imageSettings.ColorSpace = static_cast<R3DSDK::ImageColorSpace>(color.colorSpace);
     applyDevelopment(m_imageSettings, m_clipSettings, m_development);
+    applyLook(m_imageSettings, m_clipSettings, m_look);
 
     R3DSDK::VideoDecodeJob job;
     job.Mode = static_cast<R3DSDK::VideoDecodeMode>(m_decodeMode);
@@ -636,6 +641,7 @@ void DozudI3Z::imagesAtFrame(const ReadRequest& request, std::vector<ZanFB::Fram
         reportLine(replacedColorNotice(m_filename, chosen, color));
     }
     noticeIgnoredDevelopment(color);
+    noticeLook(color);
 }
 
 void DozudI3Z::identifier(int frame, std::ostream& out) const
@@ -722,6 +728,8 @@ std::string DozudI3Z::getStringAttribute(const std::string& name) const
         return hdrBlendName(m_hdrBlend);
     case DecodeSetting::HdrBias:
         return hdrBiasText(m_hdrBias);
+    case DecodeSetting::Look:
+        return lookName(m_look);
     default:
         return m_development.text(setting->setting);
     }
@@ -757,6 +765,11 @@ void DozudI3Z::setStringAttribute(const std::string& name, const std::string& va
         break;
     case DecodeSetting::HdrBias:
         m_hdrBias = hdrBiasFromText(value);
+        break;
+    case DecodeSetting::Look:
+        // The empty text takes it back to not set: the clip's look, as shot.
+        m_lookSet = !value.empty();
+        m_look = lookFromName(value);
         break;
     default:
         m_development.set(setting->setting, value);
@@ -822,6 +835,7 @@ void DozudI3Z::labelColor(ZanFB::FrameBuffer& fb, const AppliedColor& color)
     }
     fb.attribute<std::string>(colorVersionAttribute) = colorVersionName(color.version);
     labelDevelopment(fb, color);
+    labelLook(fb, color);
 }
 
 namespace {
@@ -855,6 +869,66 @@ void DozudI3Z::labelDevelopment(ZanFB::FrameBuffer& fb, const AppliedColor& colo
                 fb.deleteAttribute(stale);
             }
         }
+    }
+}
+
+namespace {
+
+// Whether the decode runs the creative stage with this SDK.
+bool creativeStageApplies(const AppliedColor& color)
+{
+    return SettingsHaveLook<R3DSDK::ImageProcessingSettings>::value &&
+           creativeStageRuns(color.version, color.integerOutput);
+}
+
+void setOrForget(ZanFB::FrameBuffer& fb, const char* name, bool set, const std::string& value)
+{
+    if (set) {
+        fb.attribute<std::string>(name) = value;
+    } else if (ZanFB::FBAttribute* stale = fb.findAttribute(name)) {
+        fb.deleteAttribute(stale);
+    }
+}
+
+} // namespace
+
+// What the decode applied of the look, on frames of a clip that records one
+// or of a reader whose Look was set; a frame buffer this reader labelled
+// before loses what this frame does not carry.
+void DozudI3Z::labelLook(ZanFB::FrameBuffer& fb, const AppliedColor& color)
+{
+    const bool labelled = m_lookSet || m_recordedLook.any();
+    if (!labelled && !m_lookLabelled) {
+        return;
+    }
+    const AppliedLook applied = appliedLook(m_recordedLook, m_look, creativeStageApplies(color));
+    const char* lookAttribute = namesOf(DecodeSetting::Look).frameAttribute;
+    setOrForget(fb, lookAttribute, labelled, lookName(applied.asShot ? lookAsShot : lookNone));
+    setOrForget(fb, lookCdlAttribute, labelled && applied.cdl, m_recordedLook.cdl);
+    setOrForget(fb, lookLutAttribute, labelled && applied.lut, m_recordedLook.lutName);
+    m_lookLabelled = m_lookLabelled || labelled;
+}
+
+// One line on the first decode of a clip that asks for its look as shot
+// where the decode has no creative stage (Look set, and ignored), or whose
+// LUT the SDK could not load.
+void DozudI3Z::noticeLook(const AppliedColor& color)
+{
+    if (m_lookNoticeGiven || m_look == lookNone) {
+        return;
+    }
+    if (!creativeStageApplies(color)) {
+        if (m_lookSet) {
+            m_lookNoticeGiven = true;
+            const std::string output =
+                color.version == 3 ? gammaCurveName(color.gammaCurve, m_pixelType) : std::string();
+            reportLine(ignoredDevelopmentNotice(m_filename, colorVersionName(color.version), output,
+                                                namesOf(DecodeSetting::Look).key, false));
+        }
+    } else if (!m_recordedLook.lutName.empty() && m_recordedLook.lutOn &&
+               !m_recordedLook.lutLoaded) {
+        m_lookNoticeGiven = true;
+        reportLine(unloadedLutNotice(m_filename, m_recordedLook.lutName));
     }
 }
 

@@ -7,6 +7,7 @@
 #include "ClipSound.h"
 #include "ColorVersions.h"
 #include "Development.h"
+#include "Look.h"
 
 #include <R3DSDK.h>
 #include <ZanFB/FrameBuffer.h>
@@ -83,7 +84,9 @@ class DozudI3Z : public MovieReader
     ColorRequest colorRequest() const;
     void labelColor(ZanFB::FrameBuffer& fb, const AppliedColor& color);
     void labelDevelopment(ZanFB::FrameBuffer& fb, const AppliedColor& color);
+    void labelLook(ZanFB::FrameBuffer& fb, const AppliedColor& color);
     void noticeIgnoredDevelopment(const AppliedColor& color);
+    void noticeLook(const AppliedColor& color);
     void labelMarker(ZanFB::FrameBuffer& fb, std::size_t frame);
 
     R3DSDK::Clip m_clip;
@@ -114,6 +117,14 @@ class DozudI3Z : public MovieReader
     unsigned int m_ignoredDevelopmentTold;
     // The development settings this reader has labelled a frame with, alike.
     unsigned int m_developmentLabelled;
+    // The look: lookAsShot or lookNone, whether it was set, what the opened
+    // clip records, whether a frame was labelled with it, and whether its
+    // one line (the look ignored, or a LUT not loaded) was printed.
+    std::int32_t m_look;
+    bool m_lookSet;
+    RecordedLook m_recordedLook;
+    bool m_lookLabelled;
+    bool m_lookNoticeGiven;
     // The clip's markers, and whether this reader has labelled a frame
     // inside one (whose label a frame outside them then takes back).
     std::vector<R3DSDK::Marker> m_markers;

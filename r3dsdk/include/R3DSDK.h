@@ -131,6 +131,15 @@ enum RollOff : int
     RollOff_Very_Soft = 4,
 };
 
+// How much of IPP2's pipeline a decode runs: primary development alone
+// (ISO, white balance and exposure adjust, to REDWideGamutRGB/Log3G10), or
+// all of it (the default): the creative stage and the output transform too.
+enum ImagePipeline : int
+{
+    Primary_Development_Only = 0,
+    Full_Graded = 1,
+};
+
 enum HdrBlendAlgorithm : std::uint32_t
 {
     HDRx_SIMPLE_BLEND = 0x48445253, // 'HDRS'
@@ -289,6 +298,20 @@ enum MetadataType : int
 // ---------------------------------------------------------------------------
 // Image processing: how camera raw data becomes a picture.
 
+// One channel of an ASC CDL: v = (in * Slope + Offset) ^ Power. Slope 0 to
+// 2, Offset -1 to 1, Power 0 to 4; constructed, 1, 0 and 1.
+struct SlopeOffsetPower
+{
+    float Slope = 1;
+    float Offset = 0;
+    float Power = 1;
+};
+
+// A creative 3D LUT a clip loaded (Clip::LoadCreativeLut, or the one its
+// default settings name). Owned by that clip: valid until it is closed,
+// loaded again or destroyed.
+class Lut3D;
+
 class ImageProcessingSettings
 {
   public:
@@ -320,6 +343,22 @@ class ImageProcessingSettings
     std::size_t PdlogBlackPoint;
     std::size_t PdlogWhitePoint;
     float PdlogGamma;
+
+    // IPP2 (version 3) alone. Full_Graded when constructed; primary
+    // development only applies ISO, Kelvin, Tint and ExposureAdjust, and
+    // delivers REDWideGamutRGB/Log3G10 on the integer pixel types.
+    ImagePipeline ImagePipelineMode;
+    // IPP2's creative stage, the look the camera recorded: an ASC CDL, then
+    // a creative 3D LUT, both on REDWideGamutRGB/Log3G10, before the output
+    // transform. Integer pixel types only, in Full_Graded IPP2 only.
+    // Constructed: the CDL that changes nothing, enabled; no LUT.
+    SlopeOffsetPower CdlRed;
+    SlopeOffsetPower CdlGreen;
+    SlopeOffsetPower CdlBlue;
+    float CdlSaturation; // 0 to 4, 1 leaves colours as they are
+    bool CdlEnabled;
+    ::R3DSDK::Lut3D* Lut3D; // null: none
+    bool Lut3DEnabled;      // used only when Lut3D is set
 };
 
 class HdrProcessingLimits
@@ -461,7 +500,10 @@ class Clip
     float VideoAudioFramerate() const;
 
     // The image processing settings the clip was recorded with, Version
-    // being the clip's default colour version. With no clip loaded the
+    // being the clip's default colour version, the look it recorded
+    // included: its CDL, on by default unless the clip says otherwise, and
+    // the creative LUT it names beside it, loaded from there (null when it
+    // names none or the file cannot be read), on as the clip says. With no clip loaded the
     // settings are left alone, and the 8.4 shape answers false; the later
     // shape answers nothing.
     bool GetDefaultImageProcessingSettings(ImageProcessingSettings& settings) const; // [8.4 shape]
@@ -565,6 +607,12 @@ class Clip
     // 1 for a channel or clip without float sound.
     float GetFloatAudioPeakAmplitude(std::size_t channel) const;         // [added in 9.1]
     float GetFloatAudioDefaultConversionGain(std::size_t channel) const; // [added in 9.1]
+
+    // Reads a creative 3D LUT (.cube): a bare file name is looked for beside
+    // the clip, anything else is a path. Null when no clip is loaded or the
+    // file cannot be read as one. A file loaded before is not read again:
+    // the same LUT is handed out.
+    Lut3D* LoadCreativeLut(const char* fileNameOrPath);
 
     class Impl;
 

@@ -297,6 +297,10 @@ TEST(R3dclipTool, BadUsageAndFailuresExitDifferently)
         {"make", out, "--part-frames", "0"},
         {"make", out, "--audio", "two"},
         {"make", out, "--float-audio=1"},
+        {"make", out, "--cdl", "1 1 1 0 0 0 1 1 1"},
+        {"make", out, "--cdl", "1 1 1 0 0 0 1 1 1 1 1"},
+        {"make", out, "--cdl", "1 1 1 0 0 0 1 1 1 warm"},
+        {"make", out, "--look-lut", ""},
         {"dump", out, "--xml"},
     };
     for (const auto& args : usage) {
@@ -329,6 +333,12 @@ TEST(R3dclipTool, BadUsageAndFailuresExitDifferently)
         {"make", out, "--frames", "5", "--marker", "still:5"},
         {"make", out, "--marker", "range:3-1"},
         {"make", pathFor("A001_C001_0514AB_001.R3D"), "--r3d-ne", "--part-frames", "2"},
+        {"make", out, "--cdl", "2.5 1 1 0 0 0 1 1 1 1"},
+        {"make", out, "--cdl", "1 1 1 0 0 -1.5 1 1 1 1"},
+        {"make", out, "--cdl", "1 1 1 0 0 0 1 1 5 1"},
+        {"make", out, "--cdl", "1 1 1 0 0 0 1 1 1 4.5"},
+        {"make", out, "--look-lut", pathFor("no-such-look.cube")},
+        {"make", out, "--color-version", "2", "--cdl", "1 1 1 0 0 0 1 1 1 1"},
     };
     for (const auto& args : failures) {
         const ProgramRun run = r3dclip(args);
@@ -345,6 +355,76 @@ TEST(R3dclipTool, BadUsageAndFailuresExitDifferently)
         EXPECT_EQ(run.err, "");
     }
     EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+void writeText(const std::string& path, const std::string& text)
+{
+    writeFile(path, std::vector<unsigned char>(text.begin(), text.end()));
+}
+
+TEST(R3dclipTool, TheLookIsRecordedWithItsSidecars)
+{
+    const std::string folder = pathFor("look");
+    std::filesystem::create_directories(folder);
+    const std::string source = pathFor("Show Look.cube");
+    writeText(source, "LUT_3D_SIZE 2\n0 0 0\n1 0 0\n0 1 0\n1 1 0\n0 0 1\n1 0 1\n0 1 1\n1 1 1\n");
+    const std::string clip = folder + "/A001_C002.r3d";
+    const ProgramRun run = r3dclip({"make", clip, "--width", "32", "--height", "16", "--frames",
+                                    "1", "--color-version", "3", "--cdl",
+                                    " 1.1 1 0.9  0.01 0 -0.02 1 1 1.2 0.8 ", "--look-lut", source});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const json items = dump(clip)["clip_items"];
+    EXPECT_EQ(item(items, "cdl_default_enabled")["value"], 1);
+    EXPECT_EQ(item(items, "cdl_filename")["value"], "A001_C002.cdl");
+    EXPECT_EQ(item(items, "cdl_slope")["value"], "1.1 1 0.9");
+    EXPECT_EQ(item(items, "cdl_offset")["value"], "0.01 0 -0.02");
+    EXPECT_EQ(item(items, "cdl_power")["value"], "1 1 1.2");
+    EXPECT_FLOAT_EQ(item(items, "cdl_saturation")["value"].get<float>(), 0.8f);
+    EXPECT_EQ(item(items, "3d_lut")["value"], "Show Look.cube");
+    EXPECT_EQ(item(items, "3d_lut_default_enabled")["value"], 1);
+    // The LUT as the camera was given it; the CDL as the ASC writes one.
+    EXPECT_EQ(readFile(folder + "/Show Look.cube"), readFile(source));
+    const auto cdl = readFile(folder + "/A001_C002.cdl");
+    const std::string xml(cdl.begin(), cdl.end());
+    for (const char* part :
+         {"<ColorDecisionList xmlns=\"urn:ASC:CDL:v1.01\">", "<ColorCorrection id=\"A001_C002\">",
+          "<Slope>1.1 1 0.9</Slope>", "<Offset>0.01 0 -0.02</Offset>", "<Power>1 1 1.2</Power>",
+          "<Saturation>0.8</Saturation>"}) {
+        EXPECT_NE(xml.find(part), std::string::npos) << part << "\n" << xml;
+    }
+
+    // A clip without a look records none of it.
+    const std::string plain = folder + "/plain.r3d";
+    ASSERT_EQ(r3dclip({"make", plain, "--width", "32", "--height", "16", "--frames", "1"}).exitCode,
+              0);
+    const json plainItems = dump(plain)["clip_items"];
+    for (const auto& i : plainItems) {
+        for (const char* key :
+             {"cdl_default_enabled", "cdl_filename", "cdl_slope", "cdl_offset", "cdl_power",
+              "cdl_saturation", "3d_lut", "3d_lut_default_enabled"}) {
+            EXPECT_NE(i["key"], key);
+        }
+    }
+
+    // A clip in parts shares its sidecars under the clip's name.
+    const std::string parted = folder + "/A001_C003_0514AB_001.R3D";
+    ASSERT_EQ(r3dclip({"make", parted, "--width", "32", "--height", "16", "--frames", "2",
+                       "--part-frames", "1", "--cdl", "1 1 1 0.1 0 0 1 1 1 1"})
+                  .exitCode,
+              0);
+    EXPECT_EQ(item(dump(parted)["clip_items"], "cdl_filename")["value"], "A001_C003_0514AB.cdl");
+    EXPECT_TRUE(std::filesystem::exists(folder + "/A001_C003_0514AB.cdl"));
+
+    // A LUT that is no creative 3D LUT: the reader's reason, and no clip.
+    const std::string bad = pathFor("bad-look.cube");
+    writeText(bad, "LUT_3D_SIZE 2\n0 0 0\n");
+    const std::string refused = folder + "/refused.r3d";
+    const ProgramRun badRun = r3dclip({"make", refused, "--look-lut", bad});
+    EXPECT_EQ(badRun.exitCode, 1);
+    EXPECT_NE(badRun.err.find("look LUT " + bad + ": line 1: LUT_3D_SIZE 2 needs 8 entries"),
+              std::string::npos)
+        << badRun.err;
+    EXPECT_FALSE(std::filesystem::exists(refused));
 }
 
 } // namespace

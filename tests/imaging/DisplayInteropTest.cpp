@@ -5,6 +5,8 @@
 // curve, and through OpenColorIO's transform of the same name (through its
 // Python bindings, ocio_display.py). Run by make test-interop, which
 // installs them, not by ctest.
+#include "OcioScripts.h"
+
 #include "r3dimaging/ColorSpaces.h"
 #include "r3dimaging/Matrix3.h"
 #include "r3dimaging/Pipeline.h"
@@ -26,8 +28,6 @@
 using namespace r3dimaging;
 
 namespace {
-
-constexpr const char* kSystemPython = "/usr/bin/python3";
 
 // Our curve tables stay within a tenth of a 16-bit code (1.5e-6) of the
 // exact curves, and single-precision matrices add a few 1e-7; OpenColorIO's
@@ -80,48 +80,11 @@ std::vector<float> xyzSamples(const Display& d)
     return xyz;
 }
 
-class TempDir
-{
-  public:
-    TempDir()
-    {
-        char name[] = "/tmp/ocio-display-XXXXXX";
-        if (::mkdtemp(name))
-            m_path = name;
-    }
-    ~TempDir()
-    {
-        if (!m_path.empty())
-            std::system(("rm -rf '" + m_path + "'").c_str());
-    }
-    const std::string& path() const { return m_path; }
-
-  private:
-    std::string m_path;
-};
-
-bool writeFloats(const std::string& path, const std::vector<float>& values)
-{
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(values.data()), std::streamsize(values.size() * 4));
-    return bool(out);
-}
-
-std::vector<float> readFloats(const std::string& path, std::size_t count)
-{
-    std::vector<float> values(count);
-    std::ifstream in(path, std::ios::binary);
-    in.read(reinterpret_cast<char*>(values.data()), std::streamsize(count * 4));
-    if (!in)
-        values.clear();
-    return values;
-}
-
 } // namespace
 
 TEST(DisplayInterop, CurvesAndPrimariesMatchOpenColorIOsBuiltins)
 {
-    ASSERT_EQ(::access(kSystemPython, X_OK), 0) << "the system python3 is missing";
+    ASSERT_EQ(::access(ocio_interop::kSystemPython, X_OK), 0) << "the system python3 is missing";
     const Display displays[] = {
         {"DISPLAY - CIE-XYZ-D65_to_REC.2100-HLG-1000nit", R3DSDK::ImageColorRec2020,
          kGammaHybridLogGamma, 9.5},
@@ -132,7 +95,7 @@ TEST(DisplayInterop, CurvesAndPrimariesMatchOpenColorIOsBuiltins)
         {"DISPLAY - CIE-XYZ-D65_to_REC.1886-REC.709", R3DSDK::ImageColorRec709,
          R3DSDK::ImageGammaBT1886, 1.0},
     };
-    const TempDir dir;
+    const ocio_interop::TempDir dir;
     ASSERT_FALSE(dir.path().empty());
     const Matrix3 xyzToCamera = invert(rgbToXyz(redWideGamutRgb()));
     for (const Display& d : displays) {
@@ -140,11 +103,12 @@ TEST(DisplayInterop, CurvesAndPrimariesMatchOpenColorIOsBuiltins)
         const std::vector<float> xyz = xyzSamples(d);
         ASSERT_GT(xyz.size(), 3u * 40);
         const std::string in = dir.path() + "/xyz.f32", out = dir.path() + "/codes.f32";
-        ASSERT_TRUE(writeFloats(in, xyz));
-        const std::string command = std::string(kSystemPython) + " '" + OCIO_DISPLAY_SCRIPT +
-                                    "' '" + d.builtin + "' '" + in + "' '" + out + "'";
+        ASSERT_TRUE(ocio_interop::writeFloats(in, xyz));
+        const std::string command = std::string(ocio_interop::kSystemPython) + " '" +
+                                    OCIO_DISPLAY_SCRIPT + "' '" + d.builtin + "' '" + in + "' '" +
+                                    out + "'";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
-        const std::vector<float> theirs = readFloats(out, xyz.size());
+        const std::vector<float> theirs = ocio_interop::readFloats(out, xyz.size());
         ASSERT_EQ(theirs.size(), xyz.size());
 
         std::vector<float> ours;

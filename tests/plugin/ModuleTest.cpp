@@ -332,6 +332,8 @@ const ArgsCase argsCases[] = {
      "--exp 2 --hi RollOff_None",
      {{"ExposureAdjust", "2"}, {"HighlightRollOff", "RollOff_None"}},
      nullptr},
+    {"look", "--look None", {{"Look", "None"}}, nullptr},
+    {"abbreviation_l", "--l None", {{"Look", "None"}}, nullptr},
     {"ambiguous_with_a_development_option",
      "--i 1",
      {},

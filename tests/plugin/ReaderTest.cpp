@@ -2104,4 +2104,200 @@ TEST(Development, Kelvin3200TurnsTheGreyPatchOfA5600KClipBlue)
     EXPECT_GT(warm[2] / warm[0], 1.3 * base[2] / base[0]);
 }
 
+// ---------------------------------------------------------------------------
+// The look the camera recorded (IPP2's CDL and creative LUT) and the setting
+// Look.
+
+struct LookClips
+{
+    std::string warm, plain, lost, offByDefault;
+};
+
+// A warm CDL and a LUT that lifts red a little, on IPP2 clips; the same
+// clip without a look; one whose LUT went missing; one whose look is off
+// by default.
+const LookClips& lookClips()
+{
+    static const LookClips made = [] {
+        LookClips l;
+        const fs::path folder = clips().dir / "looks";
+        fs::create_directories(folder);
+        const std::string lut = (folder / "Warm Look.cube").string();
+        std::ofstream(lut) << "LUT_3D_SIZE 2\n0.02 0 0\n1 0 0\n0.02 1 0\n1 1 0\n"
+                              "0.02 0 1\n1 0 1\n0.02 1 1\n1 1 1\n";
+        r3dclip::ClipSpec spec;
+        spec.width = 64;
+        spec.height = 36;
+        spec.frames = 2;
+        spec.colorVersion = 3;
+        auto write = [&](const char* name, bool look,
+                         std::vector<std::pair<std::string, std::string>> meta = {}) {
+            r3dclip::ClipSpec s = spec;
+            if (look) {
+                s.cdl = {1.0f, 0.98f, 0.9f, 0.02f, 0.0f, -0.02f, 1, 1, 1, 0.95f};
+                s.lookLut = lut;
+            }
+            s.meta = std::move(meta);
+            const std::string path = (folder / name).string();
+            r3dclip::writeClip(path, s);
+            return path;
+        };
+        l.warm = write("warm.r3d", true);
+        l.plain = write("plain.r3d", false);
+        l.offByDefault =
+            write("off.r3d", true, {{"cdl_default_enabled", "0"}, {"3d_lut_default_enabled", "0"}});
+        // A clip in a folder of its own whose LUT is gone.
+        const fs::path lostFolder = folder / "lost";
+        fs::create_directories(lostFolder);
+        r3dclip::ClipSpec lost = spec;
+        lost.cdl = {1.0f, 1.0f, 0.9f, 0, 0, 0, 1, 1, 1, 1};
+        lost.lookLut = lut;
+        l.lost = (lostFolder / "lost.r3d").string();
+        r3dclip::writeClip(l.lost, lost);
+        fs::remove(lostFolder / "Warm Look.cube");
+        return l;
+    }();
+    return made;
+}
+
+const char kWarmCdlLabel[] = "1 0.98 0.9 0.02 0 -0.02 1 1 1 0.95";
+
+// Each row: a reader's Look and output on a clip, the labels its frames
+// get, the look the SDK was handed (checked by a direct decode with it),
+// and the one line printed.
+TEST(Look, DecodesAsTheSdkDoesAndLabelsWhatWasApplied)
+{
+    const LookClips& l = lookClips();
+    using S = R3DSDK::ImageProcessingSettings;
+    const Develop off = [](S& s) {
+        s.CdlEnabled = false;
+        s.Lut3DEnabled = false;
+    };
+    const char* const absent = "<absent>";
+    const char* const rb6i = "PixelType_16Bit_RGB_Interleaved";
+    const char* const aces = "PixelType_HalfFloat_RGB_ACES_Int";
+    const struct
+    {
+        const std::string* clip;
+        const char* look; // null: not set
+        const char* pixelType;
+        const char* gamma;
+        const char *lookLabel, *cdlLabel, *lutLabel;
+        Develop develop; // null: the clip's own defaults
+        std::string notice;
+    } cases[] = {
+        {&l.warm, nullptr, rb6i, "ImageGammaBT1886", "AsShot", kWarmCdlLabel, "Warm Look.cube"},
+        {&l.warm, "AsShot", rb6i, "ImageGammaLog3G10", "AsShot", kWarmCdlLabel, "Warm Look.cube"},
+        {&l.warm, "None", rb6i, "ImageGammaBT1886", "None", absent, absent, off},
+        {&l.warm, "Sepia", rb6i, "ImageGammaBT1886", "AsShot", kWarmCdlLabel, "Warm Look.cube"},
+        // Legacy (REDlog is Legacy's) and the half floats have no creative stage.
+        {&l.warm, nullptr, rb6i, "ImageGammaREDlog", "None", absent, absent, off},
+        {&l.warm, nullptr, aces, "ImageGammaLinear", "None", absent, absent, off},
+        {&l.warm, "AsShot", aces, "ImageGammaLinear", "None", absent, absent, off,
+         "DozudI3Z: " + l.warm + " decodes in IPP2 to ImageGammaLinear: Look is ignored"},
+        {&l.warm, "AsShot", rb6i, "ImageGammaREDlog", "None", absent, absent, off,
+         "DozudI3Z: " + l.warm + " decodes in Legacy: Look is ignored"},
+        // A clip without a look is labelled as before unless Look is set.
+        {&l.plain, nullptr, rb6i, "ImageGammaBT1886", absent, absent, absent},
+        {&l.plain, "AsShot", rb6i, "ImageGammaBT1886", "AsShot", absent, absent},
+        {&l.plain, "None", rb6i, "ImageGammaBT1886", "None", absent, absent, off},
+        {&l.offByDefault, nullptr, rb6i, "ImageGammaBT1886", "AsShot", absent, absent},
+        {&l.lost, nullptr, rb6i, "ImageGammaBT1886", "AsShot", "1 1 0.9 0 0 0 1 1 1 1", absent,
+         nullptr,
+         "DozudI3Z: " + l.lost +
+             " records the creative LUT Warm Look.cube, which the SDK could not load: it is not "
+             "applied"},
+    };
+    const Descriptor d;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(*c.clip + " Look=" + (c.look ? c.look : "-") + " " + c.pixelType + " " +
+                     c.gamma);
+        auto reader = d.reader();
+        reader->setStringAttribute("VideoDecodeMode", "DECODE_FULL_RES_PREMIUM");
+        reader->setStringAttribute("VideoPixelType", c.pixelType);
+        reader->setStringAttribute("ImageGammaCurve", c.gamma);
+        reader->setStringAttribute("ImageColorSpace", "ImageColorREDWideGamutRGB");
+        if (c.look) {
+            reader->setStringAttribute("Look", c.look);
+        }
+        StdoutCapture out;
+        reader->open(*c.clip, MovieInfo(), ReadRequest());
+        FrameBuffers fbs;
+        decode(*reader, 1, fbs);
+        decode(*reader, 2, fbs);
+        const FrameBuffer& fb = fbs.front();
+        for (const FrameBuffer* labelled : {&fb, &reader->movieInfo().proxy}) {
+            EXPECT_EQ(attribute(*labelled, "RED/Decode/Look"), c.lookLabel);
+            EXPECT_EQ(attribute(*labelled, "RED/Decode/CDL"), c.cdlLabel);
+            EXPECT_EQ(attribute(*labelled, "RED/Decode/CreativeLUT"), c.lutLabel);
+        }
+        EXPECT_EQ(fb.identifier(), "2:" + *c.clip);
+        EXPECT_EQ(out.lines(), c.notice.empty() ? std::vector<std::string>{}
+                                                : std::vector<std::string>{c.notice});
+
+        const R3DSDKTest::LastJob job = R3DSDKTest::lastJob();
+        DirectJob direct;
+        direct.mode = R3DSDK::DECODE_FULL_RES_PREMIUM;
+        direct.pixelType = static_cast<R3DSDK::VideoPixelType>(job.pixelType);
+        direct.version = job.imageProcessing.Version;
+        direct.gamma = job.imageProcessing.GammaCurve;
+        direct.colorSpace = job.imageProcessing.ColorSpace;
+        direct.develop = c.develop;
+        EXPECT_TRUE(sameAsDirectDecode(*c.clip, 1, direct, fb));
+    }
+}
+
+TEST(Look, NoneDecodesAsAClipRecordedWithoutALookAndAsShotDiffers)
+{
+    const LookClips& l = lookClips();
+    const Descriptor d({{"VideoDecodeMode", "DECODE_FULL_RES_PREMIUM"},
+                        {"VideoPixelType", "PixelType_16Bit_RGB_Interleaved"},
+                        {"ImageGammaCurve", "ImageGammaBT1886"},
+                        {"ImageColorSpace", "ImageColorRec709"}});
+    auto pixels = [&](const std::string& clip, const char* look) {
+        auto reader = d.reader();
+        if (look) {
+            reader->setStringAttribute("Look", look);
+        }
+        reader->open(clip, MovieInfo(), ReadRequest());
+        FrameBuffers fbs;
+        decode(*reader, 1, fbs);
+        const auto* bytes = static_cast<const unsigned char*>(fbs.front().pixels());
+        return std::vector<unsigned char>(bytes, bytes + fbs.front().pixelBytes());
+    };
+    const auto without = pixels(l.plain, nullptr);
+    EXPECT_EQ(pixels(l.warm, "None"), without);
+    EXPECT_NE(pixels(l.warm, nullptr), without);
+    EXPECT_EQ(pixels(l.warm, "AsShot"), pixels(l.warm, nullptr));
+}
+
+// The setting reads back as set, the empty text takes it back, and a frame
+// buffer labelled with a look loses those labels on a clip without one.
+TEST(Look, TheSettingReadsBackAndItsLabelsGoWithIt)
+{
+    const LookClips& l = lookClips();
+    const Descriptor d({{"VideoPixelType", "PixelType_16Bit_RGB_Interleaved"},
+                        {"ImageGammaCurve", "ImageGammaBT1886"}});
+    auto reader = d.reader();
+    EXPECT_EQ(reader->getStringAttribute("Look"), "AsShot");
+    reader->setStringAttribute("Look", "None");
+    EXPECT_EQ(reader->getStringAttribute("Look"), "None");
+    reader->setStringAttribute("Look", "none");
+    EXPECT_EQ(reader->getStringAttribute("Look"), "AsShot");
+
+    reader->setStringAttribute("Look", "");
+    FrameBuffers fbs;
+    reader->open(l.warm, MovieInfo(), ReadRequest());
+    decode(*reader, 1, fbs);
+    EXPECT_EQ(attribute(fbs.front(), "RED/Decode/CDL"), kWarmCdlLabel);
+    reader->open(l.plain, MovieInfo(), ReadRequest());
+    decode(*reader, 1, fbs);
+    for (const char* name : {"RED/Decode/Look", "RED/Decode/CDL", "RED/Decode/CreativeLUT"}) {
+        EXPECT_EQ(attribute(fbs.front(), name), "<absent>") << name;
+    }
+
+    const Descriptor none({{"Look", "None"}});
+    EXPECT_EQ(none.reader()->getStringAttribute("Look"), "None");
+}
+
 } // namespace

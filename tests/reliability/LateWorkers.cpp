@@ -57,8 +57,12 @@ struct Round
     std::condition_variable changed;
     bool holding = false;
     std::thread::id host;
-    // Advanced by the host each time it ends a round.
+    // Advanced by the host each time it ends a round; ending while it waits
+    // for the workers it let go. A worker can reach deallocate only then,
+    // slow to come from its part of a loop that ended rounds ago; it is
+    // late already and goes at once.
     long generation = 0;
+    bool ending = false;
     // Whether a worker has finished a task of the decoder's loops in this
     // round.
     bool workerTookPart = false;
@@ -117,8 +121,9 @@ void holdBeforeReturningInto(const void* code)
     r.workerTookPart = true;
     ++r.holdingNow;
     r.changed.notify_all();
-    const bool toldToGo =
-        r.changed.wait_for(lock, kLongestWait, [&] { return r.generation != generation; });
+    const bool toldToGo = r.ending || r.changed.wait_for(lock, kLongestWait, [&] {
+        return r.generation != generation;
+    });
     lock.unlock();
     // Everything the round made is gone by now: the decoder must not be.
     if (toldToGo && !inDecoder(code)) {
@@ -151,9 +156,12 @@ int awaitLateWorkers()
     Round& r = round();
     std::unique_lock<std::mutex> lock(r.mutex);
     ++r.generation;
+    r.ending = true;
     r.changed.notify_all();
-    r.changed.wait_for(lock, kLongestWait, [&] { return r.holdingNow == 0; });
-    const int late = r.letGo;
+    const bool allBack = r.changed.wait_for(lock, kLongestWait, [&] { return r.holdingNow == 0; });
+    r.ending = false;
+    // A worker that never came back proves nothing about this round.
+    const int late = allBack ? r.letGo : 0;
     r.letGo = 0;
     r.workerTookPart = false;
     return late;

@@ -15,7 +15,8 @@ void holdBackWorkers();
 
 // Ends the round: lets the workers held back go, waits until each of them
 // has checked that the code it returns into is still mapped (the process
-// aborts, saying so, when it is not), and answers how many there were.
+// aborts, saying so, when it is not), and answers how many there were: 0
+// when one of them has not come back within the wait's bound.
 int awaitLateWorkers();
 
 // Stops the holding back and ends the round as awaitLateWorkers does.

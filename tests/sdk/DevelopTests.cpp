@@ -44,20 +44,6 @@ std::unique_ptr<Clip> chartClip(const std::string& name, int colorVersion,
     return clip;
 }
 
-using Change = std::function<void(ImageProcessingSettings&)>;
-
-Decoded decodeWith(const Clip& clip, const Change& change,
-                   VideoPixelType type = PixelType_16Bit_RGB_Interleaved)
-{
-    ImageProcessingSettings settings;
-    clip.GetDefaultImageProcessingSettings(settings);
-    change(settings);
-    DecodeRequest request;
-    request.pixelType = type;
-    request.imageProcessing = &settings;
-    return decode(clip, request);
-}
-
 struct Look
 {
     int version;

@@ -300,4 +300,15 @@ float Decoded::mean(std::size_t x, std::size_t y, int c, int r) const
     return float(sum / n);
 }
 
+Decoded decodeWith(const R3DSDK::Clip& clip, const Change& change, R3DSDK::VideoPixelType type)
+{
+    R3DSDK::ImageProcessingSettings settings;
+    clip.GetDefaultImageProcessingSettings(settings);
+    change(settings);
+    DecodeRequest request;
+    request.pixelType = type;
+    request.imageProcessing = &settings;
+    return decode(clip, request);
+}
+
 } // namespace sdktest

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -146,5 +147,13 @@ struct Decoded
 };
 
 Decoded decode(const R3DSDK::Clip& clip, const DecodeRequest& request);
+
+// A change of a clip's default settings.
+using Change = std::function<void(R3DSDK::ImageProcessingSettings&)>;
+
+// The frame 0 of clip at half resolution, decoded with its default settings
+// after change.
+Decoded decodeWith(const R3DSDK::Clip& clip, const Change& change,
+                   R3DSDK::VideoPixelType type = R3DSDK::PixelType_16Bit_RGB_Interleaved);
 
 } // namespace sdktest

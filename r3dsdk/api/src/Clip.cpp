@@ -41,6 +41,41 @@ void Clip::Impl::copyFilesAndMarkers()
 
 namespace {
 
+R3DDecoderCdl cdlOf(const ImageProcessingSettings& ip)
+{
+    R3DDecoderCdl cdl{};
+    const SlopeOffsetPower* channels[3] = {&ip.CdlRed, &ip.CdlGreen, &ip.CdlBlue};
+    for (int c = 0; c < 3; ++c) {
+        cdl.slope[c] = channels[c]->Slope;
+        cdl.offset[c] = channels[c]->Offset;
+        cdl.power[c] = channels[c]->Power;
+    }
+    cdl.saturation = ip.CdlSaturation;
+    return cdl;
+}
+
+void setCdl(ImageProcessingSettings& ip, const R3DDecoderCdl& cdl)
+{
+    SlopeOffsetPower* channels[3] = {&ip.CdlRed, &ip.CdlGreen, &ip.CdlBlue};
+    for (int c = 0; c < 3; ++c) {
+        channels[c]->Slope = cdl.slope[c];
+        channels[c]->Offset = cdl.offset[c];
+        channels[c]->Power = cdl.power[c];
+    }
+    ip.CdlSaturation = cdl.saturation;
+}
+
+// The API's LUT is the module's: the clip that loaded it owns it there.
+Lut3D* lutOf(const R3DDecoderLut* lut)
+{
+    return reinterpret_cast<Lut3D*>(const_cast<R3DDecoderLut*>(lut));
+}
+
+const R3DDecoderLut* handleOf(const Lut3D* lut)
+{
+    return reinterpret_cast<const R3DDecoderLut*>(lut);
+}
+
 R3DDecoderJob flatten(const VideoDecodeJob& job)
 {
     R3DDecoderJob flat{};
@@ -68,6 +103,11 @@ R3DDecoderJob flatten(const VideoDecodeJob& job)
         flat.pdlogBlackPoint = ip->PdlogBlackPoint;
         flat.pdlogWhitePoint = ip->PdlogWhitePoint;
         flat.pdlogGamma = ip->PdlogGamma;
+        flat.imagePipelineMode = ip->ImagePipelineMode;
+        flat.cdl = cdlOf(*ip);
+        flat.cdlEnabled = ip->CdlEnabled;
+        flat.lut3d = handleOf(ip->Lut3D);
+        flat.lut3dEnabled = ip->Lut3DEnabled;
     }
     if (const HdrProcessingSettings* hdr = job.HdrProcessing) {
         flat.hasHdrProcessing = 1;
@@ -218,6 +258,10 @@ bool fillDefaults(const Clip::Impl* impl, ImageProcessingSettings& settings)
     settings.ExposureAdjust = 0;
     settings.OutputToneMap = ToneMap_Medium;
     settings.HighlightRollOff = RollOff_Soft;
+    setCdl(settings, info.cdl);
+    settings.CdlEnabled = info.cdlEnabled != 0;
+    settings.Lut3D = lutOf(info.lut3d);
+    settings.Lut3DEnabled = info.lut3dEnabled != 0;
     return true;
 }
 
@@ -379,6 +423,15 @@ DecodeStatus Clip::CheckFrame(std::size_t frame) const
     if (!m_impl)
         return DSNoClipOpen;
     return static_cast<DecodeStatus>(m_impl->api().checkFrame(m_impl->handle(), frame));
+}
+
+Lut3D* Clip::LoadCreativeLut(const char* fileNameOrPath)
+{
+    if (!m_impl || !fileNameOrPath || !*fileNameOrPath)
+        return nullptr;
+    const R3DDecoderLut* lut = nullptr;
+    return m_impl->api().loadLut(m_impl->handle(), fileNameOrPath, &lut) == 0 ? lutOf(lut)
+                                                                              : nullptr;
 }
 
 } // namespace R3DSDK

@@ -29,6 +29,7 @@ class Clip::Impl
 
     const R3DDecoderInterface& api() const { return m_decoder->api(); }
     const R3DDecoderClip* handle() const { return m_handle; }
+    R3DDecoderClip* handle() { return m_handle; }
     const R3DDecoderClipInfo& info() const { return m_info; }
     const R3DDecoderAudioInfo& audio() const { return m_audio; }
     r3dsdk_detail::ItemList& items() { return m_items; }

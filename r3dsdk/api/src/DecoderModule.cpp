@@ -114,7 +114,7 @@ R3DSDK::InitializeStatus DecoderModule::load(const std::string& file,
     if (!api->openClip || !api->closeClip || !api->clipInfo || !api->clipItems ||
         !api->frameItems || !api->decodeFrame || !api->checkFrame || !api->clipAudio ||
         !api->decodeAudioBlock || !api->decodeAudio || !api->markerCount || !api->marker ||
-        !api->fileCount || !api->file || !api->identifyFile)
+        !api->fileCount || !api->file || !api->identifyFile || !api->loadLut)
         return R3DSDK::ISInvalidR3DSDKLibrary;
     out.reset(new DecoderModule(handle.release(), api, file));
     return R3DSDK::ISInitializeOK;

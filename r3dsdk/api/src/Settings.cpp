@@ -9,7 +9,8 @@ ImageProcessingSettings::ImageProcessingSettings()
     : Version(ColorVersion3), GammaCurve(ImageGammaBT1886), ColorSpace(ImageColorRec709), ISO(800),
       Kelvin(5600), Tint(0), ExposureCompensation(0), ExposureAdjust(0),
       OutputToneMap(ToneMap_Medium), HighlightRollOff(RollOff_Soft), Saturation(1), Contrast(0),
-      PdlogBlackPoint(0), PdlogWhitePoint(0), PdlogGamma(0)
+      PdlogBlackPoint(0), PdlogWhitePoint(0), PdlogGamma(0), ImagePipelineMode(Full_Graded),
+      CdlSaturation(1), CdlEnabled(true), Lut3D(nullptr), Lut3DEnabled(false)
 {}
 
 void ImageProcessingSettings::CheckBounds()
@@ -22,6 +23,12 @@ void ImageProcessingSettings::CheckBounds()
     ExposureAdjust = kExposureAdjustLimits.clip(ExposureAdjust);
     Saturation = kSaturationLimits.clip(Saturation);
     Contrast = kContrastLimits.clip(Contrast);
+    for (SlopeOffsetPower* channel : {&CdlRed, &CdlGreen, &CdlBlue}) {
+        channel->Slope = kCdlSlopeLimits.clip(channel->Slope);
+        channel->Offset = kCdlOffsetLimits.clip(channel->Offset);
+        channel->Power = kCdlPowerLimits.clip(channel->Power);
+    }
+    CdlSaturation = kCdlSaturationLimits.clip(CdlSaturation);
 }
 
 HdrProcessingSettings::HdrProcessingSettings()

@@ -99,45 +99,64 @@ enum class Where
 
 // Which versions apply a setting, and where; a decode that does not apply it
 // gets `leaveOut`: the clip's own value, or the value that changes nothing.
+// `primary`: IPP2's primary development applies it when it runs alone.
 struct AppliedWhere
 {
     const char* setting; // its name in ImageProcessingSettings
     Values versions;
     Where where;
+    bool primary;
     void (*leaveOut)(ColorSettings&, const ClipColor&);
 };
 
 const AppliedWhere kSettings[] = {
-    {"ISO", kEveryVersion, Where::AnyOutput,
+    {"ISO", kEveryVersion, Where::AnyOutput, true,
      [](ColorSettings& s, const ClipColor& c) { s.iso = c.iso; }},
-    {"Kelvin", kEveryVersion, Where::AnyOutput,
+    {"Kelvin", kEveryVersion, Where::AnyOutput, true,
      [](ColorSettings& s, const ClipColor& c) { s.kelvin = c.kelvin; }},
-    {"Tint", kEveryVersion, Where::AnyOutput,
+    {"Tint", kEveryVersion, Where::AnyOutput, true,
      [](ColorSettings& s, const ClipColor& c) { s.tint = c.tint; }},
     {"ExposureCompensation",
      {R3DSDK::ColorVersion1, R3DSDK::ColorVersion2, R3DSDK::ColorVersion3},
      Where::AnyOutput,
+     false,
      [](ColorSettings& s, const ClipColor& c) { s.exposure = c.exposure; }},
     {"ExposureAdjust",
      {R3DSDK::ColorVersion3, R3DSDK::ColorVersionBC},
      Where::AnyOutput,
+     true,
      [](ColorSettings& s, const ClipColor&) { s.exposureAdjust = 0; }},
     {"OutputToneMap",
      {R3DSDK::ColorVersion3},
      Where::DisplayReferredOutput,
+     false,
      [](ColorSettings& s, const ClipColor&) { s.toneMap = R3DSDK::ToneMap_None; }},
     {"HighlightRollOff",
      {R3DSDK::ColorVersion3},
      Where::DisplayReferredOutput,
+     false,
      [](ColorSettings& s, const ClipColor&) { s.rollOff = R3DSDK::RollOff_None; }},
     {"Saturation",
      {R3DSDK::ColorVersion1, R3DSDK::ColorVersion2},
      Where::EncodedOutput,
+     false,
      [](ColorSettings& s, const ClipColor&) { s.saturation = 1; }},
     {"Contrast",
      {R3DSDK::ColorVersion1, R3DSDK::ColorVersion2},
      Where::EncodedOutput,
+     false,
      [](ColorSettings& s, const ClipColor&) { s.contrast = 0; }},
+    // IPP2's creative stage, which half floats, being scene-linear, do not take.
+    {"CdlEnabled",
+     {R3DSDK::ColorVersion3},
+     Where::EncodedOutput,
+     false,
+     [](ColorSettings& s, const ClipColor&) { s.creative.cdlEnabled = false; }},
+    {"Lut3DEnabled",
+     {R3DSDK::ColorVersion3},
+     Where::EncodedOutput,
+     false,
+     [](ColorSettings& s, const ClipColor&) { s.creative.lutEnabled = false; }},
 };
 
 bool appliesTo(Where where, bool encodedOutput, bool displayReferred)
@@ -207,10 +226,19 @@ ColorSettings applyColorVersion(const ColorSettings& asked, const ClipColor& cli
             applied.colorSpace = apply(rules.colorSpace, asked.colorSpace, clip.colorSpace);
         }
     }
+    // The pipeline mode is IPP2's: the other versions run all of theirs.
+    const bool primaryOnly = applied.version == R3DSDK::ColorVersion3 &&
+                             asked.pipelineMode == R3DSDK::Primary_Development_Only;
+    applied.pipelineMode = primaryOnly ? R3DSDK::Primary_Development_Only : R3DSDK::Full_Graded;
+    if (primaryOnly) {
+        applied.gammaCurve = R3DSDK::ImageGammaLog3G10;
+        applied.colorSpace = R3DSDK::ImageColorREDWideGamutRGB;
+    }
     const bool displayReferred = encodedOutput && contains(kDisplayCurves, applied.gammaCurve);
     for (const AppliedWhere& setting : kSettings) {
         const bool applies = contains(setting.versions, applied.version) &&
-                             appliesTo(setting.where, encodedOutput, displayReferred);
+                             appliesTo(setting.where, encodedOutput, displayReferred) &&
+                             (setting.primary || !primaryOnly);
         if (!applies) {
             setting.leaveOut(applied, clip);
         }
@@ -220,21 +248,32 @@ ColorSettings applyColorVersion(const ColorSettings& asked, const ClipColor& cli
 
 ColorSettings clipsOwnSettings(const ClipColor& clip)
 {
-    return {clip.defaultVersion,
-            clip.gammaCurve,
-            clip.colorSpace,
-            clip.iso,
-            clip.kelvin,
-            clip.tint,
-            clip.exposure,
-            0.0f,
-            R3DSDK::ToneMap_Medium,
-            R3DSDK::RollOff_Soft,
-            1.0f,
-            0.0f,
-            0.0f,
-            0.0f,
-            0.0f};
+    ColorSettings s{};
+    s.version = clip.defaultVersion;
+    s.gammaCurve = clip.gammaCurve;
+    s.colorSpace = clip.colorSpace;
+    s.iso = clip.iso;
+    s.kelvin = clip.kelvin;
+    s.tint = clip.tint;
+    s.exposure = clip.exposure;
+    s.exposureAdjust = 0.0f;
+    s.toneMap = R3DSDK::ToneMap_Medium;
+    s.rollOff = R3DSDK::RollOff_Soft;
+    s.saturation = 1.0f;
+    s.contrast = 0.0f;
+    s.pipelineMode = R3DSDK::Full_Graded;
+    s.creative = clip.creative;
+    return s;
+}
+
+r3dimaging::Cdl ColorSettings::appliedCdl() const
+{
+    return creative.cdlEnabled ? creative.cdl : r3dimaging::Cdl();
+}
+
+const r3dimaging::CubeLut* ColorSettings::appliedLut() const
+{
+    return creative.lutEnabled ? creative.lut : nullptr;
 }
 
 } // namespace r3dsdk_detail

@@ -5,13 +5,30 @@
 // replaces them: the clip's own value is this SDK's choice. The versions
 // also differ in which settings they apply at all (exposure compensation and
 // adjust, Legacy's saturation and contrast, IPP2's output tone map and
-// highlight roll-off); a setting a version does not apply is left at the
-// clip's own value or at the value that changes nothing.
+// highlight roll-off, the creative stage); a setting a version does not
+// apply is left at the clip's own value or at the value that changes
+// nothing. IPP2's primary development alone applies only ISO, white balance
+// and exposure adjust, and delivers REDWideGamutRGB/Log3G10.
 #pragma once
+
+#include <r3dimaging/Cdl.h>
 
 #include <cstdint>
 
+namespace r3dimaging {
+class CubeLut;
+}
+
 namespace r3dsdk_detail {
+
+// The look the camera recorded for IPP2's creative stage.
+struct CreativeSettings
+{
+    r3dimaging::Cdl cdl;
+    bool cdlEnabled = true;
+    const r3dimaging::CubeLut* lut = nullptr;
+    bool lutEnabled = false;
+};
 
 // The clip's colour versions and its recorded look.
 struct ClipColor
@@ -22,6 +39,7 @@ struct ClipColor
     int colorSpace;
     std::uint32_t iso;
     float kelvin, tint, exposure;
+    CreativeSettings creative;
 };
 
 // A decode's settings, as asked for (already clipped to their limits) or as
@@ -41,6 +59,14 @@ struct ColorSettings
     float contrast;       // Legacy, 0 changes nothing
     // The custom PDlog curve's black and white codes and gamma.
     float pdlogBlack, pdlogWhite, pdlogGamma;
+    int pipelineMode; // R3DSDK::ImagePipeline
+    // Applied: a CDL left out is the identity, a LUT left out null.
+    CreativeSettings creative;
+
+    // What the creative stage applies: the CDL when enabled, the LUT when
+    // set and enabled.
+    r3dimaging::Cdl appliedCdl() const;
+    const r3dimaging::CubeLut* appliedLut() const;
 };
 
 // A version that is none of 1..4 is the clip's default; then it is raised to

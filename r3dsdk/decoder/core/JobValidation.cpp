@@ -56,12 +56,15 @@ R3DSDK::DecodeStatus checkImageProcessing(const R3DDecoderJob& job)
     const float numbers[] = {job.kelvin,         job.tint,       job.exposure,
                              job.exposureAdjust, job.saturation, job.contrast};
     const bool finite = std::all_of(std::begin(numbers), std::end(numbers),
-                                    [](float v) { return std::isfinite(v); });
+                                    [](float v) { return std::isfinite(v); }) &&
+                        cdlOf(job.cdl).isFinite();
+    const bool knownMode = job.imagePipelineMode == R3DSDK::Primary_Development_Only ||
+                           job.imagePipelineMode == R3DSDK::Full_Graded;
     const bool curveDefined =
         job.gammaCurve != R3DSDK::ImageGammaCustomPDlog ||
         customPdlogOk(job.pdlogBlackPoint, job.pdlogWhitePoint, job.pdlogGamma);
-    const bool ok = finite && r3dimaging::isKnownCurve(job.gammaCurve) && curveDefined &&
-                    r3dimaging::isKnownColorSpace(job.colorSpace) &&
+    const bool ok = finite && knownMode && r3dimaging::isKnownCurve(job.gammaCurve) &&
+                    curveDefined && r3dimaging::isKnownColorSpace(job.colorSpace) &&
                     r3dimaging::isKnownToneMap(job.toneMap) &&
                     r3dimaging::isKnownRollOff(job.rollOff);
     return ok ? R3DSDK::DSDecodeOK : R3DSDK::DSInvalidParameter;
@@ -90,7 +93,57 @@ ColorSettings clippedSettings(const R3DDecoderJob& job, const ClipColor& clip)
     s.pdlogBlack = float(job.pdlogBlackPoint);
     s.pdlogWhite = float(job.pdlogWhitePoint);
     s.pdlogGamma = job.pdlogGamma;
+    s.pipelineMode = job.imagePipelineMode;
+    s.creative.cdl = clippedCdl(cdlOf(job.cdl));
+    s.creative.cdlEnabled = job.cdlEnabled != 0;
+    s.creative.lut = lutOf(job.lut3d);
+    s.creative.lutEnabled = job.lut3dEnabled != 0;
     return s;
+}
+
+r3dimaging::Cdl cdlOf(const R3DDecoderCdl& cdl)
+{
+    r3dimaging::Cdl out;
+    for (int c = 0; c < 3; ++c) {
+        out.slope[c] = cdl.slope[c];
+        out.offset[c] = cdl.offset[c];
+        out.power[c] = cdl.power[c];
+    }
+    out.saturation = cdl.saturation;
+    return out;
+}
+
+R3DDecoderCdl interfaceCdlOf(const r3dimaging::Cdl& cdl)
+{
+    R3DDecoderCdl out{};
+    for (int c = 0; c < 3; ++c) {
+        out.slope[c] = cdl.slope[c];
+        out.offset[c] = cdl.offset[c];
+        out.power[c] = cdl.power[c];
+    }
+    out.saturation = cdl.saturation;
+    return out;
+}
+
+r3dimaging::Cdl clippedCdl(r3dimaging::Cdl cdl)
+{
+    for (int c = 0; c < 3; ++c) {
+        cdl.slope[c] = kCdlSlopeLimits.clip(cdl.slope[c]);
+        cdl.offset[c] = kCdlOffsetLimits.clip(cdl.offset[c]);
+        cdl.power[c] = kCdlPowerLimits.clip(cdl.power[c]);
+    }
+    cdl.saturation = kCdlSaturationLimits.clip(cdl.saturation);
+    return cdl;
+}
+
+const r3dimaging::CubeLut* lutOf(const R3DDecoderLut* lut)
+{
+    return reinterpret_cast<const r3dimaging::CubeLut*>(lut);
+}
+
+const R3DDecoderLut* handleOf(const r3dimaging::CubeLut* lut)
+{
+    return reinterpret_cast<const R3DDecoderLut*>(lut);
 }
 
 R3DSDK::DecodeStatus checkHdrProcessing(const R3DDecoderJob& job, std::size_t trackCount)

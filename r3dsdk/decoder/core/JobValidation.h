@@ -22,8 +22,9 @@ namespace r3dsdk_detail {
 R3DSDK::DecodeStatus checkOutputBuffer(const R3DDecoderJob& job, const PixelLayout& layout,
                                        std::size_t width, std::size_t height);
 
-// Unknown gamma curve, colour space, tone map or roll-off, a number that is
-// not finite, or the custom PDlog curve without its curve (customPdlogOk):
+// Unknown gamma curve, colour space, tone map, roll-off or pipeline mode, a
+// number (the CDL's too) that is not finite, or the custom PDlog curve
+// without its curve (customPdlogOk):
 // DSInvalidParameter. Numbers outside their limits are no error: RED clips
 // them (clippedSettings).
 R3DSDK::DecodeStatus checkImageProcessing(const R3DDecoderJob& job);
@@ -38,6 +39,16 @@ bool customPdlogOk(std::uint64_t black, std::uint64_t white, float gamma);
 // outside the limits, so that the clip's defaults always decode as recorded.
 // The job must have image processing and pass checkImageProcessing.
 ColorSettings clippedSettings(const R3DDecoderJob& job, const ClipColor& clip);
+
+// The CDL of the interface as the imaging library's and back, and with each
+// number clipped to its limits.
+r3dimaging::Cdl cdlOf(const R3DDecoderCdl& cdl);
+R3DDecoderCdl interfaceCdlOf(const r3dimaging::Cdl& cdl);
+r3dimaging::Cdl clippedCdl(r3dimaging::Cdl cdl);
+
+// A LUT handle is the imaging library's LUT, owned by the clip that loaded it.
+const r3dimaging::CubeLut* lutOf(const R3DDecoderLut* lut);
+const R3DDecoderLut* handleOf(const r3dimaging::CubeLut* lut);
 
 // HDR processing asked of a clip of one track: DSNotAnHDRxClip. An unknown
 // blend algorithm or a bias that is not a number: DSInvalidParameter. A bias

@@ -1,12 +1,17 @@
 #include "DecoderClip.h"
 #include "AudioDecoder.h"
 #include "FrameDecoder.h"
+#include "JobValidation.h"
 
 #include <R3DSDK.h>
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
+#include <cstdlib>
+#include <limits.h>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace r3dsdk_detail {
@@ -88,6 +93,18 @@ int handOver(const std::vector<r3dformat::Item>& items, void* context, R3DDecode
     return 0;
 }
 
+// The folder a clip's sidecars are in, absolute so that a bare file name
+// finds them whatever the current directory later becomes: "dir/".
+std::string folderOf(const char* path)
+{
+    std::string folder(path);
+    const std::size_t slash = folder.find_last_of('/');
+    folder = slash == std::string::npos ? std::string(".") : folder.substr(0, slash + 1);
+    std::unique_ptr<char, decltype(&std::free)> absolute(::realpath(folder.c_str(), nullptr),
+                                                         &std::free);
+    return absolute ? std::string(absolute.get()) + "/" : folder;
+}
+
 } // namespace
 
 R3DSDK::DecodeStatus toDecodeStatus(r3dformat::FrameStatus status)
@@ -111,12 +128,18 @@ int DecoderClip::open(const char* path, std::unique_ptr<DecoderClip>& out)
         return R3DSDK::LSNotAnR3DFile;
     if (file->header().frameCount == 0)
         return R3DSDK::LSClipIsEmpty;
-    out = std::make_unique<DecoderClip>(std::move(file));
+    out = std::make_unique<DecoderClip>(std::move(file), folderOf(path));
     return R3DSDK::LSClipLoaded;
 }
 
-DecoderClip::DecoderClip(std::unique_ptr<r3dformat::ClipFile> file) : m_file(std::move(file))
+DecoderClip::DecoderClip(std::unique_ptr<r3dformat::ClipFile> file, const std::string& folder)
+    : m_file(std::move(file)), m_luts(folder), m_look(recordedCreativeLook(*m_file, m_luts))
 {}
+
+const r3dimaging::CubeLut* DecoderClip::loadLut(const std::string& fileNameOrPath)
+{
+    return m_luts.load(fileNameOrPath);
+}
 
 R3DDecoderClipInfo DecoderClip::info() const
 {
@@ -135,6 +158,10 @@ R3DDecoderClipInfo DecoderClip::info() const
     info.gammaCurve = h.look.gammaCurve;
     info.defaultColorVersion = int32_t(h.colorVersion);
     info.minimumColorVersion = int32_t(h.minColorVersion);
+    info.cdl = interfaceCdlOf(m_look.cdl);
+    info.cdlEnabled = m_look.cdlEnabled;
+    info.lut3d = handleOf(m_look.lut);
+    info.lut3dEnabled = m_look.lutEnabled;
     return info;
 }
 
@@ -177,7 +204,7 @@ int DecoderClip::handOverFrameItems(std::size_t frame, void* context, R3DDecoder
 
 int DecoderClip::decodeFrame(std::int64_t track, std::size_t frame, const R3DDecoderJob& job) const
 {
-    const int status = r3dsdk_detail::decodeFrame(*m_file, m_scratch, track, frame, job);
+    const int status = r3dsdk_detail::decodeFrame(*m_file, m_look, m_scratch, track, frame, job);
     if (status != R3DSDK::DSDecodeOK || !job.frameItems)
         return status;
     // The items come with the frame's own read. Items that cannot be read

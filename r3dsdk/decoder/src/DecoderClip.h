@@ -2,6 +2,7 @@
 // the form the API library receives them, and the clip's decode memory.
 #pragma once
 
+#include "CreativeLook.h"
 #include "ScratchPool.h"
 
 #include <R3DSDK.h>
@@ -19,7 +20,8 @@ R3DSDK::DecodeStatus toDecodeStatus(r3dformat::FrameStatus status);
 class DecoderClip
 {
   public:
-    explicit DecoderClip(std::unique_ptr<r3dformat::ClipFile> file);
+    // folder: the clip's, ending in '/', where its sidecars are.
+    DecoderClip(std::unique_ptr<r3dformat::ClipFile> file, const std::string& folder);
 
     // Returns an R3DSDK::LoadStatus.
     static int open(const char* path, std::unique_ptr<DecoderClip>& out);
@@ -30,6 +32,8 @@ class DecoderClip
     int decodeFrame(std::int64_t track, std::size_t frame, const R3DDecoderJob& job) const;
     // Returns an R3DSDK::DecodeStatus (DecoderInterface.h's checkFrame).
     int checkFrame(std::size_t frame) const;
+    // Null when the file cannot be read as a creative LUT.
+    const r3dimaging::CubeLut* loadLut(const std::string& fileNameOrPath);
 
     R3DDecoderAudioInfo audio() const;
     int decodeAudioBlock(std::size_t block, bool asFloat, void* buffer,
@@ -46,6 +50,8 @@ class DecoderClip
     int handOverFrameItems(std::size_t frame, void* context, R3DDecoderItemSink sink) const;
 
     std::unique_ptr<r3dformat::ClipFile> m_file;
+    CreativeLuts m_luts;
+    CreativeSettings m_look; // recorded, its LUT one of m_luts
     mutable ScratchPool m_scratch;
 };
 

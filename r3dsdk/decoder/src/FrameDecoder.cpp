@@ -122,8 +122,9 @@ enum class Blend
 
 } // namespace
 
-int decodeFrame(const r3dformat::ClipFile& file, ScratchPool& scratchPool, std::int64_t track,
-                std::size_t frame, const R3DDecoderJob& job)
+int decodeFrame(const r3dformat::ClipFile& file, const CreativeSettings& recorded,
+                ScratchPool& scratchPool, std::int64_t track, std::size_t frame,
+                const R3DDecoderJob& job)
 {
     const DecodeModeInfo* mode = findDecodeMode(job.mode);
     if (!mode)
@@ -166,12 +167,14 @@ int decodeFrame(const r3dformat::ClipFile& file, ScratchPool& scratchPool, std::
                          look.iso,
                          look.kelvin,
                          look.tint,
-                         look.exposure};
+                         look.exposure,
+                         recorded};
     const ColorSettings s = settingsOf(job, clip, *layout);
     const r3dimaging::Pipeline pipeline(
         {look.iso, look.kelvin, look.tint, look.exposure}, s.iso, s.kelvin, s.tint, s.exposure,
         s.colorSpace, s.gammaCurve, layout->output, {s.exposureAdjust, s.toneMap, s.rollOff},
-        {s.saturation, s.contrast, {s.pdlogBlack, s.pdlogWhite, s.pdlogGamma}});
+        {s.saturation, s.contrast, {s.pdlogBlack, s.pdlogWhite, s.pdlogGamma}},
+        {s.appliedCdl(), s.appliedLut()});
     if (!pipeline.valid())
         return R3DSDK::DSInvalidParameter;
     if (width == 0 || height == 0)

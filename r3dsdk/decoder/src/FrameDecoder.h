@@ -3,6 +3,7 @@
 // image pipeline and pack the rows straight into the caller's buffer.
 #pragma once
 
+#include "ColorVersions.h"
 #include "ScratchPool.h"
 
 #include <r3ddecoder/DecoderInterface.h>
@@ -14,8 +15,10 @@
 namespace r3dsdk_detail {
 
 // Returns an R3DSDK::DecodeStatus. track is a track index or
-// R3DDECODER_ALL_TRACKS (both tracks of an HDRx clip blended).
-int decodeFrame(const r3dformat::ClipFile& file, ScratchPool& scratch, std::int64_t track,
-                std::size_t frame, const R3DDecoderJob& job);
+// R3DDECODER_ALL_TRACKS (both tracks of an HDRx clip blended). recorded: the
+// clip's own creative look, for a job without image processing.
+int decodeFrame(const r3dformat::ClipFile& file, const CreativeSettings& recorded,
+                ScratchPool& scratch, std::int64_t track, std::size_t frame,
+                const R3DDecoderJob& job);
 
 } // namespace r3dsdk_detail

@@ -2,6 +2,7 @@
 // thrown in here may reach the API library: every entry catches everything
 // and answers with a status.
 #include "DecoderClip.h"
+#include "JobValidation.h"
 
 #include <R3DSDK.h>
 
@@ -180,6 +181,21 @@ int identifyFile(const char* path)
     }
 }
 
+int loadLut(R3DDecoderClip* handle, const char* path, const R3DDecoderLut** lut)
+{
+    if (!lut)
+        return 1;
+    *lut = nullptr;
+    if (!handle || !path)
+        return 1;
+    try {
+        *lut = handleOf(clipOf(handle)->loadLut(path));
+    } catch (...) {
+        *lut = nullptr;
+    }
+    return *lut ? 0 : 1;
+}
+
 const R3DDecoderInterface kInterface = {
     R3DDECODER_INTERFACE_VERSION,
     sizeof(R3DDecoderInterface),
@@ -198,6 +214,7 @@ const R3DDecoderInterface kInterface = {
     fileCount,
     file,
     identifyFile,
+    loadLut,
 };
 
 } // namespace

@@ -18,6 +18,11 @@ struct CurveFormula
 
 inline constexpr int kCurveCount = 19;
 
+// Log3G10: 18 % grey at 1/3, ten stops above it to 1.0, linear below -c.
+//   y = (x + c) g below -c, else a log10(b (x + c) + 1)
+inline constexpr double kLog3G10A = 0.224282, kLog3G10B = 155.975327, kLog3G10C = 0.01,
+                        kLog3G10G = 15.1927;
+
 const CurveFormula* curveFormulaOf(int gammaCurve);
 const CurveFormula* curveFormulasBegin();
 const CurveFormula* curveFormulasEnd();

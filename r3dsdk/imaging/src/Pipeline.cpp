@@ -1,9 +1,11 @@
 #include "r3dimaging/Pipeline.h"
 
 #include "CurveTable.h"
+#include "Curves.h"
 #include "RenderTables.h"
 
 #include "r3dimaging/ColorSpaces.h"
+#include "r3dimaging/CubeLut.h"
 #include "r3dimaging/Matrix3.h"
 #include "r3dimaging/ToneCurves.h"
 #include "r3dimaging/TransferCurves.h"
@@ -11,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace r3dimaging {
 
@@ -30,17 +33,37 @@ Matrix3 saturationMatrix(double saturation, const Chromaticities& primaries)
     return m;
 }
 
+// Log3G10 unclamped, for the creative stage: values above 1 (more than ten
+// stops over grey) and below 0 reach the CDL as they are.
+const CurveTable& log3g10Table()
+{
+    static const CurveTable table([](double x) { return encodeCurve(kGammaLog3G10, x); }, 0.0,
+                                  -std::numeric_limits<float>::max(),
+                                  std::numeric_limits<float>::max());
+    return table;
+}
+
+// Log3G10's inverse, computed: its exponential bends too fast for a table
+// to stay within a fraction of a code in the highlights.
+inline float log3g10Decode(float y)
+{
+    constexpr float kExponentScale = float(3.321928094887362 / kLog3G10A); // log2(10) / a
+    constexpr float b = float(kLog3G10B), c = float(kLog3G10C), g = float(kLog3G10G);
+    return y < 0.0f ? y / g - c : (std::exp2(y * kExponentScale) - 1.0f) / b - c;
+}
+
 } // namespace
 
 Pipeline::Pipeline(const RecordedLook& recorded, std::uint32_t iso, float kelvin, float tint,
                    float exposure, int colorSpace, int gammaCurve, Output output,
-                   const OutputRendering& rendering, const LegacyLook& look)
+                   const OutputRendering& rendering, const LegacyLook& look,
+                   const CreativeLook& creative)
 {
     const bool finite = std::isfinite(kelvin) && std::isfinite(tint) && std::isfinite(exposure) &&
                         std::isfinite(recorded.kelvin) && std::isfinite(recorded.tint) &&
                         std::isfinite(recorded.exposure) &&
                         std::isfinite(rendering.exposureAdjust) && std::isfinite(look.saturation) &&
-                        std::isfinite(look.contrast);
+                        std::isfinite(look.contrast) && creative.cdl.isFinite();
     if (!finite || iso == 0 || !isKnownColorSpace(colorSpace) || !isKnownCurve(gammaCurve) ||
         !isKnownToneMap(rendering.toneMap) || !isKnownRollOff(rendering.rollOff)) {
         return;
@@ -69,7 +92,18 @@ Pipeline::Pipeline(const RecordedLook& recorded, std::uint32_t iso, float kelvin
     for (double& g : gains) {
         g *= level;
     }
-    const Matrix3 total = multiply(toOutput, diagonal(gains));
+    // The creative stage works between the gains and the output's matrix.
+    m_creative = !creative.isEmpty();
+    const Matrix3 total = m_creative ? toOutput : multiply(toOutput, diagonal(gains));
+    for (int c = 0; c < 3; ++c) {
+        m_gains[c] = float(gains[c]);
+        if (m_creative && !std::isfinite(m_gains[c])) {
+            return;
+        }
+    }
+    m_cdl = creative.cdl;
+    m_applyCdl = !creative.cdl.isIdentity();
+    m_lut = creative.lut;
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j) {
             m_matrix[3 * i + j] = float(total.m[i][j]);
@@ -159,6 +193,27 @@ void Pipeline::encode(float* chunk, std::size_t count) const
     }
 }
 
+void Pipeline::applyCreative(float* chunk, std::size_t count) const
+{
+    const CurveTable& log = log3g10Table();
+    const float g0 = m_gains[0], g1 = m_gains[1], g2 = m_gains[2];
+    for (std::size_t p = 0; p < count; ++p) {
+        float* px = chunk + 3 * p;
+        px[0] = log(px[0] * g0);
+        px[1] = log(px[1] * g1);
+        px[2] = log(px[2] * g2);
+    }
+    if (m_applyCdl) {
+        applyCdl(m_cdl, chunk, count);
+    }
+    if (m_lut) {
+        m_lut->apply(chunk, count);
+    }
+    for (std::size_t i = 0; i < 3 * count; ++i) {
+        chunk[i] = log3g10Decode(chunk[i]);
+    }
+}
+
 void Pipeline::apply(float* rgb, std::size_t pixels) const
 {
     if (!m_valid) {
@@ -172,6 +227,9 @@ void Pipeline::apply(float* rgb, std::size_t pixels) const
     for (std::size_t start = 0; start < pixels; start += kChunk) {
         const std::size_t count = std::min(kChunk, pixels - start);
         float* chunk = rgb + 3 * start;
+        if (m_creative) {
+            applyCreative(chunk, count);
+        }
         for (std::size_t p = 0; p < count; ++p) {
             float* px = chunk + 3 * p;
             const float r = px[0], g = px[1], b = px[2];

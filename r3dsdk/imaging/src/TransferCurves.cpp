@@ -103,8 +103,8 @@ template <int TenthsOfGamma> double powerDecode(double y)
     return signedPow(y, TenthsOfGamma / 10.0);
 }
 
-// --- Log3G10: 18 % grey at 1/3, ten stops above it to 1.0, linear below -c.
-constexpr double kG10A = 0.224282, kG10B = 155.975327, kG10C = 0.01, kG10G = 15.1927;
+// --- Log3G10 (Curves.h)
+constexpr double kG10A = kLog3G10A, kG10B = kLog3G10B, kG10C = kLog3G10C, kG10G = kLog3G10G;
 double log3g10Encode(double x)
 {
     const double s = x + kG10C;

@@ -1,6 +1,7 @@
 #include "ClipMetadata.h"
 
 #include "ClipTimecode.h"
+#include "LookSidecars.h"
 
 #include <algorithm>
 #include <charconv>
@@ -344,6 +345,8 @@ std::vector<Item> clipItems(const ClipSpec& spec, const r3dformat::Header& h,
 {
     std::vector<Item> items = listed(Context{spec, h, fileName, 0}, true);
     audioItems(items, h.audio);
+    const std::vector<Item> look = lookItems(spec, clipNameOf(fileName));
+    items.insert(items.end(), look.begin(), look.end());
     for (const auto& [key, value] : spec.meta) {
         const Entry* entry = entryOf(key);
         if (!entry || entry->place != Place::Frame) {

@@ -2,6 +2,7 @@
 
 #include "ClipMetadata.h"
 #include "ClipSound.h"
+#include "LookSidecars.h"
 #include "Scene.h"
 #include "SensorModel.h"
 
@@ -114,7 +115,7 @@ std::string checkSpec(const ClipSpec& s, const std::string& path, bool nikon)
             return "frame to drop " + std::to_string(f) + " is not in the clip";
         }
     }
-    return {};
+    return checkLook(s);
 }
 
 std::string fileNameOf(const std::string& path)
@@ -423,6 +424,9 @@ void writeClip(const std::string& path, const ClipSpec& spec)
         writerOf(parts[0]);
         finishPart(parts[0]);
     }
+    // The look's sidecars before the parts go into place: a clip whose look
+    // could not be put beside it is not written.
+    writeLookSidecars(spec, path);
     for (Part& part : parts) {
         part.writer->commit();
     }

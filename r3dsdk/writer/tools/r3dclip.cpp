@@ -3,6 +3,7 @@
 #include "Dump.h"
 #include "r3dclip/ClipSpec.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -25,7 +27,8 @@ const char kUsage[] =
     "                            [--color-version 1|2|3|4] [--min-color-version V]\n"
     "                            [--part-frames N] [--audio C [--float-audio]]\n"
     "                            [--audio-click F]... [--marker still:F | range:A-B]...\n"
-    "                            [--r3d-ne]\n"
+    "                            [--r3d-ne] [--cdl \"S S S O O O P P P SAT\"] [--look-lut "
+    "FILE.cube]\n"
     "       (OUT.nev writes a Nikon N-RAW clip; with --part-frames OUT is NAME_001.R3D)\n"
     "       r3dclip dump CLIP.r3d [--json]\n";
 
@@ -101,6 +104,23 @@ r3dclip::MarkerSpec toMarker(const std::string& text)
     return marker;
 }
 
+// Ten numbers apart: slope, offset and power of red, green and blue, then
+// saturation.
+std::vector<float> toCdl(const std::string& text)
+{
+    std::vector<float> numbers;
+    std::size_t at = 0;
+    while ((at = text.find_first_not_of(' ', at)) != std::string::npos) {
+        const std::size_t end = std::min(text.find(' ', at), text.size());
+        numbers.push_back(toFloat("--cdl", text.substr(at, end - at)));
+        at = end;
+    }
+    if (numbers.size() != 10) {
+        throw UsageError{"--cdl needs ten numbers, \"S S S O O O P P P SAT\", not '" + text + "'"};
+    }
+    return numbers;
+}
+
 r3dclip::ClipSpec parseMake(int argc, char** argv)
 {
     using r3dclip::ClipSpec;
@@ -138,6 +158,14 @@ r3dclip::ClipSpec parseMake(int argc, char** argv)
              s.frameMeta.push_back(toKeyValue("--frame-meta", v));
          }},
         {"--pattern", [](ClipSpec& s, const std::string& v) { s.pattern = toPattern(v); }},
+        {"--cdl", [](ClipSpec& s, const std::string& v) { s.cdl = toCdl(v); }},
+        {"--look-lut",
+         [](ClipSpec& s, const std::string& v) {
+             if (v.empty()) {
+                 throw UsageError{"--look-lut needs a .cube file"};
+             }
+             s.lookLut = v;
+         }},
         {"--corrupt-frame",
          [](ClipSpec& s, const std::string& v) {
              s.corruptFrames.push_back(toInt("--corrupt-frame", v));

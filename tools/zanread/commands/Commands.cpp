@@ -5,6 +5,7 @@
 #include "DisplayPicture.h"
 #include "FormatSettings.h"
 #include "FrameSound.h"
+#include "LookSource.h"
 #include "ParallelFrames.h"
 #include "ReaderSettings.h"
 #include "Recording.h"
@@ -173,10 +174,10 @@ Framing rescaled(Framing framing, int fromWidth, int fromHeight, int toWidth, in
 } // namespace
 
 FramedReader openFramed(const Invocation& invocation, const PluginSession& plugin,
-                        const std::string& clip, const Settings& settings,
-                        const FramingRequest& request)
+                        const std::string& clip, std::unique_ptr<ZanMovie::MovieReader> reader,
+                        const Settings& settings, const FramingRequest& request)
 {
-    FramedReader opened{plugin.openReader(clip, settings), settings, {}};
+    FramedReader opened{std::move(reader), settings, {}};
     const ZanMovie::MovieInfo first = opened.reader->info();
     warnOfStretch(invocation, first);
     opened.framing = framingFor(request, first.width, first.height, first.pixelAspect);
@@ -292,6 +293,9 @@ int runInfo(const Invocation& invocation, const PluginSession& plugin, std::ostr
                     }
                 }
                 described[key] = value;
+            }
+            if (Json look = describeLook(invocation, plugin, clip); !look.is_null()) {
+                described["look"] = std::move(look);
             }
             alone = task.alone();
             if (alone) {

@@ -98,10 +98,10 @@ Framing framingOf(const Invocation& invocation, const ZanMovie::MovieInfo& info)
 void warnOfStretch(const Invocation& invocation, const ZanMovie::MovieInfo& info);
 
 // A reader for frames written into a raster the command line asks for
-// (request: its size options; Framing.h): opened with settings and, when
-// the raster needs less of the picture than that decode holds and no
-// decode mode was chosen (--set, DOZUDI3Z_ARGS), opened again at the
-// smallest mode whose picture still covers it. framing: where that
+// (request: its size options; Framing.h): reader, opened on clip with
+// settings, or, when the raster needs less of the picture than that decode
+// holds and no decode mode was chosen (--set, DOZUDI3Z_ARGS), one opened
+// anew at the smallest mode whose picture still covers it. framing: where that
 // reader's frames go, the raster the same as for the first decode, so
 // that it does not depend on the mode chosen. Warns of a stretching
 // --resize.
@@ -112,8 +112,8 @@ struct FramedReader
     Framing framing;
 };
 FramedReader openFramed(const Invocation& invocation, const PluginSession& plugin,
-                        const std::string& clip, const Settings& settings,
-                        const FramingRequest& request);
+                        const std::string& clip, std::unique_ptr<ZanMovie::MovieReader> reader,
+                        const Settings& settings, const FramingRequest& request);
 
 // zanread as an ASC MHL manifest names the tool that wrote it.
 MhlTool zanreadTool();

@@ -3,6 +3,7 @@
 #include "FormatSettings.h"
 #include "ImageFile.h"
 #include "Interrupt.h"
+#include "LookSource.h"
 #include "OutputPattern.h"
 #include "ParallelFrames.h"
 #include "Progress.h"
@@ -32,10 +33,16 @@ bool alreadyWritten(const std::string& path)
 }
 
 ClipOutcome exportImages(const Invocation& invocation, const PluginSession& plugin,
-                         const Settings& settings, ClipTask& task)
+                         const Settings& defaults, const Settings& settings, ClipTask& task)
 {
     const std::string& clip = task.clip().path;
-    FramedReader opened = openFramed(invocation, plugin, clip, settings,
+    Settings readerSettings = settings;
+    std::unique_ptr<ZanMovie::MovieReader> reader = plugin.openReader(clip, readerSettings);
+    if (invocation.colour.namesOutput()) {
+        reader = readerShowingLook(std::move(reader), invocation, plugin, clip, defaults,
+                                   readerSettings);
+    }
+    FramedReader opened = openFramed(invocation, plugin, clip, std::move(reader), readerSettings,
                                      {invocation.outputSize, invocation.desqueeze, false});
     std::unique_ptr<ZanMovie::MovieReader> first = std::move(opened.reader);
     const OutputPattern pattern(task.outputFor(first->info().proxy));
@@ -124,11 +131,11 @@ int runExport(const Invocation& invocation, const PluginSession& plugin, std::os
     checkStillColour(invocation.colour);
     catchInterrupts();
     const ImageFormat format = imageFormatOf(output.text());
-    const Settings settings =
-        commandSettings(invocation, plugin, imageDefaults(invocation, format, output.text()));
+    const Settings defaults = imageDefaults(invocation, format, output.text());
+    const Settings settings = commandSettings(invocation, plugin, defaults);
     const int status = runOverClips(
         invocation, plugin, &output, frameCounter(invocation), "written", true,
-        [&](ClipTask& task) { return exportImages(invocation, plugin, settings, task); });
+        [&](ClipTask& task) { return exportImages(invocation, plugin, defaults, settings, task); });
     out.flush();
     return status;
 }

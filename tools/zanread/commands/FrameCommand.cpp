@@ -5,6 +5,7 @@
 #include "FrameDecoder.h"
 #include "ImageFile.h"
 #include "Interrupt.h"
+#include "LookSource.h"
 #include "ReaderSettings.h"
 #include "UsageError.h"
 
@@ -58,16 +59,20 @@ int runFrame(const Invocation& invocation, const PluginSession& plugin, std::ost
     catchInterrupts();
     // The raw memory is the decode's as the settings ask: only an image alone
     // is decoded at the size it is written.
-    const Settings decode = commandSettings(invocation, plugin, defaults);
-    std::unique_ptr<ZanMovie::MovieReader> reader;
+    Settings readerSettings = commandSettings(invocation, plugin, defaults);
+    std::unique_ptr<ZanMovie::MovieReader> reader = plugin.openReader(clip, readerSettings);
+    if (invocation.colour.namesOutput()) {
+        reader = readerShowingLook(std::move(reader), invocation, plugin, clip, defaults,
+                                   readerSettings);
+    }
     Framing framing;
     if (invocation.rawPath.empty() && !invocation.imagePath.empty()) {
-        FramedReader opened = openFramed(invocation, plugin, clip, decode,
-                                         {invocation.outputSize, invocation.desqueeze, false});
+        FramedReader opened =
+            openFramed(invocation, plugin, clip, std::move(reader), readerSettings,
+                       {invocation.outputSize, invocation.desqueeze, false});
         reader = std::move(opened.reader);
         framing = opened.framing;
     } else {
-        reader = plugin.openReader(clip, decode);
         framing = framingOf(invocation, reader->info());
     }
     FrameDecoder decoder(std::move(reader));

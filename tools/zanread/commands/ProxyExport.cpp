@@ -7,6 +7,7 @@
 #include "FormatSettings.h"
 #include "FrameSound.h"
 #include "Interrupt.h"
+#include "LookSource.h"
 #include "MovieTimecode.h"
 #include "MovieWriter.h"
 #include "ParallelFrames.h"
@@ -39,15 +40,19 @@ constexpr int kMostInFlight = 32;
 constexpr int kLargestSide = 8192;
 
 ClipOutcome exportMovie(const Invocation& invocation, const PluginSession& plugin,
-                        const Settings& settings, const MovieChoice& choice, ClipTask& task)
+                        const Settings& defaults, Settings settings, const MovieChoice& choice,
+                        ClipTask& task)
 {
     const std::string& clip = task.clip().path;
     MovieSpec spec;
     spec.choice = choice;
     // Square pixels, even sides: anamorphic pictures are desqueezed, and the
     // decode is the smallest that still covers the movie.
-    FramedReader opened =
-        openFramed(invocation, plugin, clip, settings, {invocation.outputSize, true, true});
+    // A clip's recorded look shows on integer samples (LookSource.h).
+    std::unique_ptr<ZanMovie::MovieReader> reader = readerShowingLook(
+        plugin.openReader(clip, settings), invocation, plugin, clip, defaults, settings);
+    FramedReader opened = openFramed(invocation, plugin, clip, std::move(reader), settings,
+                                     {invocation.outputSize, true, true});
     std::unique_ptr<ZanMovie::MovieReader> first = std::move(opened.reader);
     const Settings& decodeSettings = opened.settings;
     const ZanMovie::MovieInfo info = first->info();
@@ -211,9 +216,11 @@ int runMovieExport(const Invocation& invocation, const PluginSession& plugin,
     const Settings source = displaySourceDefaults();
     defaults.insert(defaults.end(), source.begin(), source.end());
     const Settings settings = commandSettings(invocation, plugin, defaults);
-    const int status = runOverClips(
-        invocation, plugin, &output, frameCounter(invocation), "written", true,
-        [&](ClipTask& task) { return exportMovie(invocation, plugin, settings, choice, task); });
+    const int status =
+        runOverClips(invocation, plugin, &output, frameCounter(invocation), "written", true,
+                     [&](ClipTask& task) {
+                         return exportMovie(invocation, plugin, defaults, settings, choice, task);
+                     });
     out.flush();
     return status;
 }

@@ -1,6 +1,7 @@
 #include "Commands.h"
 #include "ContactSheet.h"
 #include "Interrupt.h"
+#include "LookSource.h"
 #include "ParallelFrames.h"
 #include "Progress.h"
 #include "ReaderSettings.h"
@@ -30,13 +31,16 @@ ClipOutcome sheetOfClip(const Invocation& invocation, const PluginSession& plugi
     const std::string& clip = task.clip().path;
     // Tiles are small: unless the user chose a decode mode, the smallest
     // picture still as wide as a tile is plenty, and much faster.
-    Settings settings = commandSettings(invocation, plugin, {{kDecodeModeKey, kFullResolution}});
+    Settings defaults = {{kDecodeModeKey, kFullResolution}};
+    Settings settings = commandSettings(invocation, plugin, defaults);
     std::unique_ptr<ZanMovie::MovieReader> first = plugin.openReader(clip, settings);
     if (!settingNamed(kDecodeModeKey, invocation.settings, plugin.io())) {
-        const char* mode = smallestModeCovering(first->info().width, invocation.tileWidth);
-        settings = commandSettings(invocation, plugin, {{kDecodeModeKey, mode}});
+        defaults = {
+            {kDecodeModeKey, smallestModeCovering(first->info().width, invocation.tileWidth)}};
+        settings = commandSettings(invocation, plugin, defaults);
         first = plugin.openReader(clip, settings);
     }
+    first = readerShowingLook(std::move(first), invocation, plugin, clip, defaults, settings);
     const ZanMovie::MovieInfo info = first->info();
     const ClipFile output = clipFileFor(invocation, task, info.proxy);
     const std::string& path = output.path;

@@ -19,10 +19,21 @@ extern "C" {
 // Raised whenever a function is added, removed or changes meaning.
 enum
 {
-    R3DDECODER_INTERFACE_VERSION = 6
+    R3DDECODER_INTERFACE_VERSION = 7
 };
 
 typedef struct R3DDecoderClip R3DDecoderClip;
+// A creative 3D LUT a clip loaded; the clip owns it.
+typedef struct R3DDecoderLut R3DDecoderLut;
+
+// An ASC CDL: slope, offset and power of red, green and blue, then saturation.
+typedef struct R3DDecoderCdl
+{
+    float slope[3];
+    float offset[3];
+    float power[3];
+    float saturation;
+} R3DDecoderCdl;
 
 // One metadata item. The texts are owned by the module and valid only during
 // the call that hands the item over.
@@ -55,6 +66,13 @@ typedef struct R3DDecoderClipInfo
     // R3DSDK::ColorVersion values: the clip's default, and the lowest it takes.
     int32_t defaultColorVersion;
     int32_t minimumColorVersion;
+    // The recorded creative look: the CDL and whether it is on by default;
+    // the creative LUT the clip names beside it (null: none, or a file that
+    // could not be read) and whether it is on by default.
+    R3DDecoderCdl cdl;
+    int32_t cdlEnabled;
+    const R3DDecoderLut* lut3d;
+    int32_t lut3dEnabled;
 } R3DDecoderClipInfo;
 
 // A decode job with the optional settings flattened: has* says whether the
@@ -84,6 +102,12 @@ typedef struct R3DDecoderJob
     uint64_t pdlogBlackPoint;
     uint64_t pdlogWhitePoint;
     float pdlogGamma;
+    int32_t imagePipelineMode; // an R3DSDK::ImagePipeline value
+    // IPP2's creative stage: the LUT is one a clip loaded, or null.
+    R3DDecoderCdl cdl;
+    int32_t cdlEnabled;
+    const R3DDecoderLut* lut3d;
+    int32_t lut3dEnabled;
 
     int hasHdrProcessing;
     uint32_t blendAlgorithm;
@@ -172,6 +196,12 @@ typedef struct R3DDecoderInterface
     int (*file)(const R3DDecoderClip* clip, size_t index, R3DDecoderFile* file);
     // An R3DSDK::FileId value: what kind of camera file path is, 0 for none.
     int (*identifyFile)(const char* path);
+
+    // Version 7: the creative look.
+    // Reads the .cube file at path (a bare file name: beside the clip) into
+    // a LUT the clip keeps until it is closed; a path read before gives the
+    // same LUT. Returns 0 and sets *lut, or non-zero and sets it null.
+    int (*loadLut)(R3DDecoderClip* clip, const char* path, const R3DDecoderLut** lut);
 } R3DDecoderInterface;
 
 typedef const R3DDecoderInterface* (*R3DDecoderEntry)(void);

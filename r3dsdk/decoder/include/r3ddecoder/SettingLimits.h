@@ -25,6 +25,11 @@ inline constexpr Limits kExposureCompensationLimits{-7, 7};
 inline constexpr Limits kExposureAdjustLimits{-8, 8};
 inline constexpr Limits kSaturationLimits{0, 4};
 inline constexpr Limits kContrastLimits{-1, 1};
+// IPP2's CDL.
+inline constexpr Limits kCdlSlopeLimits{0, 2};
+inline constexpr Limits kCdlOffsetLimits{-1, 1};
+inline constexpr Limits kCdlPowerLimits{0, 4};
+inline constexpr Limits kCdlSaturationLimits{0, 4};
 
 // RED's ISO values. 9.0 added 64, 8000, 10000, 16000, 20000 and 25600.
 #if ROZ_STANDIN_SDK_API_84

@@ -6,10 +6,12 @@
 namespace r3dimaging {
 
 // Curves by number, so that this header needs no SDK header: Legacy's
-// printing-density logs and IPP2's HDR and display curves.
+// printing-density logs, IPP2's log of the creative stage and its HDR and
+// display curves.
 inline constexpr int kGammaPDlog685 = 4;
 inline constexpr int kGammaPDlog985 = 5;
 inline constexpr int kGammaCustomPDlog = 6;
+inline constexpr int kGammaLog3G10 = 18; // IPP2's creative stage works on it
 inline constexpr int kGammaHybridLogGamma = 19;
 inline constexpr int kGamma2_2 = 20;
 inline constexpr int kGamma2_6 = 21;

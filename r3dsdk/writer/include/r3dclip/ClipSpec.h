@@ -75,6 +75,14 @@ struct ClipSpec
     bool floatAudio = false;
     std::vector<int> audioClicks;
     std::vector<MarkerSpec> markers;
+    // The look set on the camera for IPP2's creative stage, recorded with
+    // an IPP2 clip and on by default: an ASC CDL of ten numbers (slope,
+    // offset and power of red, green and blue, then saturation), none when
+    // empty, also written as an ASC CDL file beside the clip; and a
+    // creative 3D LUT, the .cube file at this path, copied beside the clip
+    // under its own file name, none when empty.
+    std::vector<float> cdl;
+    std::string lookLut;
 };
 
 // Whether writeClip makes a Nikon N-RAW file of this path: its name ends in
