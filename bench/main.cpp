@@ -26,6 +26,7 @@
 #include "Interleave.h"
 #include "MetaTable.h"
 #include "ProxyFps.h"
+#include "ProxyOverEncoder.h"
 #include "ReaderBenchmarks.h"
 #include "SteadyAllocations.h"
 #include "Summary.h"
@@ -243,6 +244,8 @@ std::vector<Figure> measure(const Options& options, const BuildTree& tree,
     figures.push_back(measureMetaTable(tree, clips, options.workDir, options.exportRepetitions));
     if (options.exportScaling) {
         figures.push_back(measureProxyFps(tree, clips, options.workDir, options.exportRepetitions));
+        figures.push_back(
+            measureProxyOverEncoder(tree, clips, options.workDir, options.exportRepetitions));
     }
     for (Figure& f : measureSteadyAllocations(clips, 16)) {
         figures.push_back(std::move(f));

@@ -346,6 +346,14 @@ TEST(R3dclipTool, BadUsageAndFailuresExitDifferently)
         EXPECT_NE(run.err.find("r3dclip: "), std::string::npos);
         EXPECT_EQ(run.err.find("usage:"), std::string::npos) << run.err;
     }
+    // Asked for, the usage is the answer: on standard output, status 0.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--help"}, {"-h"}, {"make", out, "--help"}}) {
+        const ProgramRun run = r3dclip(args);
+        EXPECT_EQ(run.exitCode, 0) << ::testing::PrintToString(args);
+        EXPECT_EQ(run.out.rfind("usage: r3dclip make", 0), 0u) << run.out;
+        EXPECT_EQ(run.err, "");
+    }
     EXPECT_FALSE(std::filesystem::exists(out));
 }
 

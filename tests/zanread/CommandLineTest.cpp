@@ -459,6 +459,15 @@ TEST(CommandLine, ReadsOptionsAnywhereAndSettingsInOrder)
     const auto meta = parse({"meta", "c.r3d", "--csv", "--frames", "2-3", "-j2"});
     EXPECT_EQ(meta.command, Command::Meta);
     EXPECT_TRUE(meta.csv);
+    // Sources: several clips and folders; report's --csv names a file.
+    const auto day = parse({"--csv", "day.csv", "report", "card/", "b.r3d", "--ale", "day.ale"});
+    EXPECT_EQ(day.command, Command::Report);
+    EXPECT_EQ(day.arguments, (std::vector<std::string>{"card/", "b.r3d"}));
+    EXPECT_EQ(day.csvPath, "day.csv");
+    EXPECT_EQ(day.alePath, "day.ale");
+    EXPECT_FALSE(day.csv);
+    EXPECT_EQ(parse({"export", "a/", "b/", "p/{clip}.mov"}).arguments.size(), 3u);
+    EXPECT_TRUE(parse({"export", "a/", "p/{clip}.mov", "--no-overwrite"}).noOverwrite);
     EXPECT_EQ(meta.frames->parts.at(0).last, 3);
     const auto farm = parse({"export", "c.r3d", "o.#.exr", "--shard", "2/5", "--exr-compression",
                              "dwab", "--skip-existing"});
@@ -488,7 +497,12 @@ TEST(CommandLine, RefusesWhatItCannotObey)
         {},
         {"play", "a.r3d"},
         {"info"},
-        {"info", "a.r3d", "b.r3d"},
+        {"frame", "a.r3d", "1", "2"},
+        {"export", "card/"},                 // no output
+        {"meta", "a.r3d", "--ale", "x.ale"}, // report's
+        {"report", "card/", "--csv"},        // a file to write
+        {"sheet", "a.r3d", "s.png", "--burn-in-fields", "tl=clip"},
+        {"export", "a.r3d", "p.mov", "--burn-in-fields", "top=clip"},
         {"frame", "a.r3d", "twelve"},
         {"info", "a.r3d", "--raw", "x.bin"}, // not an info option
         {"export", "a.r3d", "o.#.exr", "-j", "0"},

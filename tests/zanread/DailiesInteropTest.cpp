@@ -370,14 +370,14 @@ TEST_F(Dailies, ProxiesReadBackInFfprobeWithRateTimecodeColourTagsAndPicture)
         double psnr; // at least, in dB, against the still in the same YUV; 0: not compared
         const char* inStream = nullptr; // what the encoder writes of its settings
     } cases[] = {
-        {"hq.mov", {"--codec", "prores"}, "prores", "HQ", "yuv422p10le", 45},
+        {"hq.mov", {"--codec", "prores"}, "prores", "HQ", "yuv422p10le", 44.5},
         {"proxy.mov", {"--profile", "proxy"}, "prores", "Proxy", "yuv422p10le", 0},
         {"hqx.mov",
          {"--codec", "dnxhr", "--profile", "hqx"},
          "dnxhd",
          "DNXHR HQX",
          "yuv422p10le",
-         45},
+         44.5},
         {"dnxhr.mov", {"--codec", "dnxhr"}, "dnxhd", "DNXHR HQ", "yuv422p", 0},
         {"h264.mp4", {"--codec", "h264"}, "h264", "High", "yuv420p", 35, "crf=18.0"},
     };
@@ -414,7 +414,10 @@ TEST_F(Dailies, ProxiesReadBackInFfprobeWithRateTimecodeColourTagsAndPicture)
         // The chart's hard coloured edges are what chroma subsampling
         // loses (about 35 dB in RGB at 4:2:2): the codec is judged against
         // the still taken through the same YUV format, and the movie must
-        // not lose much more than that format does.
+        // not lose much more than that format does. zanread's chroma comes
+        // from libswscale's planar-RGB path, which filters it with the
+        // scaler where ffmpeg's conversion of the still averages pairs:
+        // the two differ by a few tenths of a dB on these edges.
         const std::vector<std::uint16_t> decoded = ffmpegRgb(movie, movie + ".rgb");
         const std::vector<std::uint16_t> sampled =
             ffmpegRgb(out + "/still.png", movie + ".still.rgb", c.pixelFormat);

@@ -1,14 +1,23 @@
 // The dailies commands end to end, on the built program and real clips:
-// what they refuse, what a failed frame leaves behind, and the order of a
-// movie's frames whatever the number of decoding threads.
+// what they refuse, what stands in a movie for a frame that failed, and the
+// order of a movie's frames whatever the number of decoding threads.
 
+#include "AleRead.h"
+#include "CsvRead.h"
 #include "ImageReadBack.h"
+#include "MovieReadBack.h"
 #include "RunProgram.h"
 #include "ZanreadProgram.h"
 
+#include <r3dclip/ClipSpec.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
 #include <fstream>
+#include <map>
 
 namespace {
 
@@ -68,8 +77,8 @@ TEST_F(ZanreadProgram, DailiesRefuseWhatTheyCannotDoAndWriteNothing)
         {{"sheet", clip(), out + "/s.png", "--burn-in"},
          "zanread: --burn-in does not apply to sheet"},
         {{"export", clip(), out + "/shot.#.exr", "--codec", "prores"},
-         "zanread: --codec, --profile, --crf, --burn-in and --no-audio apply to movies (.mov or "
-         ".mp4), not to " +
+         "zanread: --codec, --profile, --crf, --burn-in, --burn-in-fields and --no-audio apply "
+         "to movies (.mov or .mp4), not to " +
              out + "/shot.#.exr"},
         {{"frame", clip(), "1", "--image", out + "/f.exr", "--ocio-config", config},
          "zanread: --ocio-config and --colorspace apply to display-referred and scene-referred "
@@ -127,20 +136,64 @@ TEST_F(ZanreadProgram, DisplayReferredStillsAreMadeFromAnyDecodeAtAnySize)
     EXPECT_EQ(listDirectory(out), (std::vector<std::string>{"f.jpg", "small.png"}));
 }
 
-TEST_F(ZanreadProgram, AFailedFrameStopsTheMovieAndLeavesNoFile)
+TEST_F(ZanreadProgram, AFrameThatDoesNotDecodeKeepsItsPlaceInTheMovie)
 {
-    // Frame 3 of the damaged clip cannot be decoded: the movie stops with
-    // the decode's message, and neither it nor its temporary file remains.
-    const std::string out = freshDirectory("dailies-failed");
-    const ProgramResult result =
-        zanread({"export", damagedClip(), out + "/a.mov", "-j", "2", "--burn-in"});
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_NE(result.err.find("RED: decode failed at frame 3, error code: 6"), std::string::npos)
-        << result.err;
-    EXPECT_TRUE(listDirectory(out).empty());
-    // The frames before it make a movie.
-    EXPECT_EQ(zanread({"export", damagedClip(), out + "/b.mov", "--frames", "1-2"}).exitCode, 0);
-    EXPECT_EQ(listDirectory(out), std::vector<std::string>{"b.mov"});
+    // Six frames at 25 fps: the camera dropped frame 2, frame 4 is damaged.
+    r3dclip::ClipSpec spec;
+    spec.width = 128;
+    spec.height = 72;
+    spec.frames = 6;
+    spec.fps = 25;
+    spec.droppedFrames = {1};
+    spec.corruptFrames = {3};
+    const std::string faulty = directory() + "/faulty.r3d";
+    r3dclip::writeClip(faulty, spec);
+
+    const std::string out = freshDirectory("dailies-faults");
+    const ProgramResult kept = zanread({"export", faulty, out + "/a.mov", "-j", "3", "--burn-in"});
+    EXPECT_EQ(kept.exitCode, 1);
+    for (const std::string& line :
+         {"6 frames written to " + out + "/a.mov in ", std::string(", 2 of them placeholders\n"),
+          std::string("RED: decode failed at frame 2, error code: 5\n"),
+          std::string("RED: decode failed at frame 4, error code: 6\n"),
+          "zanread: 2 of 6 frames failed: 2, 4 (kept in " + out + "/a.mov by placeholders)\n"}) {
+        EXPECT_NE(kept.err.find(line), std::string::npos) << line << "\n" << kept.err;
+    }
+    // Every frame has its place, and the timecode track its start.
+    const ReadMovie movie = readMovie(out + "/a.mov");
+    EXPECT_EQ(movie.frames, 6);
+    EXPECT_EQ(movie.rate, "25/1");
+    EXPECT_EQ(movie.timecode, "01:00:00:00");
+    EXPECT_EQ(movie.reelName, "A001"); // where editing applications read the reel
+    // The stand-ins are mid grey (half the code range, in video range)
+    // with their words across the middle; the frames beside them are the
+    // clip's own pictures.
+    const auto at = [&](const std::vector<float>& luma, int x, int y) {
+        return luma[static_cast<std::size_t>(y) * movie.width + x];
+    };
+    const float grey = (64 + 0.5f * 876) / 1023;
+    for (int index : {1, 3}) {
+        const std::vector<float> luma = lumaOf(out + "/a.mov", index);
+        EXPECT_NEAR(at(luma, 3, 3), grey, 0.01) << index;
+        EXPECT_NEAR(at(luma, movie.width - 4, 3), grey, 0.01) << index;
+        float brightest = 0;
+        for (int x = 0; x < movie.width; ++x) {
+            brightest = std::max(brightest, at(luma, x, movie.height / 2));
+        }
+        EXPECT_GT(brightest, 0.8f) << index;
+    }
+    for (int index : {0, 2, 4}) {
+        const std::vector<float> luma = lumaOf(out + "/a.mov", index);
+        EXPECT_GT(std::abs(at(luma, 3, 3) - grey), 0.05) << index;
+    }
+
+    // --fail-fast stops at the first frame that fails and leaves no file.
+    const ProgramResult stopped =
+        zanread({"export", faulty, out + "/b.mov", "-j", "2", "--fail-fast"});
+    EXPECT_EQ(stopped.exitCode, 1);
+    EXPECT_NE(stopped.err.find("RED: decode failed at frame 2, error code: 5"), std::string::npos)
+        << stopped.err;
+    EXPECT_EQ(listDirectory(out), std::vector<std::string>{"a.mov"});
 }
 
 TEST_F(ZanreadProgram, AMovieThatCannotBeWrittenWholeLeavesNoFile)
@@ -151,7 +204,9 @@ TEST_F(ZanreadProgram, AMovieThatCannotBeWrittenWholeLeavesNoFile)
     limits.fileSize = 20000;
     const ProgramResult result = zanread({"export", longClip(), out + "/a.mov"}, {}, limits);
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_NE(result.err.find("File too large"), std::string::npos) << result.err;
+    // The message names the movie, not its temporary file.
+    EXPECT_NE(result.err.find("cannot write " + out + "/a.mov: File too large"), std::string::npos)
+        << result.err;
     EXPECT_TRUE(listDirectory(out).empty());
 }
 
@@ -172,6 +227,210 @@ TEST_F(ZanreadProgram, MovieFramesAreEncodedInTheClipsOrderWhateverTheThreads)
     const std::vector<unsigned char> one = readBytes(out + "/1.mov");
     EXPECT_GT(one.size(), 10000u);
     EXPECT_TRUE(one == readBytes(out + "/5.mov"));
+}
+
+TEST_F(ZanreadProgram, ADayOfClipsRunsCardToProxiesWithATableAndTheWorstStatus)
+{
+    // A card: a clip in two parts, a clip with a dropped frame, a file that
+    // is no clip, and a sidecar that is passed over.
+    const std::string card = freshDirectory("day-card");
+    const std::string reel = card + "/A001_0514AB.RDM";
+    const std::string c1 = reel + "/A001_C001_0514AB.RDC/A001_C001_0514AB";
+    const std::string c2 = reel + "/A001_C002_0514AB.RDC/A001_C002_0514AB";
+    const std::string c3 = reel + "/A001_C003_0514AB.RDC/A001_C003_0514AB";
+    std::filesystem::create_directories(c1.substr(0, c1.rfind('/')));
+    std::filesystem::create_directories(c2.substr(0, c2.rfind('/')));
+    std::filesystem::create_directories(c3.substr(0, c3.rfind('/')));
+    r3dclip::ClipSpec spec;
+    spec.width = 128;
+    spec.height = 72;
+    spec.frames = 3;
+    spec.fps = 24;
+    spec.partFrames = 2; // _001 holds two frames, _002 the third
+    r3dclip::writeClip(c1 + "_001.R3D", spec);
+    ASSERT_TRUE(std::filesystem::exists(c1 + "_002.R3D"));
+    spec.partFrames = 0;
+    spec.droppedFrames = {1};
+    r3dclip::writeClip(c2 + "_001.R3D", spec);
+    std::ofstream(c3 + "_001.R3D") << "not a clip";
+    std::ofstream(c1 + ".RMD") << "<xml/>";
+
+    const std::string out = freshDirectory("day-proxies");
+    const ProgramResult day = zanread({"export", card, out + "/{clip}.mov", "-j", "2"});
+    EXPECT_EQ(day.exitCode, 1) << day.err;
+    const std::string table = day.err.substr(day.err.find("clip   "));
+    const std::string expectedTable =
+        "clip              written  missing     time  output\n"
+        "A001_C001_0514AB        3        0     0:00  " +
+        out +
+        "/A001_C001_0514AB.mov\n"
+        "A001_C002_0514AB        3        1     0:00  " +
+        out +
+        "/A001_C002_0514AB.mov\n"
+        "A001_C003_0514AB        0        0     0:00  failed: RED: error loading " +
+        c3 +
+        "_001.R3D\n"
+        "zanread: 3 clips, 1 with frames missing, 1 failed\n";
+    EXPECT_EQ(table, expectedTable);
+    for (const std::string& line :
+         {std::string("zanread: 1 file passed over (not clips)\n"),
+          std::string("6 frames written for 3 clips in "),
+          "zanread: A001_C002_0514AB (" + c2 + "_001.R3D):\nRED: decode failed at frame 2",
+          "zanread: " + c3 + "_001.R3D is not a clip RED's SDK could read\n"}) {
+        EXPECT_NE(day.err.find(line), std::string::npos) << line << "\n" << day.err;
+    }
+    EXPECT_EQ(listDirectory(out),
+              (std::vector<std::string>{"A001_C001_0514AB.mov", "A001_C002_0514AB.mov"}));
+    EXPECT_EQ(readMovie(out + "/A001_C002_0514AB.mov").frames, 3);
+
+    // Again: each movie there is said to be replaced; with --no-overwrite
+    // each is kept, and that clip fails.
+    const std::vector<unsigned char> before = readBytes(out + "/A001_C001_0514AB.mov");
+    const std::string one = c1 + "_001.R3D";
+    const ProgramResult again = zanread({"export", one, c2 + "_001.R3D", out + "/{clip}.mov"});
+    EXPECT_NE(again.err.find(out + "/A001_C001_0514AB.mov (replaced)\n"), std::string::npos)
+        << again.err;
+    const ProgramResult kept = zanread({"export", one, out + "/{clip}.mov", "--no-overwrite"});
+    EXPECT_EQ(kept.exitCode, 1);
+    EXPECT_EQ(kept.err,
+              "not writing " + out +
+                  "/A001_C001_0514AB.mov: a file is there, and --no-overwrite keeps it\n");
+
+    // Several clips need a name each.
+    const ProgramResult same = zanread({"export", card, out + "/day.mov"});
+    EXPECT_EQ(same.exitCode, 2);
+    EXPECT_EQ(same.err.substr(0, same.err.find('\n')),
+              "zanread: with several clips, " + out +
+                  "/day.mov must name each clip's own file: put {clip} in it");
+    EXPECT_EQ(listDirectory(out),
+              (std::vector<std::string>{"A001_C001_0514AB.mov", "A001_C002_0514AB.mov"}));
+}
+
+TEST_F(ZanreadProgram, ReportGivesARowAClipInAnAleAndACsv)
+{
+    const std::string card = freshDirectory("report-card");
+    const struct
+    {
+        const char* file;
+        float fps;
+        const char* start; // as the camera labels the first frame
+        int frames;
+    } clips[] = {
+        {"/A001_C001_0514AB_001.R3D", 23.976f, "01:00:00:00", 6},
+        {"/A001_C002_0514AB_001.R3D", 29.97f, "00:00:59;28", 4},
+        {"/A001_C003_0514AB_001.R3D", 59.94f, "15:20:00;05", 5},
+        {"/DSC_0001.nev", 25, "10:00:00:00", 3},
+    };
+    for (const auto& c : clips) {
+        r3dclip::ClipSpec spec;
+        spec.width = 64;
+        spec.height = 34;
+        spec.frames = c.frames;
+        spec.fps = c.fps;
+        spec.edgeTimecode = spec.absoluteTimecode = c.start;
+        r3dclip::writeClip(card + c.file, spec);
+    }
+    const std::string out = freshDirectory("report");
+    const ProgramResult result =
+        zanread({"report", card, "--ale", out + "/day.ale", "--csv", out + "/day.csv"});
+    // RED's SDK reads Nikon's files from 9.0 on, and zanread says so.
+    const bool readsNikon = std::stoi(ROZ_R3DSDK_VERSION) >= 9;
+    EXPECT_EQ(result.exitCode, readsNikon ? 0 : 1) << result.err;
+    if (!readsNikon) {
+        EXPECT_NE(result.err.find("/DSC_0001.nev is not a clip RED's SDK could read (Nikon N-RAW "
+                                  ".nev files need RED's SDK 9.0 or later; the plug-in is built "
+                                  "for RED SDK " ROZ_R3DSDK_VERSION ")\n"),
+                  std::string::npos)
+            << result.err;
+    }
+    EXPECT_EQ(result.out, "");
+
+    const std::vector<unsigned char> bytes = readBytes(out + "/day.ale");
+    const AleFile ale = parseAle(std::string(bytes.begin(), bytes.end()));
+    EXPECT_EQ(ale.heading.at("FIELD_DELIM"), "TABS");
+    EXPECT_EQ(ale.heading.at("VIDEO_FORMAT"), "CUSTOM");
+    EXPECT_EQ(ale.heading.at("FPS"), "23.976");
+    // End is exclusive: the label after the last frame. Above 30 fps the
+    // movie's own frames are counted, 60 a second at 59.94.
+    const struct
+    {
+        const char *name, *tape, *start, *end, *duration, *fps;
+    } expected[] = {
+        {"A001_C001_0514AB", "A001", "01:00:00:00", "01:00:00:06", "00:00:00:06", "23.976"},
+        {"A001_C002_0514AB", "A001", "00:00:59;28", "00:01:00;04", "00:00:00;04", "29.97"},
+        {"A001_C003_0514AB", "A001", "15:20:00;10", "15:20:00;15", "00:00:00;05", "59.94"},
+        {"DSC_0001", "DSC_0001", "10:00:00:00", "10:00:00:03", "00:00:00:03", "25"},
+    };
+    ASSERT_EQ(ale.rows.size(), std::size(expected) - (readsNikon ? 0 : 1));
+    for (std::size_t i = 0; i < ale.rows.size(); ++i) {
+        const auto& row = ale.rows[i];
+        SCOPED_TRACE(expected[i].name);
+        EXPECT_EQ(row.at("Name"), expected[i].name);
+        EXPECT_EQ(row.at("Tape"), expected[i].tape);
+        EXPECT_EQ(row.at("Start"), expected[i].start);
+        EXPECT_EQ(row.at("End"), expected[i].end);
+        EXPECT_EQ(row.at("Duration"), expected[i].duration);
+        EXPECT_EQ(row.at("FPS"), expected[i].fps);
+        EXPECT_EQ(row.at("Tracks"), "V");
+        EXPECT_EQ(row.at("Resolution"), "64x34");
+        EXPECT_EQ(row.at("Color Version"), "IPP2");
+        EXPECT_EQ(row.at("Source File").rfind(card, 0), 0u);
+    }
+    EXPECT_EQ(ale.rows[0].at("Camera"), "A");
+    if (readsNikon) {
+        EXPECT_EQ(ale.rows[3].at("Camera"), ""); // Nikon records none
+    }
+    EXPECT_EQ(ale.rows[0].at("ISO"), "800");
+
+    // The CSV holds the same table.
+    const std::vector<unsigned char> csvBytes = readBytes(out + "/day.csv");
+    const CsvRecords csv = parseCsv(std::string(csvBytes.begin(), csvBytes.end()));
+    ASSERT_EQ(csv.size(), ale.rows.size() + 1);
+    EXPECT_EQ(csv[0], ale.columns);
+    for (std::size_t i = 0; i < ale.rows.size(); ++i) {
+        for (std::size_t c = 0; c < ale.columns.size(); ++c) {
+            EXPECT_EQ(csv[i + 1][c], ale.rows[i].at(ale.columns[c]));
+        }
+    }
+}
+
+TEST_F(ZanreadProgram, SmallClipsSideBySideWriteWhatTheyWriteInTurn)
+{
+    // Four clips of three frames: with -j 12 they run four at once, three
+    // jobs each; with -j 3 one after another. ProRes codes each frame on
+    // its own, so the movies are the same bytes only when no clip's
+    // frames, names or timecode strayed into another's.
+    const std::string card = freshDirectory("side-card");
+    std::vector<std::string> names;
+    for (int i = 1; i <= 4; ++i) {
+        r3dclip::ClipSpec spec;
+        spec.width = 128;
+        spec.height = 72;
+        spec.frames = 3;
+        spec.fps = 24;
+        spec.edgeTimecode = spec.absoluteTimecode = "0" + std::to_string(i) + ":00:00:00";
+        names.push_back("A001_C00" + std::to_string(i) + "_0514AB");
+        r3dclip::writeClip(card + "/" + names.back() + "_001.R3D", spec);
+    }
+    std::map<std::string, std::string> outs;
+    for (const char* jobs : {"12", "3"}) {
+        const std::string out = outs[jobs] = freshDirectory(std::string("side-") + jobs);
+        const ProgramResult day =
+            zanread({"export", card, out + "/{clip}.mov", "--burn-in", "-j", jobs});
+        ASSERT_EQ(day.exitCode, 0) << day.err;
+        EXPECT_EQ(listDirectory(out).size(), 4u);
+        const std::string table = day.err.substr(day.err.find("clip   "));
+        std::size_t at = 0;
+        for (const std::string& name : names) { // in the clips' order
+            at = table.find(name, at);
+            EXPECT_NE(at, std::string::npos) << name << "\n" << table;
+        }
+    }
+    for (const std::string& name : names) {
+        EXPECT_TRUE(readBytes(outs["12"] + "/" + name + ".mov") ==
+                    readBytes(outs["3"] + "/" + name + ".mov"))
+            << name;
+    }
 }
 
 } // namespace

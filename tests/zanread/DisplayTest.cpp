@@ -271,6 +271,62 @@ TEST(DisplayTransform, UnknownDisplayOrViewIsAUsageErrorListingTheKnownNames)
     }
 }
 
+TEST(DisplayTransform, VideoCodesFromHalfSamplesAreOpenColorIosBakedLut)
+{
+    // Every kind of half value a decode can hold, the extremes and the
+    // specials included, in a frame as the half-float ACES decode lays it
+    // out: halfToDisplayCodes must give what OpenColorIO's own baked
+    // processor gives, to one code (the sums run in another order).
+    std::vector<float> values = {0.0f,     -0.0f,     -1.0f,    1e-7f,     0.001f, 0.18f,
+                                 0.5f,     1.0f,      2.0f,     16.0f,     222.9f, 1000.0f,
+                                 65504.0f, -65504.0f, INFINITY, -INFINITY, NAN};
+    for (int i = 0; i < 3000; ++i) {
+        values.push_back(std::ldexp(0.5f + (i * 7919 % 1000) / 1000.0f, i % 24 - 16));
+    }
+    const int width = static_cast<int>(values.size());
+    FB frame;
+    frame.restructure(width, 3, 0, 3, FB::HALF, nullptr, nullptr, FB::TOPLEFT, true, 0, 0, nullptr,
+                      true);
+    frame.attribute<std::string>("RED/Decode/VideoPixelType") = "PixelType_HalfFloat_RGB_ACES_Int";
+    frame.attribute<std::string>("RED/Decode/ImageGammaCurve") = "ImageGammaLinear";
+    frame.attribute<std::string>("RED/Decode/ImageColorSpace") = "ACES";
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < width; ++x) {
+            for (int c = 0; c < 3; ++c) {
+                // Channels apart, so that every order of the LUT's cell is met.
+                const float value = values[(x + 1000 * c + 7 * y) % width];
+                const std::uint16_t bits = Imath::half(value).bits();
+                std::memcpy(frame.pixels() + y * frame.rowBytes() + (x * 3 + c) * 2, &bits, 2);
+            }
+        }
+    }
+    const DisplayTransform video(frame, zanread::ColourChoice{}, zanread::DisplayUse::Video);
+    ASSERT_TRUE(video.takesHalfSamples());
+    const zanread::DisplayPicture fast = zanread::displayPicture(frame, video);
+    int worst = 0;
+    for (int y = 0; y < 3; ++y) {
+        std::vector<float> row(static_cast<std::size_t>(width) * 3);
+        zanread::FramePixels(frame).rowFloat(y, row.data());
+        video.toSceneLinear(row.data(), width);
+        video.toDisplay(row.data(), width);
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            const int exact = zanread::displayCode(row[i], 65535);
+            worst = std::max(worst, std::abs(exact - fast.rgb[y * row.size() + i]));
+        }
+    }
+    EXPECT_LE(worst, 1);
+
+    // A frame whose samples need a step to scene-linear light takes the
+    // general path.
+    FB coded;
+    coded.restructure(4, 1, 0, 3, FB::USHORT, nullptr, nullptr, FB::TOPLEFT, true, 0, 0, nullptr,
+                      true);
+    coded.attribute<std::string>("RED/Decode/ImageGammaCurve") = "ImageGammaLog3G10";
+    coded.attribute<std::string>("RED/Decode/ImageColorSpace") = "ImageColorREDWideGamutRGB";
+    EXPECT_FALSE(DisplayTransform(coded, zanread::ColourChoice{}, zanread::DisplayUse::Video)
+                     .takesHalfSamples());
+}
+
 TEST(ContactSheet, TileAveragesInLinearLightAndKeepsAspect)
 {
     // 8x4 half frame: left half 0, right half 0.36 → each 2x2 box of a 4x2
@@ -361,37 +417,141 @@ TEST(ContactSheet, LaysTilesOutInAGridWithLabelsUnderThemAndATitle)
     EXPECT_EQ(single.layout.width, 20 + 2 * 8);
 }
 
-TEST(BurnIn, WritesNameAndTimecodeOnADarkenedStripInTheSheetsFont)
+TEST(BurnIn, DrawsEachCornerInsideTitleSafeOnADarkenedBox)
 {
-    // A mid-grey 16-bit picture: the bottom strip is darkened, the name is
-    // inked at the left, the timecode at the right, and a character the font
-    // lacks is drawn as '?'.
-    const auto burnt = [](const std::string& left, const std::string& right) {
+    using Layout = zanread::BurnInLayout;
+    constexpr int kWidth = 400, kHeight = 200, kGrey = 40000, kInk = 58982;
+    const auto burnt = [](const Layout::Texts& texts, int movieHeight = 200) {
         zanread::DisplayPicture picture;
-        picture.width = 200;
-        picture.height = 40;
-        picture.rgb.assign(200 * 40 * 3, 40000);
-        zanread::burnIn(picture, left, right);
+        picture.width = kWidth;
+        picture.height = kHeight;
+        picture.rgb.assign(kWidth * kHeight * 3, kGrey);
+        zanread::burnIn(picture, movieHeight, texts);
         return picture;
     };
-    const zanread::DisplayPicture picture = burnt("a001~", "01:00:00:00");
-    const auto at = [&](int x, int y) { return picture.rgb[(y * picture.width + x) * 3]; };
-    EXPECT_EQ(at(100, 0), 40000);  // above the strip: untouched
-    EXPECT_EQ(at(100, 39), 10000); // the strip, darkened
-    const auto inked = [&](int x0, int x1) {
-        int count = 0;
-        for (int y = 29; y < 40; ++y) {
+    const zanread::DisplayPicture picture = burnt({"a001~", "", "", "01:00:00;00"});
+    const auto at = [&](int x, int y) { return picture.rgb[(y * kWidth + x) * 3]; };
+    const auto count = [&](int x0, int y0, int x1, int y1, int value) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y) {
             for (int x = x0; x < x1; ++x) {
-                count += at(x, y) == 58982;
+                n += at(x, y) == value;
             }
         }
-        return count;
+        return n;
     };
-    EXPECT_GT(inked(0, 40), 20);
-    EXPECT_GT(inked(130, 200), 20);
-    EXPECT_EQ(inked(40, 130), 0);
-    EXPECT_EQ(picture.rgb, burnt("A001?", "01:00:00:00").rgb);
-    EXPECT_NE(picture.rgb, burnt("A001 ", "01:00:00:00").rgb);
+    // Nothing outside title safe: 20 pixels at the sides, 10 above and below.
+    EXPECT_EQ(count(0, 0, kWidth, 10, kGrey), kWidth * 10);
+    EXPECT_EQ(count(0, kHeight - 10, kWidth, kHeight, kGrey), kWidth * 10);
+    EXPECT_EQ(count(0, 0, 20, kHeight, kGrey), 20 * kHeight);
+    EXPECT_EQ(count(kWidth - 20, 0, kWidth, kHeight, kGrey), 20 * kHeight);
+    // Ink on a darkened box in the corners given, nothing in the others.
+    EXPECT_GT(count(20, 10, 200, 100, kInk), 20);
+    EXPECT_GT(count(20, 10, 200, 100, kGrey / 4), 20);
+    EXPECT_GT(count(200, 100, 380, 190, kInk), 20);
+    EXPECT_EQ(count(200, 10, 380, 100, kGrey), 180 * 90);
+    EXPECT_EQ(count(20, 100, 200, 190, kGrey), 180 * 90);
+    // A character the font lacks is a '?'.
+    EXPECT_EQ(picture.rgb, burnt({"A001?", "", "", "01:00:00;00"}).rgb);
+    EXPECT_NE(picture.rgb, burnt({"A001 ", "", "", "01:00:00;00"}).rgb);
+
+    // Sized for the movie: a picture decoded at twice the movie's height
+    // gets twice the font pixels, so the text is as large once scaled.
+    const struct
+    {
+        int movieHeight;
+        int scale;
+    } sizes[] = {{1080, 5}, {720, 3}, {540, 2}, {200, 1}, {100, 1}};
+    for (const auto& c : sizes) {
+        EXPECT_EQ(zanread::burnInScale(c.movieHeight), c.scale) << c.movieHeight;
+    }
+    const auto inkRows = [&](const zanread::DisplayPicture& p) {
+        int rows = 0;
+        for (int y = 0; y < kHeight; ++y) {
+            bool inked = false;
+            for (int x = 0; x < kWidth / 2; ++x) {
+                inked = inked || p.rgb[(y * kWidth + x) * 3] == kInk;
+            }
+            rows += inked;
+        }
+        return rows;
+    };
+    EXPECT_EQ(inkRows(burnt({"EEE", "", "", ""}, kHeight)), 7);
+    EXPECT_EQ(inkRows(burnt({"EEE", "", "", ""}, kHeight / 2)), 14);
+    // A text too wide for half the width shrinks, then is cut: it never
+    // reaches the other half.
+    const zanread::DisplayPicture wide = burnt({std::string(80, 'W'), "", "", ""}, 1080);
+    int across = 0;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = kWidth / 2; x < kWidth; ++x) {
+            across += wide.rgb[(y * kWidth + x) * 3] != kGrey;
+        }
+    }
+    EXPECT_EQ(across, 0);
+}
+
+TEST(BurnInFields, ShowEachFieldFromTheFrameOrTheClip)
+{
+    using Layout = zanread::BurnInLayout;
+    ZanFB::FrameBuffer clip;
+    clip.attribute<std::string>("RED/reel_id") = "A001";
+    clip.attribute<std::string>("RED/camera_id") = "A";
+    clip.attribute<std::string>("RED/iso") = "800";
+    clip.attribute<std::string>("RED/white_balance_kelvin") = "5600";
+    clip.attribute<std::string>("RED/local_date") = "2024-05-14";
+    ZanFB::FrameBuffer decoded;
+    decoded.attribute<std::string>("RED/Decode/ISO") = "1600";
+    const zanread::BurnInFrame frame{"A001_C002_0514AB", &clip, &decoded,
+                                     "15:20:00;11",      12,    "59.94"};
+    zanread::BurnInFrame placeholder = frame;
+    placeholder.decoded = nullptr;
+    placeholder.timecode = "";
+    const struct
+    {
+        const char* layout;
+        Layout::Texts frame, placeholder;
+    } cases[] = {
+        {"tl=clip,tr=reel,bl=tc,br=frame",
+         {"A001_C002_0514AB", "A001", "15:20:00;11", "12"},
+         {"A001_C002_0514AB", "A001", "frame 12", "12"}},
+        {"br=iso,tl=kelvin",
+         {"5600K", "", "", "ISO 1600"}, // the decode's ISO, else the clip's
+         {"5600K", "", "", "ISO 800"}},
+        {"tr=fps,bl=camera,br=date,tl=text:VFX PULL",
+         {"VFX PULL", "59.94 FPS", "A", "2024-05-14"},
+         {"VFX PULL", "59.94 FPS", "A", "2024-05-14"}},
+    };
+    for (const auto& c : cases) {
+        const Layout layout = Layout::parse(c.layout);
+        EXPECT_EQ(layout.textsFor(frame), c.frame) << c.layout;
+        EXPECT_EQ(layout.textsFor(placeholder), c.placeholder) << c.layout;
+    }
+    EXPECT_EQ(Layout::standard().textsFor(frame),
+              (Layout::Texts{"", "", "A001_C002_0514AB", "15:20:00;11"}));
+
+    const struct
+    {
+        const char* layout;
+        const char* message;
+    } bad[] = {
+        {"tl=scene", "unknown burn-in field 'scene' (use clip, reel, camera, tc, frame, iso, "
+                     "kelvin, fps, date, text:WORDS)"},
+        {"top=clip", "--burn-in-fields takes CORNER=FIELD joined by commas, the corners tl, tr, bl "
+                     "and br, not 'top=clip'"},
+        {"tl=clip,,br=tc", "--burn-in-fields takes CORNER=FIELD joined by commas, the corners tl, "
+                           "tr, bl and br, not ''"},
+        {"tl=clip,tl=tc", "--burn-in-fields names tl twice"},
+        {"tl=text", "unknown burn-in field 'text' (use clip, reel, camera, tc, frame, iso, kelvin, "
+                    "fps, date, text:WORDS)"},
+    };
+    for (const auto& c : bad) {
+        try {
+            Layout::parse(c.layout);
+            ADD_FAILURE() << c.layout;
+        } catch (const zanread::UsageError& error) {
+            EXPECT_STREQ(error.what(), c.message);
+        }
+    }
 }
 
 TEST(Progress, FormatsDurationsBarsAndSummaries)

@@ -302,7 +302,7 @@ TEST_F(ZanreadProgram, FailuresSayWhyAndExitWithTheirStatus)
         {{"frame", missing, "1"}, 1, noSuchFile},
         {{"export", missing, out + "/x.#.exr"}, 1, noSuchFile},
         {{"meta", missing}, 1, noSuchFile},
-        {{"info", directory()}, 1, "cannot read " + directory() + ": it is a folder, not a clip\n"},
+        {{"info", out}, 1, "no clips in " + out + " (0 files passed over)\n"},
         {{"info", text}, 1, notAClip(text)},
         {{"sheet", truncated, out + "/s.png"}, 1, notAClip(truncated)},
         {{"frame", damagedClip(), "3", "--json"},
@@ -467,6 +467,61 @@ TEST_F(ZanreadProgram, AnAnamorphicClipIsDescribedAndShownDesqueezed)
     EXPECT_EQ(image.height, 13 + 34 + 13 + 2 * 8); // under a title strip
     // The chart's grey patches where the desqueezed picture has them.
     expectGreyPatchesAt(image, 4);
+}
+
+TEST_F(ZanreadProgram, DecodesAtTheSmallestSizeThatCoversTheOutput)
+{
+    const std::string anamorphic = directory() + "/anamorphic-small.r3d";
+    const ProgramResult made = runProgram(
+        R3DCLIP_PROGRAM, {"make", anamorphic, "--width", std::to_string(kClipWidth), "--height",
+                          std::to_string(kClipHeight), "--frames", "1", "--pixel-aspect", "2"});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    const std::string out = freshDirectory("decode-size");
+    // The clip is 256x136; the anamorphic one is shown 512x136, and images
+    // keep its squeezed pixels unless --desqueeze.
+    const struct
+    {
+        std::string clip;
+        std::vector<std::string> options;
+        const char* mode;
+        int width, height; // of the image written
+    } cases[] = {
+        {clip(), {}, "DECODE_FULL_RES_PREMIUM", 256, 136},
+        {clip(), {"--width", "256"}, "DECODE_FULL_RES_PREMIUM", 256, 136},
+        {clip(), {"--width", "64"}, "DECODE_QUARTER_RES_GOOD", 64, 34},
+        {clip(), {"--width", "65"}, "DECODE_HALF_RES_GOOD", 65, 34}, // the height even
+        {clip(), {"--resize", "64x68"}, "DECODE_HALF_RES_GOOD", 64, 68},
+        {clip(), {"--width", "16"}, "DECODE_SIXTEENTH_RES_GOOD", 16, 8},
+        {clip(), {"--resize", "16x9"}, "DECODE_EIGHT_RES_GOOD", 16, 9}, // 136 / 16 is below 9
+        // The user's mode holds.
+        {clip(),
+         {"--width", "64", "--set", "VideoDecodeMode=DECODE_HALF_RES_GOOD"},
+         "DECODE_HALF_RES_GOOD",
+         64,
+         34},
+        // Kept squeezed, 128 wide needs 128 stored pixels across;
+        // desqueezed, 64.
+        {anamorphic, {"--width", "128"}, "DECODE_HALF_RES_GOOD", 128, 68},
+        {anamorphic, {"--width", "128", "--desqueeze"}, "DECODE_QUARTER_RES_GOOD", 128, 34},
+        {anamorphic, {"--width", "256", "--desqueeze"}, "DECODE_HALF_RES_GOOD", 256, 68},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> command = {"frame",   c.clip,         "1",
+                                            "--image", out + "/f.png", "--json"};
+        command.insert(command.end(), c.options.begin(), c.options.end());
+        const ProgramResult result = zanread(command);
+        SCOPED_TRACE(c.clip + " " + (c.options.empty() ? "" : c.options[0] + " " + c.options[1]));
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(jsonOf(result)["attributes"]["RED/Decode/VideoDecodeMode"], c.mode);
+        const ReadImage image = readPng(out + "/f.png");
+        EXPECT_EQ(image.width, c.width);
+        EXPECT_EQ(image.height, c.height);
+    }
+    // The raw memory stays the decode's as set: full resolution here.
+    const ProgramResult raw = zanread({"frame", clip(), "1", "--raw", out + "/f.bin", "--image",
+                                       out + "/f.png", "--width", "64", "--json"});
+    ASSERT_EQ(raw.exitCode, 0) << raw.err;
+    EXPECT_EQ(jsonOf(raw)["attributes"]["RED/Decode/VideoDecodeMode"], "DECODE_FULL_RES_PREMIUM");
 }
 
 // A frame the camera dropped, made by r3dclip, refused by the SDK with

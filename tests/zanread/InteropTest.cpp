@@ -572,8 +572,11 @@ TEST_F(Interop, ResizedFramesReadBackInOpenImageIo)
         const std::string small = out + "/small." + c.format;
         const std::string theirs = out + "/theirs." + c.format;
         ASSERT_EQ(zanread({"frame", interopClip(), "2", "--image", full}).exitCode, 0);
+        // Decoded at full size as the reference is: on its own, a smaller
+        // output decodes at a smaller mode.
         const ProgramResult resized =
-            zanread({"frame", interopClip(), "2", "--image", small, "--width", "97"});
+            zanread({"frame", interopClip(), "2", "--image", small, "--width", "97", "--set",
+                     "VideoDecodeMode=DECODE_FULL_RES_PREMIUM"});
         ASSERT_EQ(resized.exitCode, 0) << resized.err;
         ASSERT_EQ(runProgram(oiiotool, {full, "--resize", "97x52", "-o", theirs}).exitCode, 0);
 

@@ -74,10 +74,10 @@ TEST(MetadataTable, CsvIsOneRfc4180TableAndTheClipsItemsAnother)
     sampleTable().writeCsv(out);
     const CsvRecords expected = {
         {"frame", "camera_frame", "timecode", "RED/frame/frame_edge_timecode", "RED/frame/lens",
-         "RED/frame/note", "RED/frame/gyro", "error"},
-        {"7", "6", "00:00:00:06", "00:00:00:06", kAwkward, "50mm \"Ultra\"", "", ""},
-        {"8", "7", "00:00:00:07", "00:00:00:07", "", "", "0.5", ""},
-        {"9", "8", "", "", "", "", "", "RED: decode failed at frame 9, error code: 6"},
+         "RED/frame/note", "RED/frame/gyro", "status", "error"},
+        {"7", "6", "00:00:00:06", "00:00:00:06", kAwkward, "50mm \"Ultra\"", "", "ok", ""},
+        {"8", "7", "00:00:00:07", "00:00:00:07", "", "", "0.5", "ok", ""},
+        {"9", "8", "", "", "", "", "", "damaged", "RED: decode failed at frame 9, error code: 6"},
     };
     EXPECT_EQ(zanread_test::parseCsv(out.str()), expected);
 

@@ -244,8 +244,8 @@ TEST_F(ZanreadProgram, MetaTableHoldsWhatTheReaderLabelsEachFrameWith)
     EXPECT_EQ(std::vector<std::string>(header.begin(), header.begin() + 4),
               (std::vector<std::string>{"frame", "camera_frame", "timecode",
                                         "RED/frame/frame_edge_timecode"}));
-    EXPECT_EQ(std::vector<std::string>(header.end() - 2, header.end()),
-              (std::vector<std::string>{"RED/frame/lens_note", "error"}));
+    EXPECT_EQ(std::vector<std::string>(header.end() - 3, header.end()),
+              (std::vector<std::string>{"RED/frame/lens_note", "status", "error"}));
     // Each row against the same frame decoded by zanread frame.
     for (int n = 1; n <= 4; ++n) {
         const std::vector<std::string>& row = records[n];
@@ -258,9 +258,10 @@ TEST_F(ZanreadProgram, MetaTableHoldsWhatTheReaderLabelsEachFrameWith)
         const std::string item = frame["attributes"]["RED/frame/frame_absolute_timecode"];
         EXPECT_EQ(item[8], ';');
         EXPECT_EQ(row[2], item);
-        for (std::size_t c = 3; c + 1 < header.size(); ++c) {
+        for (std::size_t c = 3; c + 2 < header.size(); ++c) {
             EXPECT_EQ(row[c], frame["attributes"][header[c]]) << header[c] << " of frame " << n;
         }
+        EXPECT_EQ(row[row.size() - 2], "ok");
         EXPECT_EQ(row.back(), "");
     }
 
@@ -410,9 +411,11 @@ TEST_F(ZanreadProgram, EachFrameCarriesOnlyItsOwnItems)
     ASSERT_EQ(frame3[0], "3");
     // Its timecode is the clip's start moved on by its place in the clip.
     EXPECT_EQ(frame3[2], "01:00:00:02");
-    for (std::size_t c = 3; c < frame3.size(); ++c) {
+    // It decoded, but its items could not be read: none is shown.
+    for (std::size_t c = 3; c + 2 < frame3.size(); ++c) {
         EXPECT_EQ(frame3[c], "") << c;
     }
+    EXPECT_EQ(frame3[frame3.size() - 2], "ok");
     EXPECT_EQ(records.back()[2], "01:00:00:03"); // the timecode column
 
     const std::string out = freshDirectory("items-damaged");

@@ -1,6 +1,7 @@
 // Timecodes and frame rates as image files record them.
 
 #include "Timecode.h"
+#include "MovieTimecode.h"
 
 #include <OpenEXR/ImfTimeCode.h>
 
@@ -206,6 +207,57 @@ TEST(Timecode, FrameRatesAsFractions)
     EXPECT_EQ(zanread::frameRateOf(frame, 23.98)->numerator, 24000);
     frame.attribute<std::string>("RED/framerate_denominator") = "0";
     EXPECT_EQ(zanread::frameRateOf(frame, 23.98)->denominator, 50);
+}
+
+TEST(MovieTimecode, CountsEveryFrameOfTheMovieAtItsOwnRate)
+{
+    const struct
+    {
+        const char* first; // as RED labels the first frame
+        double clipRate;   // the rate RED's label is read at
+        zanread::FrameRate rate;
+        long index;
+        const char* label;
+    } cases[] = {
+        // 23.976 counts 24 a second, never drop-frame.
+        {"01:00:00:00", 23.976, {24000, 1001}, 23, "01:00:00:23"},
+        {"01:00:00:00", 23.976, {24000, 1001}, 24, "01:00:01:00"},
+        {"23:59:59:23", 24, {24, 1}, 1, "00:00:00:00"}, // the day wraps
+        {"10:00:00:00", 25, {25, 1}, 90000, "11:00:00:00"},
+        // 29.97 drop-frame skips ;00 and ;01 at each minute but the tenth.
+        {"00:00:59;29", 29.97, {30000, 1001}, 1, "00:01:00;02"},
+        {"00:00:00;00", 29.97, {30000, 1001}, 1800, "00:01:00;02"},
+        {"00:09:59;29", 29.97, {30000, 1001}, 1, "00:10:00;00"},
+        {"00:00:00;00", 29.97, {30000, 1001}, 17982, "00:10:00;00"},
+        {"01:00:00:00", 30, {30, 1}, 1800, "01:01:00:00"},
+        // Above 30 fps RED labels pairs; the movie counts each frame, and
+        // 59.94 drop-frame skips ;00 to ;03.
+        {"15:20:00;05", 59.94, {60000, 1001}, 0, "15:20:00;10"},
+        {"15.20.00.05", 59.94, {60000, 1001}, 0, "15:20:00;11"},
+        {"00.00.59.29", 59.94, {60000, 1001}, 1, "00:01:00;04"},
+        {"00:00:00;00", 59.94, {60000, 1001}, 35964, "00:10:00;00"},
+        {"01.00.00.29", 60, {60, 1}, 0, "01:00:00:59"},
+        {"01:00:00:00", 60, {60, 1}, 61, "01:00:01:01"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.first) + " + " + std::to_string(c.index));
+        const auto first = parseTimecode(c.first, c.clipRate);
+        ASSERT_TRUE(first.has_value());
+        const auto count = zanread::MovieTimecode::starting(*first, c.rate);
+        ASSERT_TRUE(count.has_value());
+        EXPECT_EQ(count->textAt(c.index), c.label);
+    }
+
+    // Durations count from zero in the same way.
+    const auto dropFrame =
+        zanread::MovieTimecode::starting(*parseTimecode("01:00:00;00", 29.97), {30000, 1001});
+    EXPECT_EQ(dropFrame->durationOf(1800), "00:01:00;02");
+    const auto film =
+        zanread::MovieTimecode::starting(*parseTimecode("01:00:00:00", 23.976), {24000, 1001});
+    EXPECT_EQ(film->durationOf(48), "00:00:02:00");
+    // A ';' label at a rate that cannot drop frames counts without dropping.
+    const auto whole = zanread::MovieTimecode::starting(*parseTimecode("00:00:59;29", 30), {30, 1});
+    EXPECT_EQ(whole->textAt(1), "00:01:00:00");
 }
 
 } // namespace

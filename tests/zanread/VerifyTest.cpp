@@ -130,6 +130,26 @@ TEST_F(ZanreadProgram, VerifyChecksEveryFrameOfEveryClipAndNamesTheDamage)
     EXPECT_EQ(zanread({"verify"}).exitCode, 2);
 }
 
+TEST_F(ZanreadProgram, VerifyChecksAClipInPartsOnce)
+{
+    // Five frames in three parts, found in a folder as every command finds
+    // clips: one clip, every frame of it checked once.
+    const std::string card = freshDirectory("verify-parts");
+    r3dclip::ClipSpec spec;
+    spec.width = 64;
+    spec.height = 34;
+    spec.frames = 5;
+    spec.partFrames = 2;
+    r3dclip::writeClip(card + "/A001_C001_0514AB_001.R3D", spec);
+    const ProgramResult result = zanread({"verify", card, "--json"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const Json report = Json::parse(lastLine(result.out));
+    ASSERT_EQ(report["clips"].size(), 1u);
+    EXPECT_EQ(report["clips"][0]["clip"], card + "/A001_C001_0514AB_001.R3D");
+    EXPECT_EQ(report["clips"][0]["frames"], 5);
+    EXPECT_EQ(report["clips"][0]["good"], 5);
+}
+
 TEST_F(ZanreadProgram, VerifyKeepsAnAscMhlHistoryOfTheCard)
 {
     ASSERT_EQ(::access(kSystemPython, X_OK), 0) << "the system python3 is missing";

@@ -72,6 +72,7 @@ int run(const Invocation& invocation, std::ostream& out)
     static const Entry kRunners[] = {
         {Command::Formats, runFormats}, {Command::Info, runInfo},   {Command::Frame, runFrame},
         {Command::Export, runExport},   {Command::Sheet, runSheet}, {Command::Meta, runMeta},
+        {Command::Report, runReport},
     };
     if (invocation.command == Command::Version) {
         return runVersion(invocation, out);

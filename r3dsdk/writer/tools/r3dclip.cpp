@@ -250,6 +250,12 @@ int usage(const std::string& why)
 
 int main(int argc, char** argv)
 {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+    }
     if (argc < 3) {
         return usage(argc < 2 ? "no command" : "no file named");
     }

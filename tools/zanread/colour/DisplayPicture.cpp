@@ -83,12 +83,27 @@ const PictureSamples& samplesFor(ImageFormat format)
 
 DisplayPicture displayPicture(const ZanFB::FrameBuffer& frame, const DisplayTransform& display)
 {
-    const FramePixels pixels(frame);
     DisplayPicture picture;
+    displayPicture(frame, display, picture);
+    return picture;
+}
+
+void displayPicture(const ZanFB::FrameBuffer& frame, const DisplayTransform& display,
+                    DisplayPicture& picture)
+{
+    const FramePixels pixels(frame);
     picture.width = pixels.width();
     picture.height = pixels.height();
     const std::size_t rowSamples = static_cast<std::size_t>(picture.width) * 3;
     picture.rgb.resize(rowSamples * picture.height);
+    if (display.takesHalfSamples() && pixels.interleavedHalfRow(0) != nullptr) {
+        for (int y = 0; y < picture.height; ++y) {
+            display.halfToDisplayCodes(pixels.interleavedHalfRow(y),
+                                       static_cast<std::size_t>(picture.width),
+                                       picture.rgb.data() + rowSamples * y);
+        }
+        return;
+    }
     std::vector<float> row(rowSamples);
     for (int y = 0; y < picture.height; ++y) {
         pixels.rowFloat(y, row.data());
@@ -99,7 +114,6 @@ DisplayPicture displayPicture(const ZanFB::FrameBuffer& frame, const DisplayTran
             out[i] = displayCode(row[i], 65535);
         }
     }
-    return picture;
 }
 
 std::unique_ptr<ZanFB::FrameBuffer> displayReferredFrame(const ZanFB::FrameBuffer& frame,

@@ -23,6 +23,9 @@ struct DisplayPicture
 };
 
 DisplayPicture displayPicture(const ZanFB::FrameBuffer& frame, const DisplayTransform& display);
+// The same into picture, whose memory is reused when it is large enough.
+void displayPicture(const ZanFB::FrameBuffer& frame, const DisplayTransform& display,
+                    DisplayPicture& picture);
 
 // An RGB frame buffer of the picture in samples format holds (half floats
 // for OpenEXR, 8-bit codes for JPEG, 16-bit codes otherwise), labelled with

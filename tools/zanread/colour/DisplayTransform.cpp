@@ -3,6 +3,8 @@
 #include "OcioConfig.h"
 #include "UsageError.h"
 
+#include <Imath/half.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -58,14 +60,10 @@ std::vector<std::string> listed(int count, const std::function<const char*(int)>
 // any SDR display saturates.
 constexpr unsigned long kLutSize = 65;
 
-OCIO::ConstCPUProcessorRcPtr bakedProcessor(const OCIO::ConstCPUProcessorRcPtr& exact)
+// The LUT's samples, red slowest: (r * n + g) * n + b, three floats each.
+std::vector<float> sampledGrid(const OCIO::ConstCPUProcessorRcPtr& exact,
+                               const OCIO::ConstCPUProcessorRcPtr& fromLog)
 {
-    const OCIO::ConstConfigRcPtr raw = OCIO::Config::CreateRaw();
-    OCIO::TransformRcPtr toLog = builtinTransform("CURVE - ACEScct-LOG_to_LINEAR");
-    const OCIO::ConstCPUProcessorRcPtr toLinear =
-        raw->getProcessor(toLog)->getDefaultCPUProcessor();
-    toLog->setDirection(OCIO::TRANSFORM_DIR_INVERSE);
-
     constexpr std::size_t n = kLutSize;
     std::vector<float> grid(n * n * n * 3);
     for (std::size_t r = 0, i = 0; r < n; ++r) {
@@ -77,9 +75,60 @@ OCIO::ConstCPUProcessorRcPtr bakedProcessor(const OCIO::ConstCPUProcessorRcPtr& 
             }
         }
     }
-    applyProcessor(toLinear, grid.data(), n * n * n);
+    applyProcessor(fromLog, grid.data(), n * n * n);
     applyProcessor(exact, grid.data(), n * n * n);
+    return grid;
+}
 
+} // namespace
+
+// The baked output transform as tables of our own, for half-float frames:
+// the shaper's place on the grid (0 to n - 1) of each of the 65536 half
+// values, and the grid itself.
+struct DisplayTransform::VideoLut
+{
+    std::vector<float> place;
+    std::vector<float> grid;
+};
+
+namespace {
+
+std::shared_ptr<const DisplayTransform::VideoLut>
+videoLutOf(std::vector<float> grid, const OCIO::ConstCPUProcessorRcPtr& toLog)
+{
+    auto lut = std::make_shared<DisplayTransform::VideoLut>();
+    lut->grid = std::move(grid);
+    lut->place.resize(65536 * 3);
+    for (std::size_t bits = 0; bits < 65536; ++bits) {
+        Imath::half value;
+        value.setBits(static_cast<std::uint16_t>(bits));
+        std::fill_n(&lut->place[bits * 3], 3, static_cast<float>(value));
+    }
+    applyProcessor(toLog, lut->place.data(), 65536);
+    for (std::size_t bits = 0; bits < 65536; ++bits) {
+        // The shaper acts on each channel alike: its first channel is kept.
+        // OpenColorIO clamps a LUT's input to its domain; NaN goes to 0.
+        const float shaped = lut->place[bits * 3];
+        const float clamped = shaped > 0.0f ? std::min(shaped, 1.0f) : 0.0f;
+        lut->place[bits] = clamped * (kLutSize - 1);
+    }
+    lut->place.resize(65536);
+    return lut;
+}
+
+// The exact processor baked; tables, when given, get the same LUT for
+// halfToDisplayCodes.
+OCIO::ConstCPUProcessorRcPtr
+bakedProcessor(const OCIO::ConstCPUProcessorRcPtr& exact,
+               std::shared_ptr<const DisplayTransform::VideoLut>* tables)
+{
+    const OCIO::ConstConfigRcPtr raw = OCIO::Config::CreateRaw();
+    OCIO::TransformRcPtr toLog = builtinTransform("CURVE - ACEScct-LOG_to_LINEAR");
+    const OCIO::ConstCPUProcessorRcPtr fromLog = raw->getProcessor(toLog)->getDefaultCPUProcessor();
+    toLog->setDirection(OCIO::TRANSFORM_DIR_INVERSE);
+
+    constexpr std::size_t n = kLutSize;
+    std::vector<float> grid = sampledGrid(exact, fromLog);
     auto lut = OCIO::Lut3DTransform::Create(kLutSize);
     lut->setInterpolation(OCIO::INTERP_TETRAHEDRAL);
     for (std::size_t r = 0, i = 0; r < n; ++r) {
@@ -92,6 +141,9 @@ OCIO::ConstCPUProcessorRcPtr bakedProcessor(const OCIO::ConstCPUProcessorRcPtr& 
     auto baked = OCIO::GroupTransform::Create();
     baked->appendTransform(toLog);
     baked->appendTransform(lut);
+    if (tables != nullptr) {
+        *tables = videoLutOf(std::move(grid), raw->getProcessor(toLog)->getDefaultCPUProcessor());
+    }
     return raw->getProcessor(baked)->getDefaultCPUProcessor();
 }
 
@@ -143,7 +195,7 @@ DisplayTransform::DisplayTransform(const ZanFB::FrameBuffer& frame, const Colour
         m_toLinear = cpuProcessor(raw, sceneColourOf(frame).toAces);
         m_toDisplay = cpuProcessor(raw, output);
         if (use == DisplayUse::Video) {
-            m_toDisplay = bakedProcessor(m_toDisplay);
+            m_toDisplay = bakedProcessor(m_toDisplay, m_toLinear->isNoOp() ? &m_videoLut : nullptr);
         }
         return;
     }
@@ -185,7 +237,7 @@ DisplayTransform::DisplayTransform(const ZanFB::FrameBuffer& frame, const Colour
         m_toLinear = cpuProcessor(config, toLinear);
         m_toDisplay = cpuProcessor(config, toDisplay);
         if (use == DisplayUse::Video) {
-            m_toDisplay = bakedProcessor(m_toDisplay);
+            m_toDisplay = bakedProcessor(m_toDisplay, m_toLinear->isNoOp() ? &m_videoLut : nullptr);
         }
     } catch (const OCIO::Exception& error) {
         throw std::runtime_error("OpenColorIO config " + configPath + ": " + error.what());
@@ -205,6 +257,55 @@ void DisplayTransform::toSceneLinear(float* rgb, std::size_t pixels) const
 void DisplayTransform::toDisplay(float* rgb, std::size_t pixels) const
 {
     applyProcessor(m_toDisplay, rgb, pixels);
+}
+
+void DisplayTransform::halfToDisplayCodes(const std::uint16_t* halfRgb, std::size_t pixels,
+                                          std::uint16_t* codes) const
+{
+    constexpr int n = static_cast<int>(kLutSize);
+    const float* place = m_videoLut->place.data();
+    const float* grid = m_videoLut->grid.data();
+    const auto at = [&](int r, int g, int b) { return grid + ((r * n + g) * n + b) * 3; };
+    for (std::size_t p = 0; p < pixels; ++p, halfRgb += 3, codes += 3) {
+        const float fr = place[halfRgb[0]], fg = place[halfRgb[1]], fb = place[halfRgb[2]];
+        const int r = std::min(static_cast<int>(fr), n - 2);
+        const int g = std::min(static_cast<int>(fg), n - 2);
+        const int b = std::min(static_cast<int>(fb), n - 2);
+        const float dr = fr - r, dg = fg - g, db = fb - b;
+        // Tetrahedral: the cell's near and far corners and the two between
+        // them on the path the fractions' order picks, as OpenColorIO does.
+        const float* c000 = at(r, g, b);
+        const float* c111 = at(r + 1, g + 1, b + 1);
+        const float* first;
+        const float* second;
+        float w0, w1, w2, w3;
+        if (dr > dg) {
+            if (dg > db) {
+                first = at(r + 1, g, b), second = at(r + 1, g + 1, b);
+                w0 = 1 - dr, w1 = dr - dg, w2 = dg - db, w3 = db;
+            } else if (dr > db) {
+                first = at(r + 1, g, b), second = at(r + 1, g, b + 1);
+                w0 = 1 - dr, w1 = dr - db, w2 = db - dg, w3 = dg;
+            } else {
+                first = at(r, g, b + 1), second = at(r + 1, g, b + 1);
+                w0 = 1 - db, w1 = db - dr, w2 = dr - dg, w3 = dg;
+            }
+        } else if (db > dg) {
+            first = at(r, g, b + 1), second = at(r, g + 1, b + 1);
+            w0 = 1 - db, w1 = db - dg, w2 = dg - dr, w3 = dr;
+        } else if (db > dr) {
+            first = at(r, g + 1, b), second = at(r, g + 1, b + 1);
+            w0 = 1 - dg, w1 = dg - db, w2 = db - dr, w3 = dr;
+        } else {
+            first = at(r, g + 1, b), second = at(r + 1, g + 1, b);
+            w0 = 1 - dg, w1 = dg - dr, w2 = dr - db, w3 = db;
+        }
+        for (int c = 0; c < 3; ++c) {
+            const float value = w0 * c000[c] + w1 * first[c] + w2 * second[c] + w3 * c111[c];
+            const float clamped = value > 0.0f ? std::min(value, 1.0f) : 0.0f; // NaN too
+            codes[c] = static_cast<std::uint16_t>(clamped * 65535.0f + 0.5f);
+        }
+    }
 }
 
 std::uint16_t displayCode(float value, int largest)

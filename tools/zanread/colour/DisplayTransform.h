@@ -34,6 +34,8 @@
 #include <ZanFB/FrameBuffer.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -83,9 +85,23 @@ class DisplayTransform
 
     const DisplayDescription& output() const noexcept { return m_output; }
 
+    // Whether halfToDisplayCodes applies: a video transform whose step to
+    // scene-linear light does nothing (the half-float ACES decode).
+    bool takesHalfSamples() const noexcept { return m_videoLut != nullptr; }
+    // Interleaved half-float RGB straight to 16-bit display codes, as
+    // toSceneLinear, toDisplay and displayCode give them: the shaper's
+    // place of every half value comes from a table, and the baked LUT is
+    // interpolated as OpenColorIO interpolates it.
+    void halfToDisplayCodes(const std::uint16_t* halfRgb, std::size_t pixels,
+                            std::uint16_t* codes) const;
+
+    // The tables halfToDisplayCodes reads (DisplayTransform.cpp).
+    struct VideoLut;
+
   private:
     OCIO_NAMESPACE::ConstCPUProcessorRcPtr m_toLinear;
     OCIO_NAMESPACE::ConstCPUProcessorRcPtr m_toDisplay;
+    std::shared_ptr<const VideoLut> m_videoLut;
     DisplayDescription m_output;
 };
 

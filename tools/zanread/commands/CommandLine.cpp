@@ -12,21 +12,22 @@ struct CommandEntry
 {
     const char* name;
     Command command;
-    int positionals; // -1: one or more
+    int positionals; // at least, when it takes several sources
     const char* positionalNames;
+    bool sources;      // whether its first positional may be repeated
     const char* usage; // its synopsis and what its options do
 };
 
 const CommandEntry kCommands[] = {
-    {"formats", Command::Formats, 0, "",
+    {"formats", Command::Formats, 0, "", false,
      "zanread formats [--json]\n"
      "  The plug-in's descriptor, its file types and what it printed as it started.\n"},
-    {"info", Command::Info, 1, "CLIP",
-     "zanread info CLIP [--set KEY=VALUE]... [--json]\n"
+    {"info", Command::Info, 1, "SOURCE...", true,
+     "zanread info SOURCE... [--set KEY=VALUE]... [--json]\n"
      "  The clip's description: the picture size for the settings (full resolution\n"
      "  unless set), the clip's own size, frames, rate, parts, sound, markers and\n"
      "  items.\n"},
-    {"frame", Command::Frame, 2, "CLIP FRAME",
+    {"frame", Command::Frame, 2, "CLIP FRAME", false,
      "zanread frame CLIP FRAME [--set KEY=VALUE]... [--json] [--raw OUT.bin]\n"
      "              [--image OUT] [SIZE] [--desqueeze] [--exr-compression NAME]\n"
      "              [--jpeg-quality Q] [COLOUR]\n"
@@ -36,14 +37,15 @@ const CommandEntry kCommands[] = {
      "  SIZE resamples the image (below); --desqueeze gives an anamorphic clip's\n"
      "  picture square pixels, which images otherwise keep squeezed and label.\n"
      "  --display or --view writes the image display-referred (COLOUR below).\n"},
-    {"export", Command::Export, 2, "CLIP OUT_PATTERN",
-     "zanread export CLIP OUT_PATTERN [--frames LIST] [--start-number N] [--shard I/N]\n"
+    {"export", Command::Export, 2, "SOURCE... OUT_PATTERN", true,
+     "zanread export SOURCE... OUT_PATTERN [--frames LIST] [--start-number N] [--shard I/N]\n"
      "               [--set KEY=VALUE]... [SIZE] [--desqueeze]\n"
      "               [--exr-compression NAME] [--jpeg-quality Q] [--fail-fast]\n"
      "               [--skip-existing] [COLOUR] [-j N]\n"
-     "zanread export CLIP OUT.mov|OUT.mp4 [--frames LIST] [--set KEY=VALUE]...\n"
+     "zanread export SOURCE... OUT.mov|OUT.mp4 [--frames LIST] [--set KEY=VALUE]...\n"
      "               [--codec NAME] [--profile NAME] [--crf N] [--burn-in]\n"
-     "               [--no-audio] [SIZE] [COLOUR] [-j N]\n"
+     "               [--burn-in-fields CORNER=FIELD,...] [--no-audio] [SIZE]\n"
+     "               [--fail-fast] [--no-overwrite] [COLOUR] [-j N]\n"
      "  One file a frame, named by OUT_PATTERN's %04d or #### (shot.####.dpx); the\n"
      "  extension picks the format and, unless set, the pixel type. --start-number\n"
      "  numbers the files on from N at the first frame, of a LIST in ascending\n"
@@ -52,24 +54,33 @@ const CommandEntry kCommands[] = {
      "  --skip-existing leaves a frame's file alone when it is already there.\n"
      "  --mhl adds what was written to its folder's ASC MHL history (ascmhl/).\n"
      "  OUT.mov or OUT.mp4 is one movie, an editorial proxy shown on Rec.1886\n"
-     "  Rec.709 unless COLOUR says otherwise; a frame that fails stops it and\n"
-     "  leaves no file. --codec prores (--profile proxy, lt, 422, hq (the default)\n"
+     "  Rec.709 unless COLOUR says otherwise; a frame that fails is a grey\n"
+     "  placeholder in its place, named at the end (--fail-fast: stops, no file).\n"
+     "  --codec prores (--profile proxy, lt, 422, hq (the default)\n"
      "  or 4444) or dnxhr (lb, sq, hq (the default), hqx or 444) in .mov, or h264\n"
      "  (--crf 0 to 51, 18 by default) in .mp4 or .mov; .mov is prores and .mp4\n"
-     "  h264 unless given. --burn-in draws the clip's name and the timecode.\n"
+     "  h264 unless given. --burn-in draws the clip's name and the timecode;\n"
+     "  --burn-in-fields tl=clip,tr=reel,bl=tc,br=frame a field a corner: clip,\n"
+     "  reel, camera, tc, frame, iso, kelvin, fps, date or text:WORDS.\n"
      "  Movies have square pixels: an anamorphic clip's picture is desqueezed. The\n"
      "  clip's sound goes with the pictures (24-bit PCM in .mov, AAC in .mp4) from\n"
      "  the first frame exported, unless --no-audio.\n"},
-    {"sheet", Command::Sheet, 2, "CLIP OUT.png",
-     "zanread sheet CLIP OUT.png [--frames LIST] [--columns N] [--tile-width PX]\n"
-     "              [--count N] [--set KEY=VALUE]... [COLOUR] [-j N]\n"
+    {"sheet", Command::Sheet, 2, "SOURCE... OUT.png", true,
+     "zanread sheet SOURCE... OUT.png [--frames LIST] [--columns N] [--tile-width PX]\n"
+     "              [--count N] [--set KEY=VALUE]... [--no-overwrite] [COLOUR] [-j N]\n"
      "  A contact sheet of --count evenly spaced frames, numbered under each tile,\n"
      "  shown on sRGB unless COLOUR says otherwise.\n"},
-    {"meta", Command::Meta, 1, "CLIP",
-     "zanread meta CLIP [--frames LIST] [--clip] [--csv | --json] [-j N]\n"
+    {"report", Command::Report, 1, "SOURCE...", true,
+     "zanread report SOURCE... [--ale FILE] [--csv FILE]\n"
+     "  A row a clip for editorial (name, tape, start, end (exclusive), duration,\n"
+     "  tracks, rate, camera, lens, ISO, Kelvin, tint, colour version, resolution,\n"
+     "  markers): --ale writes an Avid Log Exchange, --csv a CSV table; with\n"
+     "  neither the CSV goes to standard output.\n"},
+    {"meta", Command::Meta, 1, "SOURCE...", true,
+     "zanread meta SOURCE... [--frames LIST] [--clip] [--csv | --json] [-j N]\n"
      "  The per-frame metadata as one table, or with --clip the clip's items, parts,\n"
      "  sound and markers.\n"},
-    {"verify", Command::Verify, -1, "SOURCES",
+    {"verify", Command::Verify, 1, "SOURCE...", true,
      "zanread verify SOURCE... [--mhl] [--json] [-j N]\n"
      "  Checks every frame of every clip (a clip, or the clips in a folder and the\n"
      "  folders in it) against its checksums, decoding nothing: one row a clip,\n"
@@ -79,6 +90,9 @@ const CommandEntry kCommands[] = {
 };
 
 const char* kCommonUsage =
+    "SOURCE: a clip, or a folder or a camera card searched for clips (parts of one\n"
+    "clip, NAME_001.R3D, NAME_002.R3D..., are one clip). With several clips OUT\n"
+    "names each clip's own file: {clip}, {reel}, {camera}, {date} ({frame} as %d).\n"
     "LIST: A, A-B, A-BxS (every S-th), A- (to the end), joined by commas (1-10,20).\n"
     "--set keys: VideoDecodeMode, VideoPixelType, ImageGammaCurve, ImageColorSpace,\n"
     "HdrBlendAlgorithm, HdrBias, ISO, Kelvin, Tint, ExposureAdjust, OutputToneMap,\n"
@@ -87,7 +101,8 @@ const char* kCommonUsage =
     "dwaa or dwab. --jpeg-quality: 1 to 100 (default 90).\n"
     "SIZE: --width W (both axes alike, the height even), --resize WxH (stretched),\n"
     "--fit WxH (all of the picture, black bars) or --fill WxH (covered, the centre\n"
-    "kept); the last three desqueeze first.\n"
+    "kept); the last three desqueeze first. Frames decode at the smallest mode\n"
+    "that covers SIZE unless VideoDecodeMode is set.\n"
     "COLOUR: [--ocio-config FILE] [--colorspace NAME] [--display NAME] [--view NAME]\n"
     "[--to-colorspace NAME].\n"
     "Without a config (--ocio-config, else $OCIO) the frame's own colour goes\n"
@@ -157,11 +172,23 @@ const OptionEntry kOptions[] = {
      false,
      {Command::Meta},
      [](Invocation& in, const std::string&) { in.csv = true; }},
+    {"--csv",
+     nullptr,
+     true,
+     false,
+     {Command::Report},
+     [](Invocation& in, const std::string& v) { in.csvPath = v; }},
+    {"--ale",
+     nullptr,
+     true,
+     false,
+     {Command::Report},
+     [](Invocation& in, const std::string& v) { in.alePath = v; }},
     {"--set",
      nullptr,
      true,
      true,
-     {Command::Info, Command::Frame, Command::Export, Command::Sheet},
+     {Command::Info, Command::Frame, Command::Export, Command::Sheet, Command::Report},
      [](Invocation& in, const std::string& v) {
          const std::size_t equals = v.find('=');
          if (equals == std::string::npos || equals == 0) {
@@ -254,6 +281,12 @@ const OptionEntry kOptions[] = {
      false,
      {Command::Export},
      [](Invocation& in, const std::string&) { in.skipExisting = true; }},
+    {"--no-overwrite",
+     nullptr,
+     false,
+     false,
+     {Command::Export, Command::Sheet},
+     [](Invocation& in, const std::string&) { in.noOverwrite = true; }},
     {"--exr-compression",
      nullptr,
      true,
@@ -370,6 +403,12 @@ const OptionEntry kOptions[] = {
      false,
      {Command::Export},
      [](Invocation& in, const std::string&) { in.movie.burnIn = true; }},
+    {"--burn-in-fields",
+     nullptr,
+     true,
+     false,
+     {Command::Export},
+     [](Invocation& in, const std::string& v) { in.movie.burnInFields = BurnInLayout::parse(v); }},
     {"--no-audio",
      nullptr,
      false,
@@ -378,14 +417,25 @@ const OptionEntry kOptions[] = {
      [](Invocation& in, const std::string&) { in.movie.noAudio = true; }},
 };
 
-const OptionEntry* findOption(const std::string& name)
+// The option of that name, the one for command first where two commands
+// give a name meanings of their own (meta's --csv, report's --csv FILE).
+const OptionEntry* findOption(const std::string& name, const CommandEntry* command)
 {
+    const OptionEntry* found = nullptr;
     for (const OptionEntry& option : kOptions) {
-        if (name == option.name || (option.alias != nullptr && name == option.alias)) {
+        if (name != option.name && (option.alias == nullptr || name != option.alias)) {
+            continue;
+        }
+        const auto& allowed = option.commands;
+        if (command != nullptr &&
+            std::find(allowed.begin(), allowed.end(), command->command) != allowed.end()) {
             return &option;
         }
+        if (found == nullptr) {
+            found = &option;
+        }
     }
-    return nullptr;
+    return found;
 }
 
 struct PendingOption
@@ -431,7 +481,7 @@ Invocation parseCommandLine(const std::vector<std::string>& words)
             name = "-j";
             value = word.substr(2);
         }
-        const OptionEntry* option = findOption(name);
+        const OptionEntry* option = findOption(name, findCommand(commandNamedIn(words)));
         if (option == nullptr && word == "--version") {
             continue;
         }
@@ -477,7 +527,7 @@ Invocation parseCommandLine(const std::vector<std::string>& words)
     invocation.command = command->command;
     invocation.arguments.assign(positionals.begin() + 1, positionals.end());
     const int given = static_cast<int>(invocation.arguments.size());
-    if (command->positionals < 0 ? given == 0 : given != command->positionals) {
+    if (command->sources ? given < command->positionals : given != command->positionals) {
         throw UsageError(std::string(command->name) + " takes " +
                          (command->positionals == 0 ? std::string("no arguments")
                                                     : std::string(command->positionalNames)));

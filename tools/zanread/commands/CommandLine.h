@@ -27,6 +27,7 @@ enum class Command
     Export,
     Sheet,
     Meta,
+    Report,
     Verify,
 };
 
@@ -38,7 +39,9 @@ struct Invocation
     std::vector<std::string> arguments; // the command's positional words
     bool json = false;
     bool csv = false;
-    Settings settings; // --set, in order
+    std::string alePath; // report --ale FILE
+    std::string csvPath; // report --csv FILE
+    Settings settings;   // --set, in order
     std::optional<FrameSpec> frames;
     std::optional<Shard> shard;
     std::optional<int> startNumber;       // export: the first file's number
@@ -48,6 +51,8 @@ struct Invocation
     bool clipItems = false; // meta --clip
     // export: leave a frame alone when its file is already there.
     bool skipExisting = false;
+    // export to movies, sheet: refuse to replace a file that is there.
+    bool noOverwrite = false;
     // verify and export: a generation of the folders' ASC MHL history.
     bool mhl = false;
     std::optional<ExrCompression> exrCompression; // none given: the default

@@ -1,19 +1,80 @@
 #include "Commands.h"
 
+#include "AtomicFile.h"
 #include "Description.h"
 #include "DisplayPicture.h"
+#include "FormatSettings.h"
 #include "FrameSound.h"
 #include "LookSource.h"
+#include "ParallelFrames.h"
 #include "ReaderSettings.h"
 #include "Recording.h"
 #include "SceneOutput.h"
 #include "Timecode.h"
 #include "UsageError.h"
 
+#include <cmath>
+#include <filesystem>
 #include <iostream>
 #include <stdexcept>
 
 namespace zanread {
+
+std::vector<std::string> sourceArguments(const Invocation& invocation)
+{
+    const bool writes =
+        invocation.command == Command::Export || invocation.command == Command::Sheet;
+    return {invocation.arguments.begin(), invocation.arguments.end() - (writes ? 1 : 0)};
+}
+
+FrameCounter frameCounter(const Invocation& invocation)
+{
+    return [&invocation](const ZanMovie::MovieInfo& info) {
+        try {
+            return static_cast<int>(framesToRead(invocation, info, "").size());
+        } catch (const std::exception&) {
+            return 0;
+        }
+    };
+}
+
+int runOverClips(const Invocation& invocation, const PluginSession& plugin,
+                 const OutputTemplate* output, const FrameCounter& countFrames,
+                 const std::string& what, bool table, const ClipCommand& command)
+{
+    const FoundSources sources = findClips(sourceArguments(invocation));
+    if (output && sources.clips.size() > 1 && !output->namesClips()) {
+        throw UsageError("with several clips, " + output->text() +
+                         " must name each clip's own file: put {clip} in it");
+    }
+    std::vector<int> frames;
+    if (countFrames && sources.clips.size() > 1) {
+        for (const FoundClip& clip : sources.clips) {
+            try {
+                ZanMovie::MovieInfo info;
+                plugin.io().getMovieInfo(clip.path, info);
+                frames.push_back(countFrames(info));
+            } catch (const std::exception&) {
+                frames.push_back(0); // the clip's own run says why it cannot be read
+            }
+        }
+    }
+    DayRun day(sources, output, frames, what,
+               invocation.jobs > 0 ? invocation.jobs : defaultJobs());
+    // Only clips that each write their own files may run at once.
+    return day.run(command, std::cerr, table, output != nullptr);
+}
+
+ClipFile clipFileFor(const Invocation& invocation, ClipTask& task,
+                     const ZanFB::FrameBuffer& clipItems)
+{
+    ClipFile file{task.outputFor(clipItems), false};
+    file.replacing = std::filesystem::exists(file.path);
+    if (file.replacing && invocation.noOverwrite) {
+        throw std::runtime_error(keptFileMessage(file.path));
+    }
+    return file;
+}
 
 std::vector<int> framesToRead(const Invocation& invocation, const ZanMovie::MovieInfo& info,
                               const std::string& clip)
@@ -91,6 +152,60 @@ ImageSettings imageSettings(const Invocation& invocation, const ZanMovie::MovieI
     return settings;
 }
 
+namespace {
+
+// The framing's source in a picture decoded at another size: the same part
+// of the picture, the raster and the target kept.
+Framing rescaled(Framing framing, int fromWidth, int fromHeight, int toWidth, int toHeight)
+{
+    const auto along = [](int value, int from, int to) {
+        return static_cast<int>(std::lround(static_cast<double>(value) * to / from));
+    };
+    PixelRect& source = framing.source;
+    const int right = std::min(toWidth, along(source.x + source.width, fromWidth, toWidth));
+    const int bottom = std::min(toHeight, along(source.y + source.height, fromHeight, toHeight));
+    source.x = along(source.x, fromWidth, toWidth);
+    source.y = along(source.y, fromHeight, toHeight);
+    source.width = std::max(1, right - source.x);
+    source.height = std::max(1, bottom - source.y);
+    return framing;
+}
+
+} // namespace
+
+FramedReader openFramed(const Invocation& invocation, const PluginSession& plugin,
+                        const std::string& clip, std::unique_ptr<ZanMovie::MovieReader> reader,
+                        const Settings& settings, const FramingRequest& request)
+{
+    FramedReader opened{std::move(reader), settings, {}};
+    const ZanMovie::MovieInfo first = opened.reader->info();
+    warnOfStretch(invocation, first);
+    opened.framing = framingFor(request, first.width, first.height, first.pixelAspect);
+    if (!request.size || settingNamed(kDecodeModeKey, invocation.settings, plugin.io()) ||
+        first.width <= 0 || first.height <= 0) {
+        return opened;
+    }
+    // The whole picture's stored size at which its shown part would fill
+    // the target exactly: desqueezed into a square raster, a stored pixel
+    // covers the pixel aspect's width.
+    const Framing& framing = opened.framing;
+    const double aspect = first.pixelAspect > 0 ? first.pixelAspect : 1.0;
+    const double across = framing.pixelAspect == 1.0 ? aspect : 1.0;
+    const int width = static_cast<int>(std::ceil(static_cast<double>(framing.target.width) *
+                                                 first.width / framing.source.width / across));
+    const int height = static_cast<int>(std::ceil(static_cast<double>(framing.target.height) *
+                                                  first.height / framing.source.height));
+    const char* mode = smallestModeCovering(first.width, width, first.height, height);
+    if (mode == std::string(kFullResolution)) {
+        return opened;
+    }
+    opened.settings.emplace_back(kDecodeModeKey, mode);
+    opened.reader = plugin.openReader(clip, opened.settings);
+    const ZanMovie::MovieInfo& smaller = opened.reader->info();
+    opened.framing = rescaled(framing, first.width, first.height, smaller.width, smaller.height);
+    return opened;
+}
+
 Framing framingOf(const Invocation& invocation, const ZanMovie::MovieInfo& info)
 {
     warnOfStretch(invocation, info);
@@ -107,9 +222,9 @@ void warnOfStretch(const Invocation& invocation, const ZanMovie::MovieInfo& info
     }
 }
 
-std::string jsonText(const Json& json)
+MhlTool zanreadTool()
 {
-    return json.dump(-1, ' ', false, Json::error_handler_t::replace);
+    return {"zanread", ZANREAD_VERSION};
 }
 
 void report(std::ostream& out, const Invocation& invocation, const Json& json)
@@ -150,35 +265,56 @@ int runFormats(const Invocation& invocation, const PluginSession& plugin, std::o
 
 int runInfo(const Invocation& invocation, const PluginSession& plugin, std::ostream& out)
 {
-    // A reader rather than the descriptor's getMovieInfo, so that --set
-    // applies; the clip's own size comes from one at full resolution.
-    // The reader gives the clip's sound, so that its description says it.
-    const std::string& clip = invocation.arguments[0];
-    const Settings full = {{kDecodeModeKey, kFullResolution}, {kAudioKey, "on"}};
-    const std::unique_ptr<ZanMovie::MovieReader> reader =
-        plugin.openReader(clip, commandSettings(invocation, plugin, full));
-    std::unique_ptr<ZanMovie::MovieReader> fullSize;
-    if (reader->getStringAttribute(kDecodeModeKey) != kFullResolution) {
-        fullSize = plugin.openReader(clip, full);
-    }
-    const ZanMovie::MovieInfo& clipInfo = (fullSize ? fullSize : reader)->info();
-    const Json description = describeMovie(reader->info(), clipInfo.width, clipInfo.height);
-    const Json recording = recordingJson(recordingOf(*reader));
-    // Parts, sound and markers after the fields, before the attributes.
-    Json described;
-    for (const auto& [key, value] : description.items()) {
-        if (key == "attributes") {
-            for (const auto& [name, entry] : recording.items()) {
-                described[name] = entry;
+    Json several = Json::array();
+    bool alone = true;
+    const int status =
+        runOverClips(invocation, plugin, nullptr, {}, "", false, [&](ClipTask& task) {
+            // A reader rather than the descriptor's getMovieInfo, so that
+            // --set applies; the clip's own size comes from one at full
+            // resolution. The reader gives the clip's sound, so that its
+            // description says it.
+            const std::string& clip = task.clip().path;
+            const Settings full = {{kDecodeModeKey, kFullResolution}, {kAudioKey, "on"}};
+            const std::unique_ptr<ZanMovie::MovieReader> reader =
+                plugin.openReader(clip, commandSettings(invocation, plugin, full));
+            std::unique_ptr<ZanMovie::MovieReader> fullSize;
+            if (reader->getStringAttribute(kDecodeModeKey) != kFullResolution) {
+                fullSize = plugin.openReader(clip, full);
             }
-        }
-        described[key] = value;
+            const ZanMovie::MovieInfo& clipInfo = (fullSize ? fullSize : reader)->info();
+            const Json description = describeMovie(reader->info(), clipInfo.width, clipInfo.height);
+            const Json recording = recordingJson(recordingOf(*reader));
+            // Parts, sound and markers after the fields, before the attributes.
+            Json described;
+            for (const auto& [key, value] : description.items()) {
+                if (key == "attributes") {
+                    for (const auto& [name, entry] : recording.items()) {
+                        described[name] = entry;
+                    }
+                }
+                described[key] = value;
+            }
+            if (Json look = describeLook(invocation, plugin, clip); !look.is_null()) {
+                described["look"] = std::move(look);
+            }
+            alone = task.alone();
+            if (alone) {
+                report(out, invocation, described);
+            } else if (invocation.json) {
+                Json entry = {{"clip", task.clip().name}, {"source", clip}};
+                entry.update(described);
+                several.push_back(std::move(entry));
+            } else {
+                out << "clip: " << task.clip().name << "\nsource: " << clip << '\n';
+                report(out, invocation, described);
+                out << '\n' << std::flush;
+            }
+            return ClipOutcome{};
+        });
+    if (invocation.json && !alone) {
+        out << jsonText(several) << '\n' << std::flush;
     }
-    if (Json look = describeLook(invocation, plugin, clip); !look.is_null()) {
-        described["look"] = std::move(look);
-    }
-    report(out, invocation, described);
-    return 0;
+    return status;
 }
 
 } // namespace zanread

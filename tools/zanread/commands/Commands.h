@@ -6,11 +6,14 @@
 #pragma once
 
 #include "CommandLine.h"
+#include "DayRun.h"
 #include "Description.h"
 #include "Framing.h"
 #include "ImageFile.h"
+#include "MhlHistory.h"
 #include "PluginHost.h"
 
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <vector>
@@ -23,6 +26,38 @@ int runFrame(const Invocation& invocation, const PluginSession& plugin, std::ost
 int runExport(const Invocation& invocation, const PluginSession& plugin, std::ostream& out);
 int runSheet(const Invocation& invocation, const PluginSession& plugin, std::ostream& out);
 int runMeta(const Invocation& invocation, const PluginSession& plugin, std::ostream& out);
+int runReport(const Invocation& invocation, const PluginSession& plugin, std::ostream& out);
+
+// The words that name the command's sources: every positional word but the
+// last for commands that write an output (export, sheet), all of them
+// otherwise.
+std::vector<std::string> sourceArguments(const Invocation& invocation);
+
+// How many frames of a clip described by info a command will count.
+using FrameCounter = std::function<int(const ZanMovie::MovieInfo& info)>;
+// The frames of --frames, or all: framesToRead's count, 0 where they are
+// not in the clip.
+FrameCounter frameCounter(const Invocation& invocation);
+
+// Runs command on each clip of the invocation's sources (DayRun.h). output:
+// the command's output template, or null; with several clips it must name
+// each clip's own file (UsageError otherwise). countFrames, when given,
+// counts each clip's frames beforehand for the day's progress line, whose
+// summary what completes ("written"). table: whether several clips end
+// with the table.
+int runOverClips(const Invocation& invocation, const PluginSession& plugin,
+                 const OutputTemplate* output, const FrameCounter& countFrames,
+                 const std::string& what, bool table, const ClipCommand& command);
+
+// The one file a command writes for a clip (a movie, a sheet), from its
+// template: whether a file is there already, refused with --no-overwrite.
+struct ClipFile
+{
+    std::string path;
+    bool replacing = false;
+};
+ClipFile clipFileFor(const Invocation& invocation, ClipTask& task,
+                     const ZanFB::FrameBuffer& clipItems);
 
 // The frames a command works on: those asked for, which must lie in the
 // clip's frames, or all of them. Throws UsageError otherwise.
@@ -62,11 +97,28 @@ Framing framingOf(const Invocation& invocation, const ZanMovie::MovieInfo& info)
 // proportions.
 void warnOfStretch(const Invocation& invocation, const ZanMovie::MovieInfo& info);
 
+// A reader for frames written into a raster the command line asks for
+// (request: its size options; Framing.h): reader, opened on clip with
+// settings, or, when the raster needs less of the picture than that decode
+// holds and no decode mode was chosen (--set, DOZUDI3Z_ARGS), one opened
+// anew at the smallest mode whose picture still covers it. framing: where that
+// reader's frames go, the raster the same as for the first decode, so
+// that it does not depend on the mode chosen. Warns of a stretching
+// --resize.
+struct FramedReader
+{
+    std::unique_ptr<ZanMovie::MovieReader> reader;
+    Settings settings; // what the reader was opened with
+    Framing framing;
+};
+FramedReader openFramed(const Invocation& invocation, const PluginSession& plugin,
+                        const std::string& clip, std::unique_ptr<ZanMovie::MovieReader> reader,
+                        const Settings& settings, const FramingRequest& request);
+
+// zanread as an ASC MHL manifest names the tool that wrote it.
+MhlTool zanreadTool();
+
 // Writes a JSON object as the last line of out, or as text lines.
 void report(std::ostream& out, const Invocation& invocation, const Json& json);
-
-// JSON text that is always valid: invalid UTF-8 in a metadata text becomes
-// U+FFFD.
-std::string jsonText(const Json& json);
 
 } // namespace zanread

@@ -2,7 +2,6 @@
 
 #include "ImageFile.h"
 
-#include <charconv>
 #include <string>
 
 namespace zanread {
@@ -48,15 +47,6 @@ std::string scalarText(const Json& value)
 }
 
 } // namespace
-
-double floatAsDouble(float value)
-{
-    char text[64];
-    const auto written = std::to_chars(text, text + sizeof text, value);
-    double result = value;
-    std::from_chars(text, written.ptr, result);
-    return result;
-}
 
 Json describeFormats(const ZanMovie::MovieIO& io)
 {

@@ -2,17 +2,15 @@
 // text output is drawn from the same objects.
 #pragma once
 
+#include "Json.h"
+
 #include <ZanFB/FrameBuffer.h>
 #include <ZanMovie/MovieIO.h>
 #include <ZanMovie/MovieInfo.h>
 
-#include <nlohmann/json.hpp>
-
 #include <ostream>
 
 namespace zanread {
-
-using Json = nlohmann::ordered_json;
 
 // The descriptor: name, version, about, types.
 Json describeFormats(const ZanMovie::MovieIO& io);
@@ -26,10 +24,6 @@ Json describeFrame(int requestedFrame, const ZanFB::FrameBuffer& frame);
 
 // "top-left" (first row at the top) or "bottom-left".
 std::string orientationName(ZanFB::FrameBuffer::Orientation orientation);
-
-// A float as the double nearest its shortest decimal text, so that 23.976f
-// reads 23.976 and not 23.9759998...
-double floatAsDouble(float value);
 
 // One "key: value" line per member, objects as indented "name = value"
 // lines, arrays on one line. Independent of the process's locale.

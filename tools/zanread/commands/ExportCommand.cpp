@@ -1,5 +1,6 @@
 #include "Commands.h"
 #include "DisplayPicture.h"
+#include "FormatSettings.h"
 #include "ImageFile.h"
 #include "Interrupt.h"
 #include "LookSource.h"
@@ -8,15 +9,12 @@
 #include "Progress.h"
 #include "ProxyExport.h"
 #include "UsageError.h"
-#include "VerifyCommand.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <iostream>
 #include <mutex>
-
-#include <unistd.h>
 
 namespace zanread {
 namespace {
@@ -34,31 +32,23 @@ bool alreadyWritten(const std::string& path)
     return !error && size > 0;
 }
 
-} // namespace
-
-int runExport(const Invocation& invocation, const PluginSession& plugin, std::ostream& out)
+ClipOutcome exportImages(const Invocation& invocation, const PluginSession& plugin,
+                         const Settings& defaults, const Settings& settings, ClipTask& task)
 {
-    if (isMoviePath(invocation.arguments[1])) {
-        return runMovieExport(invocation, plugin, out);
-    }
-    if (invocation.movie.anyGiven()) {
-        chooseMovie(invocation.movie, invocation.arguments[1]); // refuses them for images
-    }
-    checkStillColour(invocation.colour);
-    catchInterrupts();
-    const std::string& clip = invocation.arguments[0];
-    const OutputPattern pattern(invocation.arguments[1]);
-    const Settings defaults =
-        imageDefaults(invocation, imageFormatOf(pattern.text()), pattern.text());
-    Settings settings = commandSettings(invocation, plugin, defaults);
-
-    std::unique_ptr<ZanMovie::MovieReader> first = plugin.openReader(clip, settings);
+    const std::string& clip = task.clip().path;
+    Settings readerSettings = settings;
+    std::unique_ptr<ZanMovie::MovieReader> reader = plugin.openReader(clip, readerSettings);
     if (invocation.colour.namesOutput()) {
-        first = readerShowingLook(std::move(first), invocation, plugin, clip, defaults, settings);
+        reader = readerShowingLook(std::move(reader), invocation, plugin, clip, defaults,
+                                   readerSettings);
     }
+    FramedReader opened = openFramed(invocation, plugin, clip, std::move(reader), readerSettings,
+                                     {invocation.outputSize, invocation.desqueeze, false});
+    std::unique_ptr<ZanMovie::MovieReader> first = std::move(opened.reader);
+    const OutputPattern pattern(task.outputFor(first->info().proxy));
     const ImageSettings written = imageSettings(invocation, first->info(), pattern.text());
     const std::vector<int> all = framesToRead(invocation, first->info(), clip);
-    const Framing framing = framingOf(invocation, first->info());
+    const Framing& framing = opened.framing;
     // Files are numbered from --start-number at the first frame asked for,
     // the same in every shard. A frame listed after a higher one would get
     // a number below that, even below 0: such a list is refused.
@@ -83,8 +73,7 @@ int runExport(const Invocation& invocation, const PluginSession& plugin, std::os
     const std::string what = invocation.skipExisting ? "written, " + std::to_string(present) +
                                                            " already present, to " + pattern.text()
                                                      : "written to " + pattern.text();
-    Progress progress(std::cerr, ::isatty(STDERR_FILENO) != 0, static_cast<int>(frames.size()),
-                      what);
+    Progress& progress = task.progress(static_cast<int>(frames.size()), what);
     FrameFailures failures(frames);
     FailureConsumer onFailure;
     if (!invocation.failFast) {
@@ -96,8 +85,8 @@ int runExport(const Invocation& invocation, const PluginSession& plugin, std::os
     std::mutex writtenLock;
     std::vector<std::string> writtenPaths; // for --mhl
     decodeFrames(
-        frames, invocation.jobs > 0 ? invocation.jobs : defaultJobs(), std::move(first),
-        [&] { return plugin.openReader(clip, settings); },
+        frames, task.jobs(), std::move(first),
+        [&] { return plugin.openReader(clip, opened.settings); },
         [&](std::size_t, int frame, const ZanFB::FrameBuffer& decoded) {
             const std::string path = pattern.pathFor(frame + numberOffset);
             ImageSettings frameSettings = written;
@@ -108,16 +97,47 @@ int runExport(const Invocation& invocation, const PluginSession& plugin, std::os
             writtenPaths.push_back(path);
         },
         onFailure);
-    progress.finish();
+    task.finishProgress();
     if (invocation.mhl && !writtenPaths.empty()) {
-        sealWrittenFiles(writtenPaths, std::cerr);
+        sealWrittenFiles(writtenPaths, zanreadTool(), std::cerr);
     }
-    out.flush();
+
+    ClipOutcome outcome;
+    outcome.output = pattern.text();
+    outcome.missing = failures.count();
+    outcome.written = static_cast<int>(frames.size()) - outcome.missing;
     if (failures.any()) {
-        failures.report(std::cerr);
-        return 1;
+        failures.report(task.report());
+        outcome.status = 1;
     }
-    return 0;
+    return outcome;
+}
+
+} // namespace
+
+int runExport(const Invocation& invocation, const PluginSession& plugin, std::ostream& out)
+{
+    const OutputTemplate output(invocation.arguments.back());
+    if (isMoviePath(output.text())) {
+        return runMovieExport(invocation, plugin, output, out);
+    }
+    if (invocation.movie.anyGiven()) {
+        chooseMovie(invocation.movie, output.text()); // refuses them for images
+    }
+    if (invocation.noOverwrite) {
+        throw UsageError("--no-overwrite applies to movies and sheets; --skip-existing leaves the "
+                         "files of an image sequence that are there alone");
+    }
+    checkStillColour(invocation.colour);
+    catchInterrupts();
+    const ImageFormat format = imageFormatOf(output.text());
+    const Settings defaults = imageDefaults(invocation, format, output.text());
+    const Settings settings = commandSettings(invocation, plugin, defaults);
+    const int status = runOverClips(
+        invocation, plugin, &output, frameCounter(invocation), "written", true,
+        [&](ClipTask& task) { return exportImages(invocation, plugin, defaults, settings, task); });
+    out.flush();
+    return status;
 }
 
 } // namespace zanread

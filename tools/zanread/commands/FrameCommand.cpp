@@ -57,11 +57,23 @@ int runFrame(const Invocation& invocation, const PluginSession& plugin, std::ost
     checkStillColour(invocation.colour);
 
     catchInterrupts();
+    // The raw memory is the decode's as the settings ask: only an image alone
+    // is decoded at the size it is written.
     Settings readerSettings = commandSettings(invocation, plugin, defaults);
     std::unique_ptr<ZanMovie::MovieReader> reader = plugin.openReader(clip, readerSettings);
     if (invocation.colour.namesOutput()) {
         reader = readerShowingLook(std::move(reader), invocation, plugin, clip, defaults,
                                    readerSettings);
+    }
+    Framing framing;
+    if (invocation.rawPath.empty() && !invocation.imagePath.empty()) {
+        FramedReader opened =
+            openFramed(invocation, plugin, clip, std::move(reader), readerSettings,
+                       {invocation.outputSize, invocation.desqueeze, false});
+        reader = std::move(opened.reader);
+        framing = opened.framing;
+    } else {
+        framing = framingOf(invocation, reader->info());
     }
     FrameDecoder decoder(std::move(reader));
     const ZanMovie::MovieInfo& info = decoder.reader().info();
@@ -80,8 +92,7 @@ int runFrame(const Invocation& invocation, const PluginSession& plugin, std::ost
         writeRaw(decoded, invocation.rawPath);
     }
     if (!invocation.imagePath.empty()) {
-        writeOutputImage(invocation, decoded, framingOf(invocation, info), invocation.imagePath,
-                         settings);
+        writeOutputImage(invocation, decoded, framing, invocation.imagePath, settings);
     }
     checkInterrupt(); // the files written are whole; the report is not given
     report(out, invocation, describeFrame(frame, decoded));

@@ -3,6 +3,7 @@
 #include "Interrupt.h"
 #include "MetadataTable.h"
 #include "ParallelFrames.h"
+#include "Progress.h"
 #include "Recording.h"
 
 #include <iostream>
@@ -18,15 +19,13 @@ const Settings kCheapestDecode = {
     {"VideoPixelType", "PixelType_8Bit_BGR_Interleaved"},
 };
 
-} // namespace
-
-int runMeta(const Invocation& invocation, const PluginSession& plugin, std::ostream& out)
+// One clip's table, and its status: 1 when a frame did not decode.
+ClipOutcome tableOfClip(const Invocation& invocation, const PluginSession& plugin, ClipTask& task,
+                        MetadataTable& table)
 {
-    catchInterrupts();
-    const std::string& clip = invocation.arguments[0];
+    const std::string& clip = task.clip().path;
     std::unique_ptr<ZanMovie::MovieReader> first = plugin.openReader(clip, kCheapestDecode);
     const ZanMovie::MovieInfo info = first->info();
-    MetadataTable table;
     table.clip = MetadataTable::clipItemsOf(info.proxy);
     // The clip's parts, sound and markers after its items, from a reader
     // that gives its sound.
@@ -39,31 +38,48 @@ int runMeta(const Invocation& invocation, const PluginSession& plugin, std::ostr
         }
     }
     if (invocation.clipItems) {
+        return ClipOutcome{};
+    }
+    const std::vector<int> frames = framesToRead(invocation, info, clip);
+    table.frames.resize(frames.size());
+    FrameFailures failures(frames);
+    Progress* progress = task.alone() ? nullptr : &task.progress(0, "");
+    decodeFrames(
+        frames, task.jobs(), std::move(first),
+        [&] { return plugin.openReader(clip, kCheapestDecode); },
+        [&](std::size_t index, int frame, const ZanFB::FrameBuffer& decoded) {
+            table.frames[index] = MetadataTable::labelsOf(frame, decoded, info);
+            if (progress != nullptr) {
+                progress->frameDone();
+            }
+        },
+        [&](std::size_t index, int frame, const std::string& message) {
+            failures.add(index, message);
+            table.frames[index] = MetadataTable::failedFrame(frame, message, info);
+            if (progress != nullptr) {
+                progress->frameFailed();
+            }
+        });
+    table.collectColumns();
+    ClipOutcome outcome;
+    outcome.missing = failures.count();
+    outcome.written = static_cast<int>(frames.size());
+    if (failures.any()) {
+        failures.report(task.report());
+        outcome.status = 1;
+    }
+    return outcome;
+}
+
+void writeTable(std::ostream& out, const Invocation& invocation, const MetadataTable& table)
+{
+    if (invocation.clipItems) {
         if (invocation.json) {
             out << jsonText(table.clipJson()) << '\n';
         } else {
             table.writeClipCsv(out);
         }
-        out.flush();
-        return 0;
-    }
-
-    const std::vector<int> frames = framesToRead(invocation, info, clip);
-    table.frames.resize(frames.size());
-    FrameFailures failures(frames);
-    decodeFrames(
-        frames, invocation.jobs > 0 ? invocation.jobs : defaultJobs(), std::move(first),
-        [&] { return plugin.openReader(clip, kCheapestDecode); },
-        [&](std::size_t index, int frame, const ZanFB::FrameBuffer& decoded) {
-            table.frames[index] = MetadataTable::labelsOf(frame, decoded, info);
-        },
-        [&](std::size_t index, int frame, const std::string& message) {
-            failures.add(index, message);
-            table.frames[index] = MetadataTable::failedFrame(frame, message, info);
-        });
-    table.collectColumns();
-
-    if (invocation.csv) {
+    } else if (invocation.csv) {
         table.writeCsv(out);
     } else if (invocation.json) {
         out << jsonText(table.toJson()) << '\n';
@@ -71,11 +87,62 @@ int runMeta(const Invocation& invocation, const PluginSession& plugin, std::ostr
         table.writeText(out);
     }
     out.flush();
-    if (failures.any()) {
-        failures.report(std::cerr);
-        return 1;
+}
+
+// Several clips: one CSV table, one JSON array, or text blocks a clip.
+void writeTables(std::ostream& out, const Invocation& invocation,
+                 const std::vector<ClipTable>& tables)
+{
+    if (invocation.json) {
+        Json all = Json::array();
+        for (const ClipTable& clip : tables) {
+            Json entry = {{"clip", clip.clip}, {"source", clip.source}};
+            if (invocation.clipItems) {
+                entry["items"] = clip.table.clipJson();
+            } else {
+                entry.update(clip.table.toJson());
+            }
+            all.push_back(std::move(entry));
+        }
+        out << jsonText(all) << '\n';
+    } else if (invocation.clipItems) {
+        writeClipsItemsCsv(out, tables);
+    } else if (invocation.csv) {
+        writeClipsCsv(out, tables);
+    } else {
+        for (const ClipTable& clip : tables) {
+            out << "source: " << clip.source << '\n';
+            clip.table.writeText(out);
+        }
     }
-    return 0;
+    out.flush();
+}
+
+} // namespace
+
+int runMeta(const Invocation& invocation, const PluginSession& plugin, std::ostream& out)
+{
+    catchInterrupts();
+    std::vector<ClipTable> tables;
+    bool alone = true;
+    const int status = runOverClips(
+        invocation, plugin, nullptr,
+        invocation.clipItems ? FrameCounter() : frameCounter(invocation), "read", true,
+        [&](ClipTask& task) {
+            MetadataTable table;
+            const ClipOutcome outcome = tableOfClip(invocation, plugin, task, table);
+            alone = task.alone();
+            if (alone) {
+                writeTable(out, invocation, table);
+            } else {
+                tables.push_back({task.clip().name, task.clip().path, std::move(table)});
+            }
+            return outcome;
+        });
+    if (!alone) {
+        writeTables(out, invocation, tables);
+    }
+    return status;
 }
 
 } // namespace zanread

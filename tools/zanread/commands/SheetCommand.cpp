@@ -3,7 +3,9 @@
 #include "Interrupt.h"
 #include "LookSource.h"
 #include "ParallelFrames.h"
+#include "Progress.h"
 #include "ReaderSettings.h"
+#include "SdkStatus.h"
 #include "Timecode.h"
 #include "UsageError.h"
 
@@ -23,17 +25,10 @@ bool endsWithPng(std::string path)
     return path.size() > 4 && path.compare(path.size() - 4, 4, ".png") == 0;
 }
 
-} // namespace
-
-int runSheet(const Invocation& invocation, const PluginSession& plugin, std::ostream& out)
+ClipOutcome sheetOfClip(const Invocation& invocation, const PluginSession& plugin, ClipTask& task,
+                        std::ostream& out)
 {
-    catchInterrupts();
-    const std::string& clip = invocation.arguments[0];
-    const std::string& path = invocation.arguments[1];
-    if (!endsWithPng(path)) {
-        throw UsageError("cannot write " + path + ": a contact sheet is a .png file");
-    }
-
+    const std::string& clip = task.clip().path;
     // Tiles are small: unless the user chose a decode mode, the smallest
     // picture still as wide as a tile is plenty, and much faster.
     Settings defaults = {{kDecodeModeKey, kFullResolution}};
@@ -47,6 +42,9 @@ int runSheet(const Invocation& invocation, const PluginSession& plugin, std::ost
     }
     first = readerShowingLook(std::move(first), invocation, plugin, clip, defaults, settings);
     const ZanMovie::MovieInfo info = first->info();
+    const ClipFile output = clipFileFor(invocation, task, info.proxy);
+    const std::string& path = output.path;
+    const bool replacing = output.replacing;
     const std::vector<int> frames =
         pickEvenlySpaced(framesToRead(invocation, info, clip), invocation.count);
 
@@ -64,9 +62,9 @@ int runSheet(const Invocation& invocation, const PluginSession& plugin, std::ost
     std::vector<std::string> labels(frames.size());
     const int labelScale = SheetLayout::fontScaleFor(invocation.tileWidth);
     FrameFailures failures(frames);
+    Progress* progress = task.alone() ? nullptr : &task.progress(0, "");
     decodeFrames(
-        frames, invocation.jobs > 0 ? invocation.jobs : defaultJobs(), std::move(first),
-        [&] { return plugin.openReader(clip, settings); },
+        frames, task.jobs(), std::move(first), [&] { return plugin.openReader(clip, settings); },
         [&](std::size_t index, int frame, const ZanFB::FrameBuffer& decoded) {
             tiles[index] = makeTile(
                 decoded, invocation.tileWidth,
@@ -74,25 +72,58 @@ int runSheet(const Invocation& invocation, const PluginSession& plugin, std::ost
             const auto timecode = timecodeOf(decoded, floatAsDouble(info.fps), frame - info.start);
             labels[index] = tileLabel(frame, timecode ? timecode->text() : std::string(),
                                       invocation.tileWidth, labelScale);
+            if (progress != nullptr) {
+                progress->frameDone();
+            }
         },
         [&](std::size_t index, int frame, const std::string& message) {
             failures.add(index, message);
             tiles[index] = failedTile(invocation.tileWidth, tileRows);
-            labels[index] = std::to_string(frame);
+            labels[index] =
+                failedTileLabel(frame, frameFault(message), invocation.tileWidth, labelScale);
+            if (progress != nullptr) {
+                progress->frameFailed();
+            }
         });
 
     const Sheet sheet = composeSheet(tiles, labels, std::filesystem::path(clip).filename().string(),
                                      invocation.columns, invocation.tileWidth);
-    writeSheetPng(sheet, path);
-    out << "contact sheet of " << frames.size() << (frames.size() == 1 ? " frame" : " frames")
-        << " (" << sheet.layout.width << "x" << sheet.layout.height << ") written to " << path
-        << '\n'
-        << std::flush;
-    if (failures.any()) {
-        failures.report(std::cerr);
-        return 1;
+    writeSheetPng(sheet, path, invocation.noOverwrite);
+    if (task.alone()) {
+        out << "contact sheet of " << frames.size() << (frames.size() == 1 ? " frame" : " frames")
+            << " (" << sheet.layout.width << "x" << sheet.layout.height << ") written to " << path
+            << (replacing ? ", replacing the file there" : "") << '\n'
+            << std::flush;
     }
-    return 0;
+    ClipOutcome outcome;
+    outcome.output = path;
+    outcome.missing = failures.count();
+    outcome.written = static_cast<int>(frames.size()) - outcome.missing;
+    outcome.replaced = replacing;
+    if (failures.any()) {
+        failures.report(task.report());
+        outcome.status = 1;
+    }
+    return outcome;
+}
+
+} // namespace
+
+int runSheet(const Invocation& invocation, const PluginSession& plugin, std::ostream& out)
+{
+    catchInterrupts();
+    const OutputTemplate output(invocation.arguments.back());
+    if (!endsWithPng(output.text())) {
+        throw UsageError("cannot write " + output.text() + ": a contact sheet is a .png file");
+    }
+    if (output.hasFrameToken()) {
+        throw UsageError("{frame} numbers the files of an image sequence, not a contact sheet");
+    }
+    const FrameCounter frames = frameCounter(invocation);
+    return runOverClips(
+        invocation, plugin, &output,
+        [&](const ZanMovie::MovieInfo& info) { return std::min(frames(info), invocation.count); },
+        "drawn", true, [&](ClipTask& task) { return sheetOfClip(invocation, plugin, task, out); });
 }
 
 } // namespace zanread

@@ -115,6 +115,18 @@ FramePixels::FramePixels(const FB& frame)
     }
 }
 
+const std::uint16_t* FramePixels::interleavedHalfRow(int y) const noexcept
+{
+    const bool interleaved = m_type == FB::HALF && m_channels == 3 &&
+                             m_channel[0].pixelStride == 6 &&
+                             m_channel[1].first == m_channel[0].first + 2 &&
+                             m_channel[2].first == m_channel[0].first + 4;
+    if (!interleaved || reinterpret_cast<std::uintptr_t>(m_channel[0].first) % 2 != 0) {
+        return nullptr;
+    }
+    return reinterpret_cast<const std::uint16_t*>(m_channel[0].first + rowOffset(y));
+}
+
 std::size_t FramePixels::rowOffset(int y) const noexcept
 {
     const int stored = m_bottomUp ? m_height - 1 - y : y;

@@ -36,6 +36,10 @@ class FramePixels
     void row8(int y, std::uint8_t* out) const;
     // Row y as RGB floats: integer codes scaled to 0..1, floats as stored.
     void rowFloat(int y, float* out) const;
+    // Row y as it is stored when the frame holds interleaved half-float
+    // R, G, B (three channels, in that order, nothing between them); null
+    // for any other layout.
+    const std::uint16_t* interleavedHalfRow(int y) const noexcept;
 
   private:
     struct Channel

@@ -7,6 +7,7 @@
 #include <tbb/global_control.h>
 #include <tbb/info.h>
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_pipeline.h>
 #include <tbb/partitioner.h>
 #include <tbb/task_arena.h>
 
@@ -50,6 +51,48 @@ class DecoderPool
     std::vector<std::unique_ptr<FrameDecoder>> m_idle;
 };
 
+// Threads for jobs readers over count frames, and the permission TBB needs
+// for more than the machine has cores, which -j may ask for (TBB enforces
+// its default limit with a warning on standard error).
+int threadsFor(int jobs, std::size_t count, std::optional<tbb::global_control>& allowThreads)
+{
+    const int threads = std::max(1, std::min<int>(jobs, static_cast<int>(count)));
+    if (threads > tbb::info::default_concurrency()) {
+        allowThreads.emplace(tbb::global_control::max_allowed_parallelism,
+                             static_cast<std::size_t>(threads));
+    }
+    return threads;
+}
+
+// Decodes frame with a reader of the pool and hands it, or the reader's
+// message, to work; without takesFailures a failed decode throws on. While
+// this thread waits for the decoder's own parallel work it may run other
+// tasks; isolation keeps it from starting another frame meanwhile.
+void decodeOne(DecoderPool& pool, std::size_t index, int frame, const FrameWork& work,
+               bool takesFailures = true)
+{
+    tbb::this_task_arena::isolate([&] {
+        std::unique_ptr<FrameDecoder> decoder = pool.take();
+        const ZanFB::FrameBuffer* decoded = nullptr;
+        std::string failure;
+        try {
+            decoded = &decoder->decode(frame);
+        } catch (const std::exception& error) {
+            if (!takesFailures) {
+                throw;
+            }
+            failure = error.what();
+        }
+        if (decoded == nullptr) {
+            pool.add(std::move(decoder)); // the reader itself is sound
+            work(index, frame, nullptr, &failure);
+            return;
+        }
+        work(index, frame, decoded, nullptr);
+        pool.add(std::move(decoder));
+    });
+}
+
 } // namespace
 
 int defaultJobs()
@@ -65,43 +108,60 @@ void decodeFrames(const std::vector<int>& frames, int jobs,
     if (first) {
         pool.add(std::make_unique<FrameDecoder>(std::move(first)));
     }
-    const int threads = std::max(1, std::min<int>(jobs, static_cast<int>(frames.size())));
-    // More threads than the machine has cores exceed TBB's default limit,
-    // which TBB enforces with a warning on standard error: -j asks for them.
     std::optional<tbb::global_control> allowThreads;
-    if (threads > tbb::info::default_concurrency()) {
-        allowThreads.emplace(tbb::global_control::max_allowed_parallelism,
-                             static_cast<std::size_t>(threads));
-    }
-    tbb::task_arena arena(threads);
+    tbb::task_arena arena(threadsFor(jobs, frames.size(), allowThreads));
+    const FrameWork work = [&](std::size_t index, int frame, const ZanFB::FrameBuffer* decoded,
+                               const std::string* failure) {
+        if (decoded != nullptr) {
+            consume(index, frame, *decoded);
+        } else {
+            onFailure(index, frame, *failure);
+        }
+    };
     arena.execute([&] {
         tbb::parallel_for(
             tbb::blocked_range<std::size_t>(0, frames.size(), 1),
             [&](const tbb::blocked_range<std::size_t>& range) {
                 for (std::size_t i = range.begin(); i != range.end(); ++i) {
                     checkInterrupt();
-                    // While this thread waits for the decoder's own parallel
-                    // work it may run other tasks; isolation keeps it from
-                    // starting another frame meanwhile.
-                    tbb::this_task_arena::isolate([&] {
-                        std::unique_ptr<FrameDecoder> decoder = pool.take();
-                        const ZanFB::FrameBuffer* decoded = nullptr;
-                        try {
-                            decoded = &decoder->decode(frames[i]);
-                        } catch (const std::exception& error) {
-                            if (!onFailure) {
-                                throw;
-                            }
-                            pool.add(std::move(decoder)); // the reader itself is sound
-                            onFailure(i, frames[i], error.what());
-                            return;
-                        }
-                        consume(i, frames[i], *decoded);
-                        pool.add(std::move(decoder));
-                    });
+                    decodeOne(pool, i, frames[i], work, static_cast<bool>(onFailure));
                 }
             },
             tbb::simple_partitioner());
+    });
+}
+
+void decodeFramesInOrder(const std::vector<int>& frames, int jobs,
+                         std::unique_ptr<ZanMovie::MovieReader> first,
+                         const ReaderFactory& makeReader, std::size_t window, const FrameWork& work,
+                         const InOrder& deliver)
+{
+    DecoderPool pool(makeReader);
+    if (first) {
+        pool.add(std::make_unique<FrameDecoder>(std::move(first)));
+    }
+    std::optional<tbb::global_control> allowThreads;
+    tbb::task_arena arena(threadsFor(jobs, frames.size(), allowThreads));
+    std::size_t next = 0;
+    arena.execute([&] {
+        tbb::parallel_pipeline(
+            std::max<std::size_t>(1, window),
+            tbb::make_filter<void, std::size_t>(tbb::filter_mode::serial_in_order,
+                                                [&](tbb::flow_control& control) -> std::size_t {
+                                                    if (next == frames.size()) {
+                                                        control.stop();
+                                                        return 0;
+                                                    }
+                                                    checkInterrupt();
+                                                    return next++;
+                                                }) &
+                tbb::make_filter<std::size_t, std::size_t>(tbb::filter_mode::parallel,
+                                                           [&](std::size_t i) {
+                                                               decodeOne(pool, i, frames[i], work);
+                                                               return i;
+                                                           }) &
+                tbb::make_filter<std::size_t, void>(tbb::filter_mode::serial_in_order,
+                                                    [&](std::size_t i) { deliver(i); }));
     });
 }
 
@@ -125,7 +185,14 @@ bool FrameFailures::any() const
                        [](const std::string& message) { return !message.empty(); });
 }
 
-void FrameFailures::report(std::ostream& out) const
+int FrameFailures::count() const
+{
+    return static_cast<int>(
+        std::count_if(m_messages.begin(), m_messages.end(),
+                      [](const std::string& message) { return !message.empty(); }));
+}
+
+void FrameFailures::report(std::ostream& out, const std::string& note) const
 {
     std::vector<std::size_t> failed;
     for (std::size_t i = 0; i < m_messages.size(); ++i) {
@@ -144,7 +211,8 @@ void FrameFailures::report(std::ostream& out) const
         numbers += (numbers.empty() ? "" : ", ") + std::to_string(m_frames[i]);
     }
     out << "zanread: " << failed.size() << " of " << m_frames.size()
-        << (m_frames.size() == 1 ? " frame" : " frames") << " failed: " << numbers << '\n'
+        << (m_frames.size() == 1 ? " frame" : " frames") << " failed: " << numbers
+        << (note.empty() ? "" : " (" + note + ")") << '\n'
         << std::flush;
 }
 

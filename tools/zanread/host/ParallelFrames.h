@@ -38,6 +38,26 @@ void decodeFrames(const std::vector<int>& frames, int jobs,
                   std::unique_ptr<ZanMovie::MovieReader> first, const ReaderFactory& makeReader,
                   const FrameConsumer& consume, const FailureConsumer& onFailure = {});
 
+// Called on the thread that decoded the frame at index: with the frame, or
+// with the reader's message (decoded null) when it did not decode. May run
+// on several threads at once; it may throw to stop the work.
+using FrameWork = std::function<void(
+    std::size_t index, int frame, const ZanFB::FrameBuffer* decoded, const std::string* failure)>;
+// Called for every index in the list's order, one call at a time, once the
+// work on that frame is done.
+using InOrder = std::function<void(std::size_t index)>;
+
+// A pipeline: frames decode as decodeFrames decodes them, with at most
+// window frames between their decode and their delivery, and each is
+// delivered in the list's order while later ones decode. Index i and
+// i + window are never in flight at once, so a caller may keep the work
+// for index i in slot i % window. Exceptions stop the work as in
+// decodeFrames.
+void decodeFramesInOrder(const std::vector<int>& frames, int jobs,
+                         std::unique_ptr<ZanMovie::MovieReader> first,
+                         const ReaderFactory& makeReader, std::size_t window, const FrameWork& work,
+                         const InOrder& deliver);
+
 // The number of threads to use when the user names none.
 int defaultJobs();
 
@@ -52,10 +72,12 @@ class FrameFailures
     // The failure of the frame at index, or null.
     const std::string* at(std::size_t index) const;
     bool any() const;
+    int count() const;
 
     // Every failure in frame order, each message with what its status
-    // number means on the line below, then one line that counts them.
-    void report(std::ostream& out) const;
+    // number means on the line below, then one line that counts them,
+    // ending in "(note)" when a note is given.
+    void report(std::ostream& out, const std::string& note = "") const;
 
   private:
     const std::vector<int>& m_frames;

@@ -2,6 +2,8 @@
 
 #include "ReaderSettings.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -143,6 +145,23 @@ void checkClipPath(const std::string& clip)
     }
 }
 
+// RED's SDK reads Nikon's N-RAW files from 9.0 on: for a .nev file and a
+// plug-in built for an older SDK (its about text, "RED SDK 8.4"), the words
+// that say so.
+std::string sdkNeededFor(const std::string& clip, const std::string& about)
+{
+    std::string extension = fs::path(clip).extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string prefix = "RED SDK ";
+    if (extension != ".nev" || about.rfind(prefix, 0) != 0 ||
+        std::atoi(about.c_str() + prefix.size()) >= 9) {
+        return {};
+    }
+    return " (Nikon N-RAW .nev files need RED's SDK 9.0 or later; the plug-in is built for " +
+           about + ")";
+}
+
 } // namespace
 
 std::unique_ptr<ZanMovie::MovieReader> PluginSession::openReader(const std::string& clip,
@@ -159,7 +178,8 @@ std::unique_ptr<ZanMovie::MovieReader> PluginSession::openReader(const std::stri
     } catch (const std::exception& error) {
         // The plug-in's line as it is, and why on a line of zanread's own.
         throw std::runtime_error(std::string(error.what()) + "\nzanread: " + clip +
-                                 " is not a clip RED's SDK could read");
+                                 " is not a clip RED's SDK could read" +
+                                 sdkNeededFor(clip, m_plugin.io().about()));
     }
     return reader;
 }

@@ -11,6 +11,7 @@ struct StatusEntry
     int number;
     const char* name;
     const char* meaning;
+    const char* fault = nullptr; // a decode's: what became of the frame
 };
 
 // RED's own names and numbers; 2 of the decode statuses was
@@ -57,8 +58,8 @@ const StatusEntry kDecodeStatuses[] = {
     {2, "DSBytesPerRowInvalid", "the row length does not fit the decode"},
     {3, "DSRequestOutOfRange", "there is no such frame"},
     {4, "DSInvalidParameter", "the SDK refuses a decode setting"},
-    {5, "DSIsDroppedFrame", "the camera dropped this frame"},
-    {6, "DSDecodeFailed", "the frame is damaged"},
+    {5, "DSIsDroppedFrame", "the camera dropped this frame", "dropped"},
+    {6, "DSDecodeFailed", "the frame is damaged", "damaged"},
     {7, "DSOutOfMemory", "out of memory"},
     {8, "DSUnknownError", "the SDK did not say why"},
     {9, "DSNoClipOpen", "no clip is open"},
@@ -94,6 +95,30 @@ const StatusMarker kMarkers[] = {
     {"error code: ", StatusKind::Decode},
 };
 
+struct StatusIn
+{
+    const StatusMarker* marker;
+    int number;
+};
+
+// The first status number a line holds, after one of the markers.
+std::optional<StatusIn> statusIn(const std::string& line)
+{
+    for (const StatusMarker& marker : kMarkers) {
+        const std::size_t at = line.find(marker.marker);
+        if (at == std::string::npos) {
+            continue;
+        }
+        const std::size_t digits = at + std::char_traits<char>::length(marker.marker);
+        const std::size_t end = std::min(line.find_first_not_of("0123456789", digits), line.size());
+        if (end == digits || end - digits > 9) {
+            continue;
+        }
+        return StatusIn{&marker, std::atoi(line.substr(digits, end - digits).c_str())};
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::string statusMeaning(StatusKind kind, int status)
@@ -118,21 +143,25 @@ std::string statusMeaning(StatusKind kind, int status)
 
 std::optional<std::string> explainStatusLine(const std::string& line)
 {
-    for (const StatusMarker& marker : kMarkers) {
-        const std::size_t at = line.find(marker.marker);
-        if (at == std::string::npos) {
-            continue;
-        }
-        const std::size_t digits = at + std::char_traits<char>::length(marker.marker);
-        const std::size_t end = std::min(line.find_first_not_of("0123456789", digits), line.size());
-        if (end == digits || end - digits > 9) {
-            continue;
-        }
-        const std::string number = line.substr(digits, end - digits);
-        return "zanread: " + std::string(marker.marker) + number + " (" +
-               statusMeaning(marker.kind, std::atoi(number.c_str())) + ")";
+    const std::optional<StatusIn> status = statusIn(line);
+    if (!status) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    return "zanread: " + std::string(status->marker->marker) + std::to_string(status->number) +
+           " (" + statusMeaning(status->marker->kind, status->number) + ")";
+}
+
+std::string frameFault(const std::string& message)
+{
+    const std::optional<StatusIn> status = statusIn(message);
+    if (status && status->marker->kind == StatusKind::Decode) {
+        if (const StatusEntry* entry = find(kDecodeStatuses, status->number)) {
+            if (entry->fault != nullptr) {
+                return entry->fault;
+            }
+        }
+    }
+    return "unreadable";
 }
 
 } // namespace zanread

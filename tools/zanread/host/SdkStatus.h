@@ -24,4 +24,10 @@ std::string statusMeaning(StatusKind kind, int status);
 // the frame is damaged)". None for a line without a status number.
 std::optional<std::string> explainStatusLine(const std::string& line);
 
+// What became of a frame that did not decode, from the status in the
+// plug-in's message ("RED: decode failed at frame F, error code: N"):
+// "dropped" (DSIsDroppedFrame: the camera recorded no picture),
+// "damaged" (DSDecodeFailed), or "unreadable" for any other reason.
+std::string frameFault(const std::string& message);
+
 } // namespace zanread

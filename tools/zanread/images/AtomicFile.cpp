@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,15 +66,31 @@ AtomicFile::~AtomicFile()
     }
 }
 
-void AtomicFile::commit()
+void AtomicFile::commit(Existing existing)
 {
     if (::chmod(m_temporaryPath.c_str(), newFileMode()) != 0) {
         throw systemError("set the permissions of", m_temporaryPath, errno);
     }
-    if (std::rename(m_temporaryPath.c_str(), m_finalPath.c_str()) != 0) {
+    if (existing == KeepExisting) {
+        // Refused by the file system itself, so that a file made meanwhile
+        // is kept too.
+        if (::renameat2(AT_FDCWD, m_temporaryPath.c_str(), AT_FDCWD, m_finalPath.c_str(),
+                        RENAME_NOREPLACE) != 0) {
+            throw errno == EEXIST
+                ? std::runtime_error("not writing " + m_finalPath +
+                                     ": a file is there, and --no-overwrite "
+                                     "keeps it")
+                : systemError("rename " + m_temporaryPath + " to", m_finalPath, errno);
+        }
+    } else if (std::rename(m_temporaryPath.c_str(), m_finalPath.c_str()) != 0) {
         throw systemError("rename " + m_temporaryPath + " to", m_finalPath, errno);
     }
     m_committed = true;
+}
+
+std::string keptFileMessage(const std::string& path)
+{
+    return "not writing " + path + ": a file is there, and --no-overwrite keeps it";
 }
 
 void closeWrittenFile(std::FILE* file)

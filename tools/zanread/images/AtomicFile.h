@@ -24,14 +24,23 @@ class AtomicFile
     const std::string& temporaryPath() const noexcept { return m_temporaryPath; }
     const std::string& finalPath() const noexcept { return m_finalPath; }
 
+    enum Existing
+    {
+        Replace,      // a file under the final name is replaced
+        KeepExisting, // ... is kept, and commit throws
+    };
     // Gives the file the usual permissions and renames it to the final name.
-    void commit();
+    void commit(Existing existing = Replace);
 
   private:
     std::string m_finalPath;
     std::string m_temporaryPath;
     bool m_committed = false;
 };
+
+// Why a file that is there is not replaced: "not writing X: a file is
+// there, and --no-overwrite keeps it".
+std::string keptFileMessage(const std::string& path);
 
 // Closes a file written through stdio, in any case; throws
 // std::runtime_error with the reason when a write or the close failed.

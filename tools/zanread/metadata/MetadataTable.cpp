@@ -1,6 +1,7 @@
 #include "MetadataTable.h"
 
 #include "Csv.h"
+#include "SdkStatus.h"
 #include "Timecode.h"
 
 #include <unordered_map>
@@ -55,6 +56,13 @@ FrameLabels MetadataTable::failedFrame(int frame, const std::string& error,
     labels.frame = frame;
     labels.cameraFrame = frame - info.start;
     labels.error = error;
+    if (!error.empty()) {
+        labels.status = frameFault(error);
+        if (const auto timecode =
+                clipTimecodeAt(info.proxy, floatAsDouble(info.fps), labels.cameraFrame)) {
+            labels.timecode = timecode->text();
+        }
+    }
     return labels;
 }
 
@@ -87,19 +95,69 @@ void MetadataTable::collectColumns()
     }
 }
 
-void MetadataTable::writeCsv(std::ostream& out) const
+namespace {
+
+std::vector<std::string> header(const std::vector<std::string>& columns)
 {
     std::vector<std::string> record = {"frame", "camera_frame", "timecode"};
     record.insert(record.end(), columns.begin(), columns.end());
+    record.push_back("status");
     record.push_back("error");
-    writeCsvRecord(out, record);
+    return record;
+}
+
+std::vector<std::string> recordOf(const FrameLabels& row, const std::vector<std::string>& columns)
+{
+    std::vector<std::string> record = {std::to_string(row.frame), std::to_string(row.cameraFrame),
+                                       row.timecode};
+    for (const std::string* cell : cellsOf(row, columns)) {
+        record.push_back(cell ? *cell : std::string());
+    }
+    record.push_back(row.status);
+    record.push_back(row.error);
+    return record;
+}
+
+} // namespace
+
+void MetadataTable::writeCsv(std::ostream& out) const
+{
+    writeCsvRecord(out, header(columns));
     for (const FrameLabels& row : frames) {
-        record.assign({std::to_string(row.frame), std::to_string(row.cameraFrame), row.timecode});
-        for (const std::string* cell : cellsOf(row, columns)) {
-            record.push_back(cell ? *cell : std::string());
+        writeCsvRecord(out, recordOf(row, columns));
+    }
+}
+
+void writeClipsCsv(std::ostream& out, const std::vector<ClipTable>& tables)
+{
+    std::vector<std::string> columns;
+    std::unordered_set<std::string> seen;
+    for (const ClipTable& clip : tables) {
+        for (const std::string& column : clip.table.columns) {
+            if (seen.insert(column).second) {
+                columns.push_back(column);
+            }
         }
-        record.push_back(row.error);
-        writeCsvRecord(out, record);
+    }
+    std::vector<std::string> record = header(columns);
+    record.insert(record.begin(), "clip");
+    writeCsvRecord(out, record);
+    for (const ClipTable& clip : tables) {
+        for (const FrameLabels& row : clip.table.frames) {
+            record = recordOf(row, columns);
+            record.insert(record.begin(), clip.clip);
+            writeCsvRecord(out, record);
+        }
+    }
+}
+
+void writeClipsItemsCsv(std::ostream& out, const std::vector<ClipTable>& tables)
+{
+    writeCsvRecord(out, {"clip", "name", "value"});
+    for (const ClipTable& clip : tables) {
+        for (const auto& [name, value] : clip.table.clip) {
+            writeCsvRecord(out, {clip.clip, name, value});
+        }
     }
 }
 
@@ -135,6 +193,7 @@ Json MetadataTable::toJson() const
         for (std::size_t c = 0; c < columns.size(); ++c) {
             entry[columns[c]] = cells[c] ? Json(*cells[c]) : Json(nullptr);
         }
+        entry["status"] = row.status;
         entry["error"] = row.error.empty() ? Json(nullptr) : Json(row.error);
         rows.push_back(std::move(entry));
     }
@@ -151,7 +210,8 @@ void MetadataTable::writeText(std::ostream& out) const
     for (const FrameLabels& row : frames) {
         out << "frame " << row.frame << ":\n";
         if (!row.error.empty()) {
-            out << "  error = " << row.error << '\n';
+            out << "  camera_frame = " << row.cameraFrame << "\n  timecode = " << row.timecode
+                << "\n  status = " << row.status << "\n  error = " << row.error << '\n';
             continue;
         }
         out << "  camera_frame = " << row.cameraFrame << "\n  timecode = " << row.timecode

@@ -4,13 +4,16 @@
 // and, apart, the clip's own items. Written as CSV, JSON or text lines.
 //
 // CSV (RFC 4180): one header row ("frame", "camera_frame", "timecode", the
-// frame items' names, "error") and a record a frame; the clip's items as a
-// table of their own ("name", "value"). JSON: {"clip": {name: value, ...},
-// "frames": [{"frame": 1, "camera_frame": 0, "timecode": ..., "identifier":
-// ..., name: value or null, ..., "error": null or why}, ...]}.
+// frame items' names, "status", "error") and a record a frame; the clip's
+// items as a table of their own ("name", "value"). JSON: {"clip": {name:
+// value, ...}, "frames": [{"frame": 1, "camera_frame": 0, "timecode": ...,
+// "identifier": ..., name: value or null, ..., "status": "ok", "error": null
+// or why}, ...]}. A frame that did not decode has its row: its timecode
+// counted from the clip's first frame, its status ("dropped", "damaged" or
+// "unreadable") and why; the reader labels only decoded frames with items.
 #pragma once
 
-#include "Description.h"
+#include "Json.h"
 
 #include <ZanFB/FrameBuffer.h>
 #include <ZanMovie/MovieInfo.h>
@@ -30,8 +33,9 @@ struct FrameLabels
     int cameraFrame = 0; // the SDK's number, from 0
     std::string timecode;
     std::string identifier;
-    NamedTexts items;  // the "RED/frame/" attributes, in the frame's order
-    std::string error; // why the frame could not be read; empty when it was
+    NamedTexts items;          // the "RED/frame/" attributes, in the frame's order
+    std::string status = "ok"; // or what became of it: "dropped", "damaged", "unreadable"
+    std::string error;         // why the frame could not be read; empty when it was
 };
 
 struct MetadataTable
@@ -61,5 +65,18 @@ struct MetadataTable
     // "clip:" and "frame N:" blocks of "  name = value" lines.
     void writeText(std::ostream& out) const;
 };
+
+// Several clips' tables as one.
+struct ClipTable
+{
+    std::string clip;   // its name
+    std::string source; // the file read
+    MetadataTable table;
+};
+// One CSV table: a "clip" column first, then the columns of writeCsv with
+// the frame items of every clip in the order they first appear.
+void writeClipsCsv(std::ostream& out, const std::vector<ClipTable>& tables);
+// The clips' items: "clip", "name", "value".
+void writeClipsItemsCsv(std::ostream& out, const std::vector<ClipTable>& tables);
 
 } // namespace zanread

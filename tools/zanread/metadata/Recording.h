@@ -4,7 +4,7 @@
 // labels and gives a reader whose "Audio" setting is on.
 #pragma once
 
-#include "Description.h"
+#include "Json.h"
 
 #include <ZanMovie/Movie.h>
 

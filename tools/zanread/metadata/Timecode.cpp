@@ -247,6 +247,21 @@ std::optional<Timecode> timecodeOf(const ZanFB::FrameBuffer& frame, double frame
     return fromStart(start, framesPerSecond, *clipFrame);
 }
 
+std::optional<Timecode> clipTimecodeAt(const ZanFB::FrameBuffer& clip, double framesPerSecond,
+                                       int clipFrame)
+{
+    if (beyond12M(clip, framesPerSecond)) {
+        return std::nullopt;
+    }
+    // The clip's first frame labels the count as timecodeOf reads it.
+    const Sources sources = sourcesOf(clip);
+    std::string first = firstPresent(clip, sources.frame);
+    if (first.empty()) {
+        first = firstPresent(clip, sources.start);
+    }
+    return first.empty() ? std::nullopt : fromStart(first, framesPerSecond, clipFrame);
+}
+
 std::string missingTimecodeReason(const ZanFB::FrameBuffer& first, double framesPerSecond)
 {
     if (timecodeOf(first, framesPerSecond, 0)) {

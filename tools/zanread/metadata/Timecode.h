@@ -75,6 +75,13 @@ std::optional<Timecode> parseTimecode(const std::string& text, double framesPerS
 std::optional<Timecode> timecodeOf(const ZanFB::FrameBuffer& frame, double framesPerSecond,
                                    std::optional<int> clipFrame);
 
+// The timecode of the clip's frame clipFrame (from 0) counted on from the
+// clip's first frame, whatever the later frames' own labels say: how a
+// timecode track counts. clip: the clip's items and its first frame's (the
+// movie description's proxy); its label is read as timecodeOf reads it.
+std::optional<Timecode> clipTimecodeAt(const ZanFB::FrameBuffer& clip, double framesPerSecond,
+                                       int clipFrame);
+
 // Why frames labelled like `first` (a clip's first frame, or the movie's
 // description) get no timecode, or "" when they get one.
 std::string missingTimecodeReason(const ZanFB::FrameBuffer& first, double framesPerSecond);

@@ -272,4 +272,22 @@ Generation sealFiles(const std::string& folder, const std::vector<std::string>& 
     return writeGeneration(folder, sorted, false, tool);
 }
 
+void sealWrittenFiles(const std::vector<std::string>& paths, const MhlTool& tool, std::ostream& err)
+{
+    std::map<std::string, std::vector<std::string>> byFolder;
+    for (const std::string& path : paths) {
+        const std::filesystem::path file(path);
+        const std::string folder = file.has_parent_path() ? file.parent_path().string() : ".";
+        byFolder[folder].push_back(file.filename().string());
+    }
+    for (const auto& [folder, files] : byFolder) {
+        const Generation g = sealFiles(folder, files, tool);
+        err << "ASC MHL generation " << g.number << " of " << folder << ": " << files.size()
+            << (files.size() == 1 ? " file" : " files") << " in " << g.manifest << '\n';
+        for (const std::string& problem : g.problems) {
+            err << "zanread: warning: " << problem << '\n';
+        }
+    }
+}
+
 } // namespace zanread

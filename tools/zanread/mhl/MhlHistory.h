@@ -12,6 +12,7 @@
 // their files at once.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -50,5 +51,11 @@ Generation sealFolder(const std::string& folder, const MhlTool& tool);
 // missing.
 Generation sealFiles(const std::string& folder, const std::vector<std::string>& files,
                      const MhlTool& tool);
+
+// export --mhl: the files written, each added to its folder's ASC MHL
+// history as a generation of its own, said on err. Throws
+// std::runtime_error when a history cannot be read or written.
+void sealWrittenFiles(const std::vector<std::string>& paths, const MhlTool& tool,
+                      std::ostream& err);
 
 } // namespace zanread

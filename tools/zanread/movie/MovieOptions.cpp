@@ -103,8 +103,8 @@ MovieChoice chooseMovie(const MovieOptions& options, const std::string& path)
                      [&](const Container& c) { return extension == c.extension; });
     if (container == std::end(kContainers)) {
         throw UsageError(
-            "--codec, --profile, --crf, --burn-in and --no-audio apply to movies (.mov or "
-            ".mp4), not to " +
+            "--codec, --profile, --crf, --burn-in, --burn-in-fields and --no-audio apply to "
+            "movies (.mov or .mp4), not to " +
             path);
     }
     MovieChoice choice;

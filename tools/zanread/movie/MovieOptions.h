@@ -1,5 +1,5 @@
 // What an export to a movie is asked for: the codec and its profile, the
-// quality of H.264 and whether to burn in the clip name and timecode (the
+// quality of H.264 and what to burn in (BurnInFields.h; the
 // size, as for images, is --resize or --width). A movie is an export whose
 // OUT_PATTERN ends in .mov or .mp4; without --codec a .mov is ProRes and an
 // .mp4 H.264.
@@ -15,6 +15,8 @@
 // The clip's sound goes beside the pictures unless --no-audio: 24-bit PCM
 // in .mov, AAC in .mp4.
 #pragma once
+
+#include "BurnInFields.h"
 
 #include <optional>
 #include <string>
@@ -34,9 +36,20 @@ struct MovieOptions
     std::string profile; // empty: the codec's default
     std::optional<int> crf;
     bool burnIn = false;
-    bool noAudio = false; // leave the clip's sound out
+    std::optional<BurnInLayout> burnInFields; // --burn-in-fields: burns in these
+    bool noAudio = false;                     // leave the clip's sound out
 
-    bool anyGiven() const { return codec || !profile.empty() || crf || burnIn || noAudio; }
+    bool anyGiven() const
+    {
+        return codec || !profile.empty() || crf || burnIn || burnInFields || noAudio;
+    }
+    // What to burn in, when anything.
+    std::optional<BurnInLayout> burnInLayout() const
+    {
+        return burnInFields ? burnInFields
+               : burnIn     ? std::optional<BurnInLayout>(BurnInLayout::standard())
+                            : std::nullopt;
+    }
 };
 
 // One profile of a codec, as FFmpeg's encoder names it.

@@ -14,7 +14,9 @@ extern "C" {
 }
 
 #include <cstring>
+#include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace zanread {
 namespace {
@@ -34,6 +36,40 @@ struct ScalerDeleter
 {
     void operator()(SwsContext* s) const { sws_freeContext(s); }
 };
+
+// The converter of this thread from planar RGB pictures width x height to
+// outWidth x outHeight of format, kept while they stay the same: making one
+// costs about as much as converting a frame.
+SwsContext* scalerFor(int width, int height, int outWidth, int outHeight, AVPixelFormat format)
+{
+    struct Cached
+    {
+        int width = 0, height = 0, outWidth = 0, outHeight = 0;
+        AVPixelFormat format = AV_PIX_FMT_NONE;
+        std::unique_ptr<SwsContext, ScalerDeleter> scaler;
+    };
+    thread_local Cached cached;
+    if (cached.scaler && cached.width == width && cached.height == height &&
+        cached.outWidth == outWidth && cached.outHeight == outHeight && cached.format == format) {
+        return cached.scaler.get();
+    }
+    cached.scaler.reset(sws_getContext(width, height, AV_PIX_FMT_GBRP16LE, outWidth, outHeight,
+                                       format, SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT,
+                                       nullptr, nullptr, nullptr));
+    if (!cached.scaler) {
+        throw std::runtime_error("libswscale cannot convert " + std::to_string(width) + "x" +
+                                 std::to_string(height) + " RGB to " + av_get_pix_fmt_name(format));
+    }
+    // Full-range RGB in, video-range BT.709 YUV out.
+    const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
+    sws_setColorspaceDetails(cached.scaler.get(), bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
+    cached.width = width;
+    cached.height = height;
+    cached.outWidth = outWidth;
+    cached.outHeight = outHeight;
+    cached.format = format;
+    return cached.scaler.get();
+}
 
 void tagBt709(AVFrame& frame)
 {
@@ -82,25 +118,35 @@ MoviePicture::MoviePicture(const MovieSpec& spec, const std::uint16_t* rgb, int 
               "cannot clear a movie frame");
     }
 
-    std::unique_ptr<SwsContext, ScalerDeleter> scaler(sws_getContext(
-        source.width, source.height, AV_PIX_FMT_RGB48, target.width, target.height, format,
-        SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr));
-    if (!scaler) {
-        throw std::runtime_error("libswscale cannot convert " + std::to_string(source.width) + "x" +
-                                 std::to_string(source.height) + " RGB to " +
-                                 av_get_pix_fmt_name(format));
+    // libswscale reads planar RGB several times faster than interleaved:
+    // the part shown is split into planes first (green, blue, red, as
+    // FFmpeg orders them), in memory the thread keeps from frame to frame
+    // (a picture's worth of fresh pages each time costs the kernel as much
+    // as the copy).
+    const std::size_t pixels = static_cast<std::size_t>(source.width) * source.height;
+    thread_local std::vector<std::uint16_t> planes;
+    planes.resize(pixels * 3);
+    std::uint16_t* green = planes.data();
+    std::uint16_t* blue = green + pixels;
+    std::uint16_t* red = blue + pixels;
+    for (int y = 0; y < source.height; ++y) {
+        const std::uint16_t* row =
+            rgb + (static_cast<std::size_t>(source.y + y) * width + source.x) * 3;
+        const std::size_t at = static_cast<std::size_t>(y) * source.width;
+        for (int x = 0; x < source.width; ++x) {
+            red[at + x] = row[3 * x];
+            green[at + x] = row[3 * x + 1];
+            blue[at + x] = row[3 * x + 2];
+        }
     }
-    // Full-range RGB in, video-range BT.709 YUV out.
-    const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
-    sws_setColorspaceDetails(scaler.get(), bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
-    const std::uint8_t* from[4] = {
-        reinterpret_cast<const std::uint8_t*>(
-            rgb + (static_cast<std::size_t>(source.y) * width + source.x) * 3),
-        nullptr, nullptr, nullptr};
-    const int fromStride[4] = {width * 6, 0, 0, 0};
+    SwsContext* scaler =
+        scalerFor(source.width, source.height, target.width, target.height, format);
+    const std::uint8_t* from[4] = {reinterpret_cast<const std::uint8_t*>(green),
+                                   reinterpret_cast<const std::uint8_t*>(blue),
+                                   reinterpret_cast<const std::uint8_t*>(red), nullptr};
+    const int fromStride[4] = {source.width * 2, source.width * 2, source.width * 2, 0};
     if (target == PixelRect{0, 0, spec.width, spec.height}) {
-        sws_scale(scaler.get(), from, fromStride, 0, source.height, m_frame->data,
-                  m_frame->linesize);
+        sws_scale(scaler, from, fromStride, 0, source.height, m_frame->data, m_frame->linesize);
         return;
     }
     // Scaled on its own, then copied into place between the bars: libswscale
@@ -113,7 +159,7 @@ MoviePicture::MoviePicture(const MovieSpec& spec, const std::uint16_t* rgb, int 
     placed->width = target.width;
     placed->height = target.height;
     check(av_frame_get_buffer(placed.get(), 0), "cannot make a movie frame");
-    sws_scale(scaler.get(), from, fromStride, 0, source.height, placed->data, placed->linesize);
+    sws_scale(scaler, from, fromStride, 0, source.height, placed->data, placed->linesize);
     // The target's corner in each plane: its offsets are even, so they fall
     // on whole chroma samples.
     const AVPixFmtDescriptor* layout = av_pix_fmt_desc_get(format);
@@ -143,7 +189,8 @@ void MovieWriter::ContextDeleter::operator()(AVFormatContext* context) const
     avformat_free_context(context);
 }
 
-MovieWriter::MovieWriter(const std::string& path, const MovieSpec& spec) : m_path(path)
+MovieWriter::MovieWriter(const std::string& path, const MovieSpec& spec)
+    : m_path(path), m_shownAs(spec.shownAs.empty() ? path : spec.shownAs)
 {
     const MovieChoice& choice = spec.choice;
     const AVCodec* encoder = avcodec_find_encoder_by_name(choice.codec->encoder);
@@ -200,6 +247,11 @@ MovieWriter::MovieWriter(const std::string& path, const MovieSpec& spec) : m_pat
     if (!spec.timecode.empty()) {
         av_dict_set(&stream->metadata, "timecode", spec.timecode.c_str(), 0);
     }
+    if (!spec.reel.empty()) {
+        // The timecode track takes its name from the video stream's.
+        av_dict_set(&stream->metadata, "reel_name", spec.reel.c_str(), 0);
+        av_dict_set(&m_format->metadata, "reel_name", spec.reel.c_str(), 0);
+    }
     if (!spec.title.empty()) {
         av_dict_set(&m_format->metadata, "title", spec.title.c_str(), 0);
     }
@@ -207,8 +259,14 @@ MovieWriter::MovieWriter(const std::string& path, const MovieSpec& spec) : m_pat
         m_sound = std::make_unique<MovieSound>(*m_format, *spec.sound);
     }
 
-    check(avio_open(&m_format->pb, path.c_str(), AVIO_FLAG_WRITE), "cannot open the movie");
-    check(avformat_write_header(m_format.get(), nullptr), "cannot write the movie's header");
+    check(avio_open(&m_format->pb, path.c_str(), AVIO_FLAG_WRITE), "cannot write " + m_shownAs);
+    // Keys the container has no name of its own for (reel_name) are kept
+    // as metadata keys beside its own.
+    AVDictionary* muxing = nullptr;
+    av_dict_set(&muxing, "movflags", "use_metadata_tags", 0);
+    const int written = avformat_write_header(m_format.get(), &muxing);
+    av_dict_free(&muxing);
+    check(written, "cannot write " + m_shownAs);
 }
 
 MovieWriter::~MovieWriter() = default;
@@ -242,7 +300,8 @@ void MovieWriter::drain()
         check(received, "cannot encode a frame");
         av_packet_rescale_ts(packet.get(), m_codec->time_base, stream->time_base);
         packet->stream_index = m_stream;
-        check(av_interleaved_write_frame(m_format.get(), packet.get()), "cannot write the movie");
+        check(av_interleaved_write_frame(m_format.get(), packet.get()),
+              "cannot write " + m_shownAs);
     }
 }
 
@@ -253,8 +312,8 @@ void MovieWriter::finish()
     if (m_sound) {
         m_sound->finish();
     }
-    check(av_write_trailer(m_format.get()), "cannot finish the movie");
-    check(avio_closep(&m_format->pb), "cannot close the movie");
+    check(av_write_trailer(m_format.get()), "cannot write " + m_shownAs);
+    check(avio_closep(&m_format->pb), "cannot write " + m_shownAs);
 }
 
 } // namespace zanread

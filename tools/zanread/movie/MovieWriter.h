@@ -3,8 +3,9 @@
 // size by libswscale, and are encoded and muxed in the order given. The
 // stream and the container are tagged BT.709 (primaries, transfer and
 // matrix), carry the exact rational frame rate and, when given, a timecode
-// track starting at the first frame's timecode and the clip's sound
-// (MovieSound.h).
+// track starting at the first frame's timecode, with the reel's name as
+// "reel_name" in the track and in the movie's metadata, where editing
+// applications read it, and the clip's sound (MovieSound.h).
 #pragma once
 
 #include "Framing.h"
@@ -38,8 +39,10 @@ struct MovieSpec
     // "HH:MM:SS:FF" counting the movie's own frames (';' before FF when
     // drop-frame), or empty.
     std::string timecode;
+    std::string reel; // the reel name, in the timecode track and the movie's metadata
     std::string title;
-    int threads = 1; // the encoder's own
+    std::string shownAs; // the movie's final name, for messages
+    int threads = 1;     // the encoder's own
     // The clip's sound beside the pictures, or none.
     std::optional<SoundSpec> sound;
 };
@@ -68,7 +71,8 @@ class MovieWriter
 {
   public:
     // Opens path (a temporary name: the codec choice picks the muxer) and
-    // writes the movie's header. Throws std::runtime_error saying why.
+    // writes the movie's header. Throws std::runtime_error saying why and
+    // naming the movie by its shownAs name.
     MovieWriter(const std::string& path, const MovieSpec& spec);
     MovieWriter(const MovieWriter&) = delete;
     MovieWriter& operator=(const MovieWriter&) = delete;
@@ -91,6 +95,7 @@ class MovieWriter
         void operator()(AVFormatContext* context) const;
     };
     std::string m_path;
+    std::string m_shownAs;
     std::unique_ptr<AVCodecContext, ContextDeleter> m_codec;
     std::unique_ptr<AVFormatContext, ContextDeleter> m_format;
     std::unique_ptr<MovieSound> m_sound;

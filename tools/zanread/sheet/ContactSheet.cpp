@@ -227,7 +227,12 @@ Sheet composeSheet(const std::vector<Tile>& tiles, const std::vector<std::string
     return sheet;
 }
 
-void writeSheetPng(const Sheet& sheet, const std::string& path)
+std::string failedTileLabel(int frame, const std::string& fault, int width, int scale)
+{
+    return tileLabel(frame, fault, width, scale);
+}
+
+void writeSheetPng(const Sheet& sheet, const std::string& path, bool keepExisting)
 {
     PngImage image;
     image.width = sheet.layout.width;
@@ -246,7 +251,7 @@ void writeSheetPng(const Sheet& sheet, const std::string& path)
     } catch (const std::exception& error) {
         throw std::runtime_error("cannot write " + path + ": " + error.what());
     }
-    file.commit();
+    file.commit(keepExisting ? AtomicFile::KeepExisting : AtomicFile::Replace);
 }
 
 } // namespace zanread

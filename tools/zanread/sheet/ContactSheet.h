@@ -80,8 +80,12 @@ Sheet composeSheet(const std::vector<Tile>& tiles, const std::vector<std::string
 // width pixels at the layout's scale (or there is no timecode).
 std::string tileLabel(int frame, const std::string& timecode, int width, int scale);
 
+// "12 DROPPED" (or "12 DAMAGED"), or the frame number alone when that is
+// wider than width pixels at the layout's scale.
+std::string failedTileLabel(int frame, const std::string& fault, int width, int scale);
+
 // Writes the sheet as an 8-bit RGB PNG marked sRGB, through a temporary
-// file.
-void writeSheetPng(const Sheet& sheet, const std::string& path);
+// file; keepExisting leaves a file that is there alone, and throws.
+void writeSheetPng(const Sheet& sheet, const std::string& path, bool keepExisting = false);
 
 } // namespace zanread

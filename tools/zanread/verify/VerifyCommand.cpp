@@ -1,11 +1,11 @@
 #include "VerifyCommand.h"
 
-#include "ClipSources.h"
 #include "Commands.h"
 #include "FrameCheck.h"
 #include "Interrupt.h"
 #include "MhlHistory.h"
 #include "PluginHost.h"
+#include "SourceFolders.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -115,30 +115,7 @@ void printGeneration(std::ostream& out, const Generation& g)
     }
 }
 
-MhlTool zanreadTool()
-{
-    return {"zanread", ZANREAD_VERSION};
-}
-
 } // namespace
-
-void sealWrittenFiles(const std::vector<std::string>& paths, std::ostream& err)
-{
-    std::map<std::string, std::vector<std::string>> byFolder;
-    for (const std::string& path : paths) {
-        const std::filesystem::path file(path);
-        const std::string folder = file.has_parent_path() ? file.parent_path().string() : ".";
-        byFolder[folder].push_back(file.filename().string());
-    }
-    for (const auto& [folder, files] : byFolder) {
-        const Generation g = sealFiles(folder, files, zanreadTool());
-        err << "ASC MHL generation " << g.number << " of " << folder << ": " << files.size()
-            << (files.size() == 1 ? " file" : " files") << " in " << g.manifest << '\n';
-        for (const std::string& problem : g.problems) {
-            err << "zanread: warning: " << problem << '\n';
-        }
-    }
-}
 
 int runVerify(const Invocation& invocation, std::ostream& out)
 {

@@ -29,24 +29,6 @@ const PixelTypeEntry kPixelTypes[] = {
     {"PixelType_8Bit_BGR_Interleaved", FB::UCHAR},
 };
 
-struct FormatDefaults
-{
-    ImageFormat format;
-    Settings settings;
-};
-
-const FormatDefaults kFormatDefaults[] = {
-    {ImageFormat::Exr, {{kPixelTypeKey, "PixelType_HalfFloat_RGB_ACES_Int"}}},
-    {ImageFormat::Dpx, {{kPixelTypeKey, "PixelType_10Bit_DPX_MethodB"}}},
-    {ImageFormat::Png, {{kPixelTypeKey, "PixelType_16Bit_RGB_Interleaved"}}},
-    {ImageFormat::Tiff, {{kPixelTypeKey, "PixelType_16Bit_RGB_Interleaved"}}},
-    // A JPEG is shown as it is: display sRGB.
-    {ImageFormat::Jpeg,
-     {{kPixelTypeKey, "PixelType_8Bit_BGR_Interleaved"},
-      {"ImageGammaCurve", "ImageGammaSRGB"},
-      {"ImageColorSpace", "ImageColorSRGB"}}},
-};
-
 struct ModeEntry
 {
     int divisor;
@@ -130,29 +112,23 @@ Settings withDefaults(const Settings& given, const ZanMovie::MovieIO& io, const 
     return settings;
 }
 
-Settings formatDefaults(ImageFormat format)
-{
-    for (const FormatDefaults& entry : kFormatDefaults) {
-        if (entry.format == format) {
-            return entry.settings;
-        }
-    }
-    return {};
-}
-
-Settings displaySourceDefaults()
-{
-    return {{kPixelTypeKey, "PixelType_HalfFloat_RGB_ACES_Int"}};
-}
-
-const char* smallestModeCovering(int clipWidth, int width)
+const char* smallestModeCovering(int clipWidth, int width, int clipHeight, int height)
 {
     for (const ModeEntry& mode : kModes) {
-        if (clipWidth / mode.divisor >= width) {
+        if (clipWidth / mode.divisor >= width && clipHeight / mode.divisor >= height) {
             return mode.name;
         }
     }
     return kFullResolution;
+}
+
+std::vector<std::string> pixelTypeNames()
+{
+    std::vector<std::string> names;
+    for (const PixelTypeEntry& entry : kPixelTypes) {
+        names.emplace_back(entry.name);
+    }
+    return names;
 }
 
 std::optional<FB::DataType> pixelTypeDataType(const std::string& name)
@@ -163,31 +139,6 @@ std::optional<FB::DataType> pixelTypeDataType(const std::string& name)
         }
     }
     return std::nullopt;
-}
-
-void checkPixelTypeFits(const Settings& given, ImageFormat format, const std::string& path)
-{
-    std::optional<std::string> named;
-    for (const auto& [key, value] : given) {
-        if (key == kPixelTypeKey) {
-            named = value;
-        }
-    }
-    if (!named) {
-        return;
-    }
-    const std::optional<FB::DataType> type = pixelTypeDataType(*named);
-    if (!type || formatHolds(format, *type)) {
-        return; // an unknown name is refused when it is read back
-    }
-    std::string fitting;
-    for (const PixelTypeEntry& entry : kPixelTypes) {
-        if (formatHolds(format, entry.dataType)) {
-            fitting += (fitting.empty() ? "" : ", ") + std::string(entry.name);
-        }
-    }
-    throw UsageError("cannot write " + path + ": " + imageFormatName(format) + " cannot hold " +
-                     dataTypeName(*type) + " samples (" + *named + "); it takes " + fitting);
 }
 
 void checkSettingsTaken(const ZanMovie::MovieReader& reader, const Settings& settings)

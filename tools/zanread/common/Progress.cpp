@@ -55,13 +55,17 @@ std::string progressBar(int done, int total, double seconds, int width)
     return out.str();
 }
 
-std::string progressSummary(int done, const std::string& what, double seconds)
+std::string progressSummary(int done, const std::string& what, double seconds, int stoodIn)
 {
     std::ostringstream out = classicStream();
     out << done << (done == 1 ? " frame " : " frames ") << what << " in " << std::fixed
         << std::setprecision(1) << seconds << " s";
     if (seconds > 0) {
         out << " (" << done / seconds << " fps)";
+    }
+    if (stoodIn > 0) {
+        out << ", " << stoodIn
+            << (stoodIn == 1 ? " of them a placeholder" : " of them placeholders");
     }
     return out.str();
 }
@@ -112,6 +116,15 @@ void Progress::frameFailed()
     frameDone();
 }
 
+void Progress::frameStoodIn()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_stoodIn;
+    }
+    frameDone();
+}
+
 void Progress::finish()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -119,7 +132,8 @@ void Progress::finish()
     if (m_terminal) {
         m_out << '\r' << progressBar(m_done, m_total, elapsed(), 30) << "\x1b[K\n" << std::flush;
     } else {
-        m_out << progressSummary(m_done - m_failed, m_what, elapsed()) << '\n' << std::flush;
+        m_out << progressSummary(m_done - m_failed, m_what, elapsed(), m_stoodIn) << '\n'
+              << std::flush;
     }
 }
 

@@ -3,13 +3,10 @@
 // open, and the check that the plug-in took each of them.
 //
 // A setting is open when no --set names it and DOZUDI3Z_ARGS did not set it
-// for the descriptor. Defaults: full resolution for frame, export and info;
-// the pixel type the output format holds (EXR half float, DPX 10-bit, PNG
-// and TIFF 16-bit, JPEG 8-bit in display sRGB), or half-float ACES for a
-// picture made through the display transform.
+// for the descriptor. The defaults for what is written are the output's
+// (FormatSettings.h); full resolution unless a command says otherwise.
 #pragma once
 
-#include "ImageFile.h"
 #include "PluginHost.h"
 
 #include <ZanFB/FrameBuffer.h>
@@ -30,26 +27,16 @@ bool settingNamed(const std::string& key, const Settings& given, const ZanMovie:
 // defaults for the open settings first, then the user's own.
 Settings withDefaults(const Settings& given, const ZanMovie::MovieIO& io, const Settings& defaults);
 
-// The defaults for writing format: its pixel type, and for JPEG the sRGB
-// curve and primaries.
-Settings formatDefaults(ImageFormat format);
+// The decode mode whose picture is the smallest still at least width
+// pixels wide and height high (0: any), for a clip clipWidth by clipHeight
+// at full resolution: the full resolution when none is.
+const char* smallestModeCovering(int clipWidth, int width, int clipHeight = 0, int height = 0);
 
-// The defaults for a picture made through the display transform (movies,
-// display-referred images): half-float ACES, scene-linear light with
-// nothing clipped.
-Settings displaySourceDefaults();
-
-// The decode mode whose picture is the smallest still at least width pixels
-// wide, for a clip clipWidth wide: the full resolution when none is.
-const char* smallestModeCovering(int clipWidth, int width);
-
+// The plug-in's pixel type names, in its order.
+std::vector<std::string> pixelTypeNames();
 // The frame-buffer data type a pixel type name decodes to; none for a name
 // the plug-in does not know.
 std::optional<ZanFB::FrameBuffer::DataType> pixelTypeDataType(const std::string& name);
-
-// Throws UsageError when the user named a pixel type that format cannot
-// hold, naming the pixel types that fit.
-void checkPixelTypeFits(const Settings& given, ImageFormat format, const std::string& path);
 
 // Reads every setting back from the reader: one the plug-in did not take
 // (a misspelt name, an unknown key) throws UsageError, "KEY=VALUE was not

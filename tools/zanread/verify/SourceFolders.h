@@ -1,7 +1,8 @@
-// The clips a command's SOURCES name: a clip file itself, or every clip in
-// a folder (a card, a day's offload) and the folders in it, in name order.
-// A file is a clip by its extension (.r3d, .nev, in any case); ascmhl/
-// folders are passed over.
+// The clips a command's SOURCES name, by the folder each source is: a clip
+// file itself, or every clip in a folder (a card, a day's offload) and the
+// folders in it, found as every command of a day finds them (ClipSources.h:
+// a clip in parts once, at its first part; hidden folders and anything but
+// .r3d and .nev files, ascmhl/ included, passed over).
 #pragma once
 
 #include <string>

@@ -12,8 +12,9 @@ namespace zanread {
 
 // "[#####-----] 12/24 frames  8.3 fps  0:02 left", width characters of bar.
 std::string progressBar(int done, int total, double seconds, int width);
-// "24 frames written to OUT in 3.2 s (7.5 fps)".
-std::string progressSummary(int done, const std::string& what, double seconds);
+// "24 frames written to OUT in 3.2 s (7.5 fps)", then ", 2 of them
+// placeholders" when some stand in for frames that failed.
+std::string progressSummary(int done, const std::string& what, double seconds, int stoodIn = 0);
 // Minutes and seconds, "1:05"; hours when needed, "2:03:04".
 std::string formatDuration(double seconds);
 
@@ -31,6 +32,9 @@ class Progress
     void frameDone();
     // A frame done with, but not written: counted on the bar, not in the summary.
     void frameFailed();
+    // A frame written as a stand-in for one that failed: counted as
+    // written, and the summary says how many of them stand in.
+    void frameStoodIn();
     void finish();
 
   private:
@@ -46,6 +50,7 @@ class Progress
     std::mutex m_mutex;
     int m_done = 0;
     int m_failed = 0;
+    int m_stoodIn = 0;
     bool m_finished = false;
 };
 

@@ -1,0 +1,28 @@
+// Movies read back through FFmpeg's libraries (a reader we did not write):
+// what the container says and the pictures its frames decode to.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace zanread_test {
+
+struct ReadMovie
+{
+    int frames = 0; // packets of the video stream
+    int width = 0;
+    int height = 0;
+    std::string rate;     // "24000/1001"
+    std::string timecode; // of the video stream, or of its timecode track
+    std::string reelName; // of the timecode track, or of the video stream
+    std::string codec;    // "prores"
+};
+
+// Throws std::runtime_error when the file is not a movie FFmpeg reads.
+ReadMovie readMovie(const std::string& path);
+
+// The luma plane of the movie's frame index (from 0), each sample scaled to
+// 0..1 of its depth, width x height, top row first.
+std::vector<float> lumaOf(const std::string& path, int index);
+
+} // namespace zanread_test
