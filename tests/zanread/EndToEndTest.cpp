@@ -231,6 +231,13 @@ TEST_F(ZanreadProgram, DevelopmentSettingsLabelTheFramesTheyApplyTo)
           "ImageGammaCurve=ImageGammaHybridLogGamma", "ImageColorSpace=ImageColorDCIP3D65",
           "OutputToneMap=ToneMap_Low"},
          {{"OutputToneMap", "ToneMap_Low"}}},
+        // frame without an image decodes a curve asked for on integer
+        // samples, where the tone map applies too.
+        {"HLG alone",
+         ipp2,
+         "frame",
+         {"ImageGammaCurve=ImageGammaHybridLogGamma", "OutputToneMap=ToneMap_Low"},
+         {{"OutputToneMap", "ToneMap_Low"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);

@@ -33,7 +33,8 @@ const CommandEntry kCommands[] = {
      "              [--jpeg-quality Q] [COLOUR]\n"
      "  Decodes one frame (full resolution unless set) and describes it; --image\n"
      "  writes it as .exr, .dpx, .png, .tif, .tiff or .jpg, --raw as the decoder\n"
-     "  wrote it.\n"
+     "  wrote it. Without --image, a curve set with ImageGammaCurve is decoded to\n"
+     "  PixelType_16Bit_RGB_Interleaved unless VideoPixelType is set.\n"
      "  SIZE resamples the image (below); --desqueeze gives an anamorphic clip's\n"
      "  picture square pixels, which images otherwise keep squeezed and label.\n"
      "  --display or --view writes the image display-referred (COLOUR below).\n"},

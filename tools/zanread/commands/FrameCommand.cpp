@@ -41,6 +41,21 @@ void writeRaw(const ZanFB::FrameBuffer& frame, const std::string& path)
     file.commit();
 }
 
+// What a frame is decoded to when a curve is asked for and no pixel type.
+constexpr const char* kCurvePixelType = "PixelType_16Bit_RGB_Interleaved";
+
+bool asksForACurve(const Settings& settings)
+{
+    const char* const linear = "ImageGammaLinear";
+    bool curve = false;
+    for (const auto& [key, value] : settings) {
+        if (key == "ImageGammaCurve") {
+            curve = value != linear;
+        }
+    }
+    return curve;
+}
+
 } // namespace
 
 int runFrame(const Invocation& invocation, const PluginSession& plugin, std::ostream& out)
@@ -53,6 +68,10 @@ int runFrame(const Invocation& invocation, const PluginSession& plugin, std::ost
             imageDefaults(invocation, imageFormatOf(invocation.imagePath), invocation.imagePath);
     } else if (invocation.colour.anyGiven()) {
         throw UsageError("--ocio-config, --colorspace, --display and --view apply to --image");
+    } else if (asksForACurve(invocation.settings)) {
+        // The default half-float decode is always linear: a curve asked for
+        // is decoded on integer samples, as an image of it would be.
+        defaults.emplace_back(kPixelTypeKey, kCurvePixelType);
     }
     checkStillColour(invocation.colour);
 
