@@ -7,6 +7,7 @@
 
 #include "AleRead.h"
 #include "ImageReadBack.h"
+#include "MovieReadBack.h"
 #include "RunProgram.h"
 #include "ZanreadProgram.h"
 
@@ -23,30 +24,14 @@ namespace {
 
 using namespace zanread_test;
 
-// "key=value" lines of ffprobe's default writer, the keys prefixed by the
-// section's stream index ("0:" "1:") or "format:".
+// ffprobe's answers about every stream and the container, the keys prefixed
+// by the section's stream index ("0:" "1:") or "format:".
 std::map<std::string, std::string> probeAll(const std::string& movie)
 {
-    const ProgramResult result = runProgram(
-        findProgram("ffprobe"),
-        {"-v", "error", "-count_packets", "-show_entries",
-         "stream=index,codec_type,r_frame_rate,nb_read_packets,width,height:stream_tags=timecode,"
-         "reel_name:format_tags=reel_name",
-         "-of", "flat", movie});
-    EXPECT_EQ(result.exitCode, 0) << result.err;
-    std::map<std::string, std::string> values;
-    std::istringstream lines(result.out);
-    for (std::string line; std::getline(lines, line);) {
-        const std::size_t equals = line.find('=');
-        if (equals != std::string::npos) {
-            std::string value = line.substr(equals + 1);
-            if (value.size() >= 2 && value.front() == '"') {
-                value = value.substr(1, value.size() - 2);
-            }
-            values[line.substr(0, equals)] = value;
-        }
-    }
-    return values;
+    return probeValues(movie, {"-count_packets", "-show_entries",
+                               "stream=index,codec_type,r_frame_rate,nb_read_packets,width,height:"
+                               "stream_tags=timecode,reel_name:format_tags=reel_name",
+                               "-of", "flat"});
 }
 
 // iinfo -v's "    name: value" for one file.

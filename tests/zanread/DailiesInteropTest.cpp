@@ -5,6 +5,7 @@
 // ffmpeg). Run by `make test-interop`, which installs them.
 
 #include "ImageReadBack.h"
+#include "MovieReadBack.h"
 #include "RunProgram.h"
 #include "ZanreadProgram.h"
 
@@ -23,7 +24,6 @@
 #include <fstream>
 #include <iostream>
 #include <map>
-#include <sstream>
 
 namespace {
 
@@ -109,26 +109,14 @@ class Dailies : public ZanreadProgram
     }
 };
 
-// ffprobe's answers for the video stream, "key=value" a line.
+// ffprobe's answers for the video stream.
 std::map<std::string, std::string> probe(const std::string& movie)
 {
-    const ProgramResult result = runProgram(
-        findProgram("ffprobe"),
-        {"-v", "error", "-select_streams", "v:0", "-show_entries",
-         "stream=codec_name,profile,width,height,pix_fmt,r_frame_rate,nb_frames,color_range,"
-         "color_space,color_transfer,color_primaries:stream_tags=timecode",
-         "-of", "default=noprint_wrappers=1", movie});
-    EXPECT_EQ(result.exitCode, 0) << result.err;
-    std::map<std::string, std::string> values;
-    std::istringstream lines(result.out);
-    std::string line;
-    while (std::getline(lines, line)) {
-        const std::size_t equals = line.find('=');
-        if (equals != std::string::npos) {
-            values[line.substr(0, equals)] = line.substr(equals + 1);
-        }
-    }
-    return values;
+    return probeValues(movie, {"-select_streams", "v:0", "-show_entries",
+                               "stream=codec_name,profile,width,height,pix_fmt,r_frame_rate,"
+                               "nb_frames,color_range,color_space,color_transfer,color_primaries:"
+                               "stream_tags=timecode",
+                               "-of", "default=noprint_wrappers=1"});
 }
 
 double psnr16(const std::vector<std::uint16_t>& a, const std::vector<std::uint16_t>& b)

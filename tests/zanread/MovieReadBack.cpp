@@ -1,5 +1,7 @@
 #include "MovieReadBack.h"
 
+#include "RunProgram.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -7,6 +9,7 @@ extern "C" {
 }
 
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 
 namespace zanread_test {
@@ -138,6 +141,32 @@ std::vector<float> lumaOf(const std::string& path, int index)
         }
     }
     return luma;
+}
+
+std::map<std::string, std::string> probeValues(const std::string& movie,
+                                               const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> command = {"-v", "error"};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    command.push_back(movie);
+    const ProgramResult result = runProgram(findProgram("ffprobe"), command);
+    if (result.exitCode != 0) {
+        throw std::runtime_error("ffprobe cannot read " + movie + ": " + result.err);
+    }
+    std::map<std::string, std::string> values;
+    std::istringstream lines(result.out);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t equals = line.find('=');
+        if (equals == std::string::npos) {
+            continue;
+        }
+        std::string value = line.substr(equals + 1);
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+            value = value.substr(1, value.size() - 2);
+        }
+        values[line.substr(0, equals)] = value;
+    }
+    return values;
 }
 
 } // namespace zanread_test

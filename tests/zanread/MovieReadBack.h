@@ -2,6 +2,7 @@
 // what the container says and the pictures its frames decode to.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -24,5 +25,11 @@ ReadMovie readMovie(const std::string& path);
 // The luma plane of the movie's frame index (from 0), each sample scaled to
 // 0..1 of its depth, width x height, top row first.
 std::vector<float> lumaOf(const std::string& path, int index);
+
+// ffprobe's answers about the movie, asked with these arguments (after
+// "-v error"): each "key=value" line of its output, surrounding quotes taken
+// off the value. Throws std::runtime_error when ffprobe fails.
+std::map<std::string, std::string> probeValues(const std::string& movie,
+                                               const std::vector<std::string>& arguments);
 
 } // namespace zanread_test

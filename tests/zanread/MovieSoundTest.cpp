@@ -3,6 +3,7 @@
 // write. Run in make test where FFmpeg's tools are on the path (skipped
 // otherwise), and by make test-interop, which installs them.
 #include "ImageReadBack.h"
+#include "MovieReadBack.h"
 #include "RunProgram.h"
 #include "ZanreadProgram.h"
 
@@ -15,7 +16,6 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
-#include <sstream>
 
 namespace {
 
@@ -69,24 +69,13 @@ class MovieSound : public ZanreadProgram
     }
 };
 
-// ffprobe's answers for one stream of the movie, "key=value" a line.
+// ffprobe's answers for one stream of the movie.
 std::map<std::string, std::string> probeStream(const std::string& movie, const char* stream)
 {
-    const ProgramResult result =
-        runProgram(findProgram("ffprobe"),
-                   {"-v", "error", "-select_streams", stream, "-show_entries",
-                    "stream=codec_name,sample_rate,channels,bits_per_raw_sample,duration,nb_frames",
-                    "-of", "default=noprint_wrappers=1", movie});
-    EXPECT_EQ(result.exitCode, 0) << result.err;
-    std::map<std::string, std::string> values;
-    std::istringstream lines(result.out);
-    for (std::string line; std::getline(lines, line);) {
-        const std::size_t equals = line.find('=');
-        if (equals != std::string::npos) {
-            values[line.substr(0, equals)] = line.substr(equals + 1);
-        }
-    }
-    return values;
+    return probeValues(
+        movie, {"-select_streams", stream, "-show_entries",
+                "stream=codec_name,sample_rate,channels,bits_per_raw_sample,duration,nb_frames",
+                "-of", "default=noprint_wrappers=1"});
 }
 
 // The movie's sound as ffmpeg decodes it: interleaved floats.

@@ -101,9 +101,13 @@ ColorSettings clippedSettings(const R3DDecoderJob& job, const ClipColor& clip)
     return s;
 }
 
-r3dimaging::Cdl cdlOf(const R3DDecoderCdl& cdl)
+namespace {
+
+// The interface's CDL and the imaging library's hold the same ten numbers.
+template <typename To, typename From>
+To copiedCdl(const From& cdl)
 {
-    r3dimaging::Cdl out;
+    To out{};
     for (int c = 0; c < 3; ++c) {
         out.slope[c] = cdl.slope[c];
         out.offset[c] = cdl.offset[c];
@@ -113,16 +117,16 @@ r3dimaging::Cdl cdlOf(const R3DDecoderCdl& cdl)
     return out;
 }
 
+} // namespace
+
+r3dimaging::Cdl cdlOf(const R3DDecoderCdl& cdl)
+{
+    return copiedCdl<r3dimaging::Cdl>(cdl);
+}
+
 R3DDecoderCdl interfaceCdlOf(const r3dimaging::Cdl& cdl)
 {
-    R3DDecoderCdl out{};
-    for (int c = 0; c < 3; ++c) {
-        out.slope[c] = cdl.slope[c];
-        out.offset[c] = cdl.offset[c];
-        out.power[c] = cdl.power[c];
-    }
-    out.saturation = cdl.saturation;
-    return out;
+    return copiedCdl<R3DDecoderCdl>(cdl);
 }
 
 r3dimaging::Cdl clippedCdl(r3dimaging::Cdl cdl)
