@@ -98,6 +98,7 @@ ClipOutcome exportMovie(const Invocation& invocation, const PluginSession& plugi
 
     AtomicFile file(path);
     MovieWriter writer(file.temporaryPath(), spec);
+    PicturePool pictures(spec);
     Progress& progress =
         task.progress(static_cast<int>(frames.size()),
                       "written to " + path + (replacing ? ", replacing the file there" : ""));
@@ -138,7 +139,7 @@ ClipOutcome exportMovie(const Invocation& invocation, const PluginSession& plugi
                 }
                 burnIn(picture, spec.source, spec.target.height, burnInLayout->textsFor(shown));
             }
-            inFlight[index % window].emplace(spec, picture.rgb.data(), picture.width,
+            inFlight[index % window].emplace(spec, pictures, picture.rgb.data(), picture.width,
                                              picture.height);
         },
         [&](std::size_t index) {

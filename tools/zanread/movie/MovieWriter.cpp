@@ -5,14 +5,17 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/buffer.h>
 #include <libavutil/dict.h>
 #include <libavutil/frame.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/log.h>
+#include <libavutil/macros.h>
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -90,7 +93,37 @@ MoviePicture::MoviePicture(MoviePicture&&) noexcept = default;
 MoviePicture& MoviePicture::operator=(MoviePicture&&) noexcept = default;
 MoviePicture::~MoviePicture() = default;
 
-MoviePicture::MoviePicture(const MovieSpec& spec, const std::uint16_t* rgb, int width, int height)
+void PicturePool::PoolDeleter::operator()(AVBufferPool* pool) const
+{
+    av_buffer_pool_uninit(&pool);
+}
+
+PicturePool::PicturePool(const MovieSpec& spec)
+{
+    // Laid out as av_frame_get_buffer lays a frame out: rows of whole
+    // 64-byte lines, the height rounded up to 32 rows, a little to spare
+    // at the end for the vector loops that read past it.
+    constexpr int kAlign = 64;
+    const auto format = static_cast<AVPixelFormat>(spec.choice.profile->pixelFormat);
+    check(av_image_fill_linesizes(m_lineBytes, format, FFALIGN(spec.width, kAlign)),
+          "cannot lay out a movie frame");
+    m_paddedHeight = FFALIGN(spec.height, 32);
+    const std::ptrdiff_t lineBytes[4] = {m_lineBytes[0], m_lineBytes[1], m_lineBytes[2],
+                                         m_lineBytes[3]};
+    std::size_t planeBytes[4] = {};
+    check(av_image_fill_plane_sizes(planeBytes, format, m_paddedHeight, lineBytes),
+          "cannot lay out a movie frame");
+    const std::size_t bytes = planeBytes[0] + planeBytes[1] + planeBytes[2] + planeBytes[3];
+    m_pool.reset(av_buffer_pool_init(bytes + kAlign, nullptr));
+    if (!m_pool) {
+        throw std::runtime_error("out of memory for movie frames");
+    }
+}
+
+PicturePool::~PicturePool() = default;
+
+MoviePicture::MoviePicture(const MovieSpec& spec, PicturePool& pool, const std::uint16_t* rgb,
+                           int width, int height)
     : m_frame(av_frame_alloc())
 {
     if (!m_frame) {
@@ -101,7 +134,15 @@ MoviePicture::MoviePicture(const MovieSpec& spec, const std::uint16_t* rgb, int 
     m_frame->width = spec.width;
     m_frame->height = spec.height;
     tagBt709(*m_frame);
-    check(av_frame_get_buffer(m_frame.get(), 0), "cannot make a movie frame");
+    m_frame->buf[0] = av_buffer_pool_get(pool.m_pool.get());
+    if (m_frame->buf[0] == nullptr) {
+        throw std::runtime_error("out of memory for a movie frame");
+    }
+    std::copy(pool.m_lineBytes, pool.m_lineBytes + 4, m_frame->linesize);
+    check(av_image_fill_pointers(m_frame->data, format, pool.m_paddedHeight, m_frame->buf[0]->data,
+                                 m_frame->linesize),
+          "cannot lay out a movie frame");
+    m_frame->extended_data = m_frame->data;
 
     const bool whole = spec.source.width == 0;
     const PixelRect source = whole ? PixelRect{0, 0, width, height} : spec.source;
