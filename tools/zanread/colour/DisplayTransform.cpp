@@ -6,10 +6,13 @@
 
 #include <Imath/half.h>
 
+#include <tbb/parallel_for.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <initializer_list>
 #include <stdexcept>
 #include <vector>
 
@@ -61,6 +64,23 @@ std::vector<std::string> listed(int count, const std::function<const char*(int)>
 // any SDR display saturates.
 constexpr unsigned long kLutSize = VideoLut::kSize;
 
+// The processors in turn on interleaved RGB, in blocks on every core: the
+// exact output transform takes tens of milliseconds over the grid, which
+// every frame of a movie waits for. Blocks of a power of two keep
+// OpenColorIO's own runs of pixels where one call over them all has them,
+// so the values are the same.
+void applyOnEveryCore(std::initializer_list<OCIO::ConstCPUProcessorRcPtr> processors, float* rgb,
+                      std::size_t pixels)
+{
+    constexpr std::size_t kBlock = 4096;
+    tbb::parallel_for(std::size_t(0), (pixels + kBlock - 1) / kBlock, [&](std::size_t block) {
+        const std::size_t count = std::min(kBlock, pixels - block * kBlock);
+        for (const OCIO::ConstCPUProcessorRcPtr& processor : processors) {
+            applyProcessor(processor, rgb + block * kBlock * 3, count);
+        }
+    });
+}
+
 // The LUT's samples, red slowest: (r * n + g) * n + b, three floats each.
 std::vector<float> sampledGrid(const OCIO::ConstCPUProcessorRcPtr& exact,
                                const OCIO::ConstCPUProcessorRcPtr& fromLog)
@@ -76,8 +96,7 @@ std::vector<float> sampledGrid(const OCIO::ConstCPUProcessorRcPtr& exact,
             }
         }
     }
-    applyProcessor(fromLog, grid.data(), n * n * n);
-    applyProcessor(exact, grid.data(), n * n * n);
+    applyOnEveryCore({fromLog, exact}, grid.data(), n * n * n);
     return grid;
 }
 
@@ -96,7 +115,7 @@ std::shared_ptr<const VideoLut> videoLutOf(std::vector<float> grid,
         value.setBits(static_cast<std::uint16_t>(bits));
         std::fill_n(&lut->place[bits * 3], 3, static_cast<float>(value));
     }
-    applyProcessor(toLog, lut->place.data(), 65536);
+    applyOnEveryCore({toLog}, lut->place.data(), 65536);
     for (std::size_t bits = 0; bits < 65536; ++bits) {
         // The shaper acts on each channel alike: its first channel is kept.
         // OpenColorIO clamps a LUT's input to its domain; NaN goes to 0.
