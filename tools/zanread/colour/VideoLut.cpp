@@ -198,6 +198,127 @@ __attribute__((target("avx2"))) std::size_t toCodesAvx2(const float* place,
     return p;
 }
 
+// The same sixteen pixels at a time, each pixel's four points weighed four
+// pixels to a register. AVX-512 has FMA, which the build keeps from
+// fusing products and sums (-ffp-contract=off): each is rounded on its own.
+// GCC 12's own AVX-512 headers warn of values they leave undefined on
+// purpose.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+__attribute__((target("avx512f,avx512bw,avx512vl"))) std::size_t
+toCodesAvx512(const float* place, const VideoLut::Point* grid, const std::uint16_t* halfRgb,
+              std::size_t pixels, std::uint16_t* codes)
+{
+    const __m512i one = _mm512_set1_epi32(1), two = _mm512_set1_epi32(2),
+                  four = _mm512_set1_epi32(4);
+    const __m512i lastCell = _mm512_set1_epi32(n - 2);
+    const __m512i side = _mm512_set1_epi32(n);
+    __m512i firstSteps, secondSteps;
+    {
+        alignas(64) std::int32_t first[16] = {}, second[16] = {};
+        for (int i = 0; i < 8; ++i) {
+            const Tetrahedron& t = kTetrahedra[kTetrahedronOf[i]];
+            first[i] = 4 * kStep[t.axis[0]];
+            second[i] = 4 * (kStep[t.axis[0]] + kStep[t.axis[1]]);
+        }
+        firstSteps = _mm512_load_si512(first);
+        secondSteps = _mm512_load_si512(second);
+    }
+    const __m512i farStep = _mm512_set1_epi32(4 * kFar);
+    const __m512 oneF = _mm512_set1_ps(1.0f), zeroF = _mm512_setzero_ps();
+    const __m512 largestCode = _mm512_set1_ps(65535.0f), half = _mm512_set1_ps(0.5f);
+    // Lanes 0-3 take pixel 0's value, 4-7 pixel 1's, and so on.
+    const __m512i byPixel = _mm512_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3);
+    const __m512i nextFour = _mm512_set1_epi32(4);
+    // Each pixel's three codes, its fourth lane dropped.
+    const __m256i dropFourth =
+        _mm256_setr_epi16(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 0, 0, 0, 0);
+    const float* points = reinterpret_cast<const float*>(grid);
+
+    std::size_t p = 0;
+    for (; p + 16 <= pixels; p += 16) {
+        alignas(64) float shaped[3][16];
+        const std::uint16_t* h = halfRgb + 3 * p;
+        for (int i = 0; i < 16; ++i) {
+            shaped[0][i] = place[h[3 * i]];
+            shaped[1][i] = place[h[3 * i + 1]];
+            shaped[2][i] = place[h[3 * i + 2]];
+        }
+        const __m512 fr = _mm512_load_ps(shaped[0]);
+        const __m512 fg = _mm512_load_ps(shaped[1]);
+        const __m512 fb = _mm512_load_ps(shaped[2]);
+        const __m512i r = _mm512_min_epi32(_mm512_cvttps_epi32(fr), lastCell);
+        const __m512i g = _mm512_min_epi32(_mm512_cvttps_epi32(fg), lastCell);
+        const __m512i b = _mm512_min_epi32(_mm512_cvttps_epi32(fb), lastCell);
+        const __m512 dr = _mm512_sub_ps(fr, _mm512_cvtepi32_ps(r));
+        const __m512 dg = _mm512_sub_ps(fg, _mm512_cvtepi32_ps(g));
+        const __m512 db = _mm512_sub_ps(fb, _mm512_cvtepi32_ps(b));
+
+        const __mmask16 redFirst = _mm512_cmp_ps_mask(dr, dg, _CMP_GT_OQ);
+        const __m512i ifRed =
+            _mm512_or_si512(_mm512_maskz_mov_epi32(_mm512_cmp_ps_mask(dg, db, _CMP_GT_OQ), one),
+                            _mm512_maskz_mov_epi32(_mm512_cmp_ps_mask(dr, db, _CMP_GT_OQ), two));
+        const __m512i ifNot = _mm512_or_si512(
+            four,
+            _mm512_or_si512(_mm512_maskz_mov_epi32(_mm512_cmp_ps_mask(db, dg, _CMP_GT_OQ), one),
+                            _mm512_maskz_mov_epi32(_mm512_cmp_ps_mask(db, dr, _CMP_GT_OQ), two)));
+        const __m512i which = _mm512_mask_blend_epi32(redFirst, ifNot, ifRed);
+        const __m512 largest = _mm512_max_ps(_mm512_max_ps(dr, dg), db);
+        const __m512 smallest = _mm512_min_ps(_mm512_min_ps(dr, dg), db);
+        const __m512 middle =
+            _mm512_max_ps(_mm512_min_ps(dr, dg), _mm512_min_ps(_mm512_max_ps(dr, dg), db));
+        const __m512 weights[4] = {_mm512_sub_ps(oneF, largest), _mm512_sub_ps(largest, middle),
+                                   _mm512_sub_ps(middle, smallest), smallest};
+
+        const __m512i near = _mm512_slli_epi32(
+            _mm512_add_epi32(
+                _mm512_mullo_epi32(_mm512_add_epi32(_mm512_mullo_epi32(r, side), g), side), b),
+            2);
+        alignas(64) std::int32_t at[4][16];
+        _mm512_store_si512(at[0], near);
+        _mm512_store_si512(at[1],
+                           _mm512_add_epi32(near, _mm512_permutexvar_epi32(which, firstSteps)));
+        _mm512_store_si512(at[2],
+                           _mm512_add_epi32(near, _mm512_permutexvar_epi32(which, secondSteps)));
+        _mm512_store_si512(at[3], _mm512_add_epi32(near, farStep));
+
+        __m512i pick = byPixel;
+        for (int quad = 0; quad < 16; quad += 4, pick = _mm512_add_epi32(pick, nextFour)) {
+            __m512 value = zeroF;
+            for (int v = 0; v < 4; ++v) {
+                const std::int32_t* of = at[v] + quad;
+                __m512 corners = _mm512_zextps128_ps512(_mm_load_ps(points + of[0]));
+                corners = _mm512_insertf32x4(corners, _mm_load_ps(points + of[1]), 1);
+                corners = _mm512_insertf32x4(corners, _mm_load_ps(points + of[2]), 2);
+                corners = _mm512_insertf32x4(corners, _mm_load_ps(points + of[3]), 3);
+                const __m512 weighed =
+                    _mm512_mul_ps(_mm512_permutexvar_ps(pick, weights[v]), corners);
+                value = v == 0 ? weighed : _mm512_add_ps(value, weighed);
+            }
+            // Clamped to 0..1, NaN to 0.
+            const __m512 below =
+                _mm512_mask_blend_ps(_mm512_cmp_ps_mask(value, oneF, _CMP_GT_OQ), value, oneF);
+            const __m512 clamped =
+                _mm512_maskz_mov_ps(_mm512_cmp_ps_mask(value, zeroF, _CMP_GT_OQ), below);
+            const __m512i rounded =
+                _mm512_cvttps_epi32(_mm512_add_ps(_mm512_mul_ps(clamped, largestCode), half));
+            const __m256i packed =
+                _mm256_permutexvar_epi16(dropFourth, _mm512_cvtusepi32_epi16(rounded));
+            _mm256_mask_storeu_epi16(codes + 3 * (p + quad), 0x0fff, packed);
+        }
+    }
+    return p;
+}
+#pragma GCC diagnostic pop
+
+bool hasAvx512()
+{
+    static const bool has = __builtin_cpu_supports("avx512f") &&
+                            __builtin_cpu_supports("avx512bw") &&
+                            __builtin_cpu_supports("avx512vl");
+    return has;
+}
+
 bool hasAvx2()
 {
     static const bool has = __builtin_cpu_supports("avx2");
@@ -212,7 +333,9 @@ void VideoLut::toCodes(const std::uint16_t* halfRgb, std::size_t pixels, std::ui
 {
     std::size_t done = 0;
 #if defined(__x86_64__)
-    if (hasAvx2()) {
+    if (hasAvx512()) {
+        done = toCodesAvx512(place.data(), grid.data(), halfRgb, pixels, codes);
+    } else if (hasAvx2()) {
         done = toCodesAvx2(place.data(), grid.data(), halfRgb, pixels, codes);
     }
 #endif
