@@ -123,6 +123,15 @@ ClipOutcome exportMovie(const Invocation& invocation, const PluginSession& plugi
                 std::call_once(settled, [&] {
                     display.emplace(*decoded, invocation.colour, DisplayUse::Video);
                 });
+                if (!burnInLayout) {
+                    // Made a row at a time as the converter takes them: the
+                    // whole picture never goes through memory.
+                    DisplayRows rows(*decoded, *display);
+                    inFlight[index % window].emplace(
+                        spec, pictures, [&](int y) { return rows.row(y); }, rows.width(),
+                        rows.height());
+                    return;
+                }
                 displayPicture(*decoded, *display, picture);
             } else if (invocation.failFast) {
                 throw std::runtime_error(*failure);

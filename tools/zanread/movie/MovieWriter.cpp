@@ -86,12 +86,12 @@ splitRow(const std::uint16_t* rgb, std::size_t pixels, std::uint16_t* green, std
     }
 }
 
-// The part `source` of the interleaved RGB picture, `width` pixels a row,
-// through the scaler into `out`. libswscale reads planar RGB several times
+// The part `source` of the picture whose rows come from `rows`, through the
+// scaler into `out`. libswscale reads planar RGB several times
 // faster than interleaved, and takes a picture in slices from the top: each
 // slice of rows is split into planes in memory that stays in the cache
 // while the scaler reads it, and that the thread keeps from frame to frame.
-void scaleInSlices(SwsContext* scaler, const std::uint16_t* rgb, int width, const PixelRect& source,
+void scaleInSlices(SwsContext* scaler, const MoviePicture::Rows& rows, const PixelRect& source,
                    AVFrame& out)
 {
     constexpr int kSliceRows = 16;
@@ -106,13 +106,13 @@ void scaleInSlices(SwsContext* scaler, const std::uint16_t* rgb, int width, cons
                                    reinterpret_cast<const std::uint8_t*>(red), nullptr};
     const int fromStride[4] = {source.width * 2, source.width * 2, source.width * 2, 0};
     for (int y0 = 0; y0 < source.height; y0 += kSliceRows) {
-        const int rows = std::min(kSliceRows, source.height - y0);
-        for (int y = 0; y < rows; ++y) {
+        const int sliceRows = std::min(kSliceRows, source.height - y0);
+        for (int y = 0; y < sliceRows; ++y) {
             const std::size_t at = static_cast<std::size_t>(y) * source.width;
-            splitRow(rgb + (static_cast<std::size_t>(source.y + y0 + y) * width + source.x) * 3,
+            splitRow(rows(source.y + y0 + y) + static_cast<std::size_t>(source.x) * 3,
                      static_cast<std::size_t>(source.width), green + at, blue + at, red + at);
         }
-        sws_scale(scaler, from, fromStride, y0, rows, out.data, out.linesize);
+        sws_scale(scaler, from, fromStride, y0, sliceRows, out.data, out.linesize);
     }
 }
 
@@ -166,6 +166,13 @@ PicturePool::~PicturePool() = default;
 
 MoviePicture::MoviePicture(const MovieSpec& spec, PicturePool& pool, const std::uint16_t* rgb,
                            int width, int height)
+    : MoviePicture(
+          spec, pool, [rgb, width](int y) { return rgb + static_cast<std::size_t>(y) * width * 3; },
+          width, height)
+{}
+
+MoviePicture::MoviePicture(const MovieSpec& spec, PicturePool& pool, const Rows& rows, int width,
+                           int height)
     : m_frame(av_frame_alloc())
 {
     if (!m_frame) {
@@ -217,7 +224,7 @@ MoviePicture::MoviePicture(const MovieSpec& spec, PicturePool& pool, const std::
         placed->height = target.height;
         check(av_frame_get_buffer(placed.get(), 0), "cannot make a movie frame");
     }
-    scaleInSlices(scaler, rgb, width, source, fillsRaster ? *m_frame : *placed);
+    scaleInSlices(scaler, rows, source, fillsRaster ? *m_frame : *placed);
     if (fillsRaster) {
         return;
     }

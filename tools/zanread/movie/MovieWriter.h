@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -81,6 +82,11 @@ class MoviePicture
     // for that spec. Throws std::runtime_error.
     MoviePicture(const MovieSpec& spec, PicturePool& pool, const std::uint16_t* rgb, int width,
                  int height);
+    // The same from a picture made a row at a time: rows(y) gives row y's
+    // width x 3 codes, good until its next call; rows are asked for from
+    // the top, each at most once.
+    using Rows = std::function<const std::uint16_t*(int y)>;
+    MoviePicture(const MovieSpec& spec, PicturePool& pool, const Rows& rows, int width, int height);
     MoviePicture(MoviePicture&&) noexcept;
     MoviePicture& operator=(MoviePicture&&) noexcept;
     ~MoviePicture();
