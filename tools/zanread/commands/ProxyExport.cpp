@@ -14,6 +14,7 @@
 #include "Placeholder.h"
 #include "Progress.h"
 #include "ReaderSettings.h"
+#include "SceneColour.h"
 #include "SdkStatus.h"
 #include "Timecode.h"
 #include "UsageError.h"
@@ -104,8 +105,16 @@ ClipOutcome exportMovie(const Invocation& invocation, const PluginSession& plugi
                       "written to " + path + (replacing ? ", replacing the file there" : ""));
     FrameFailures failures(frames);
 
-    // The first frame decoded settles the colour transform, which every
-    // frame of a clip shares.
+    // The colour transform every frame of a clip shares is made from the
+    // clip's description while the first frames decode: it takes tens of
+    // milliseconds, which every frame would wait for. The first frame
+    // decoded settles it; one labelled otherwise than the description gets
+    // a transform of its own.
+    // Shared: a transform that cannot be made fails every frame that asks.
+    const std::shared_future<DisplayTransform> early =
+        std::async(std::launch::async, [&] {
+            return DisplayTransform(info.proxy, invocation.colour, DisplayUse::Video);
+        }).share();
     std::once_flag settled;
     std::optional<DisplayTransform> display;
     const std::size_t window =
@@ -121,7 +130,11 @@ ClipOutcome exportMovie(const Invocation& invocation, const PluginSession& plugi
             thread_local DisplayPicture picture;
             if (decoded != nullptr) {
                 std::call_once(settled, [&] {
-                    display.emplace(*decoded, invocation.colour, DisplayUse::Video);
+                    if (sameSceneColour(*decoded, info.proxy)) {
+                        display.emplace(early.get());
+                    } else {
+                        display.emplace(*decoded, invocation.colour, DisplayUse::Video);
+                    }
                 });
                 if (!burnInLayout) {
                     // Made a row at a time as the converter takes them: the
