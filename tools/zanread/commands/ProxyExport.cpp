@@ -32,10 +32,14 @@
 namespace zanread {
 namespace {
 
-// Frames in flight, per job, between their decode and the encoder: enough
-// to keep the decoders busy while the encoder works, few enough to bound
-// memory.
-constexpr int kFramesPerJob = 2;
+// Frames in flight between their decode and the encoder, one for every two
+// jobs and at least four: the SDK decodes each frame on every core, so a
+// few frames keep the cores busy while the encoder works, and each one in
+// flight holds a decoder, a picture and their memory (at 12 jobs, 24 took
+// 0.95 GB and 230000 page faults for a 4096x2160 clip, 6 half that, and
+// were no faster).
+constexpr int kJobsPerFrame = 2;
+constexpr int kFewestInFlight = 4;
 constexpr int kMostInFlight = 32;
 // A movie's largest side: the pictures in flight stay within memory.
 constexpr int kLargestSide = 8192;
@@ -118,7 +122,7 @@ ClipOutcome exportMovie(const Invocation& invocation, const PluginSession& plugi
     std::once_flag settled;
     std::optional<DisplayTransform> display;
     const std::size_t window =
-        static_cast<std::size_t>(std::clamp(jobs * kFramesPerJob, 2, kMostInFlight));
+        static_cast<std::size_t>(std::clamp(jobs / kJobsPerFrame, kFewestInFlight, kMostInFlight));
     std::vector<std::optional<MoviePicture>> inFlight(window);
     decodeFramesInOrder(
         frames, jobs, std::move(first), [&] { return plugin.openReader(clip, decodeSettings); },
