@@ -1,12 +1,11 @@
 #include "DecodeSettings.h"
 
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <locale.h>
-#include <locale>
-#include <sstream>
 
 namespace ZanMovie {
 
@@ -311,10 +310,13 @@ std::string hdrBiasText(float bias)
 
 std::string decimalText(float value)
 {
-    std::ostringstream text;
-    text.imbue(std::locale::classic());
-    text << static_cast<double>(value);
-    return text.str();
+    // As a classic-locale stream writes a double (printf's %g), without the
+    // stream: HDRx frames carry this text, and making a stream and its
+    // locale cost more than the rest of the label.
+    char text[32];
+    const std::to_chars_result written = std::to_chars(
+        text, text + sizeof text, static_cast<double>(value), std::chars_format::general, 6);
+    return std::string(text, written.ptr);
 }
 
 std::string isoText(std::uint32_t iso)

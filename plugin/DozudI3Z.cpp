@@ -715,7 +715,12 @@ std::string DozudI3Z::getStringAttribute(const std::string& name) const
     if (!setting) {
         return MovieReader::getStringAttribute(name);
     }
-    switch (setting->setting) {
+    return settingText(setting->setting);
+}
+
+std::string DozudI3Z::settingText(DecodeSetting setting) const
+{
+    switch (setting) {
     case DecodeSetting::VideoDecodeMode:
         return decodeModeName(m_decodeMode);
     case DecodeSetting::VideoPixelType:
@@ -731,7 +736,7 @@ std::string DozudI3Z::getStringAttribute(const std::string& name) const
     case DecodeSetting::Look:
         return lookName(m_look);
     default:
-        return m_development.text(setting->setting);
+        return m_development.text(setting);
     }
 }
 
@@ -823,14 +828,13 @@ void DozudI3Z::labelColor(ZanFB::FrameBuffer& fb, const AppliedColor& color)
             value = colorSpaceName(color.colorSpace, m_pixelType);
             break;
         default:
-            value = getStringAttribute(names.key);
+            value = settingText(setting);
             break;
         }
     }
     if (m_isHdrx) {
         for (DecodeSetting setting : hdrxFrameSettings) {
-            const DecodeSettingNames& names = namesOf(setting);
-            fb.attribute<std::string>(names.frameAttribute) = getStringAttribute(names.key);
+            fb.attribute<std::string>(namesOf(setting).frameAttribute) = settingText(setting);
         }
     }
     fb.attribute<std::string>(colorVersionAttribute) = colorVersionName(color.version);

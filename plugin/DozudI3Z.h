@@ -81,6 +81,8 @@ class DozudI3Z : public MovieReader
 
   private:
     int clampedFrame(int frame) const;
+    // The setting's value as getStringAttribute gives it by its key.
+    std::string settingText(DecodeSetting setting) const;
     ColorRequest colorRequest() const;
     void labelColor(ZanFB::FrameBuffer& fb, const AppliedColor& color);
     void labelDevelopment(ZanFB::FrameBuffer& fb, const AppliedColor& color);

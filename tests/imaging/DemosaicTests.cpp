@@ -1,4 +1,7 @@
 #include "r3dimaging/Demosaic.h"
+#include "r3dimaging/Pipeline.h"
+
+#include <R3DSDK.h>
 
 #include <gtest/gtest.h>
 
@@ -214,4 +217,27 @@ TEST(Demosaic, TinyMosaicsAreHandled)
             EXPECT_LE(v, 16.0f);
         }
     }
+}
+
+TEST(Demosaic, QuadRowsThroughMatrixAreQuadRowsThenThePipeline)
+{
+    // Codes on both sides of black and white, in rows longer than the vector
+    // loops' blocks with pixels left over.
+    const Mosaic m(
+        21, 3, [](int c, double x, double y) { return int(x * 997 + y * 131 + c * 7919) % 65536; });
+    const RecordedLook recorded{800, 5600.0f, 0.0f, 0.0f};
+    for (Output output : {Output::SceneLinear, Output::SceneLinearAces}) {
+        const Pipeline pipeline(recorded, 1600, 3200.0f, 5.0f, 0.5f, R3DSDK::ImageColorRec2020,
+                                R3DSDK::ImageGammaLinear, output);
+        ASSERT_TRUE(pipeline.isMatrixOnly());
+        std::vector<float> twoPasses = reconstruct(kAll[1], m, 21, 3);
+        pipeline.apply(twoPasses.data(), twoPasses.size() / 3);
+        std::vector<float> onePass(twoPasses.size(), -1.0f);
+        quadRowsThroughMatrix(m.view(), kLevels, pipeline.matrix(), 21, 0, 3, onePass.data(),
+                              21 * 3);
+        EXPECT_EQ(onePass, twoPasses);
+    }
+    EXPECT_FALSE(Pipeline(recorded, 800, 5600.0f, 0.0f, 0.0f, R3DSDK::ImageColorRec709,
+                          R3DSDK::ImageGammaBT1886, Output::Encoded)
+                     .isMatrixOnly());
 }

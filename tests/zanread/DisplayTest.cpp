@@ -227,6 +227,42 @@ TEST(DisplayTransform, UndoesWhatOpenColorIosOwnDisplaysEncode)
     }
 }
 
+TEST(DisplayTransform, FramesShareATransformOnlyWhenTheirCurveAndPrimariesAgree)
+{
+    const auto labelled = [](const char* curve, const char* space,
+                             const std::vector<float>& primaries) {
+        FB frame;
+        frame.attribute<std::string>("RED/Decode/ImageGammaCurve") = curve;
+        frame.attribute<std::string>("RED/Decode/ImageColorSpace") = space;
+        if (!primaries.empty()) {
+            frame.setPrimaries(primaries[0], primaries[1], primaries[2], primaries[3], primaries[4],
+                               primaries[5], primaries[6], primaries[7]);
+        }
+        return frame;
+    };
+    const std::vector<float> p3 = {0.3127f, 0.329f, 0.68f, 0.32f, 0.265f, 0.69f, 0.15f, 0.06f};
+    std::vector<float> nearlyP3 = p3;
+    nearlyP3[2] += 1e-6f;
+    const FB log = labelled("ImageGammaLog3G10", "ImageColorREDWideGamutRGB", {});
+    const FB labelledP3 = labelled("ImageGammaLinear", "ImageColorP3", p3);
+    const struct
+    {
+        const FB& a;
+        FB b;
+        bool same;
+    } cases[] = {
+        {log, labelled("ImageGammaLog3G10", "ImageColorREDWideGamutRGB", {}), true},
+        {log, labelled("ImageGammaLinear", "ImageColorREDWideGamutRGB", {}), false},
+        {log, labelled("ImageGammaLog3G10", "ImageColorRec709", {}), false},
+        {labelledP3, labelled("ImageGammaLinear", "ImageColorP3", p3), true},
+        {labelledP3, labelled("ImageGammaLinear", "ImageColorP3", nearlyP3), false},
+        {labelledP3, labelled("ImageGammaLinear", "ImageColorP3", {}), false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(zanread::sameSceneColour(c.a, c.b), c.same) << "case " << &c - cases;
+    }
+}
+
 TEST(DisplayTransform, UnknownDisplayOrViewIsAUsageErrorListingTheKnownNames)
 {
     const float rgb[3] = {0.18f, 0.18f, 0.18f};

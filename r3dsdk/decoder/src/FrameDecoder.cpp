@@ -201,6 +201,10 @@ int decodeFrame(const r3dformat::ClipFile& file, const CreativeSettings& recorde
     // Track 1 was exposed hdrStops darker; bring it up to track 0's level.
     const float trackOneGain = std::exp2(h.hdrStops);
     const bool firstIsTrackOne = tracks[0] == 1;
+    // A quad reconstruction of one track whose pipeline is only its matrix
+    // takes the matrix in the same pass: one sweep over the strip, not two.
+    const bool matrixInQuads = mode->reconstruction == Reconstruction::Quad &&
+                               blend == Blend::None && !firstIsTrackOne && pipeline.isMatrixOnly();
 
     // Rows packed one after another (checkOutputBuffer).
     auto* out = static_cast<std::uint8_t*>(job.buffer);
@@ -215,7 +219,12 @@ int decodeFrame(const r3dformat::ClipFile& file, const CreativeSettings& recorde
                 const std::size_t y1 = std::min(y0 + kStripRows, height);
                 const std::size_t pixels = (y1 - y0) * width;
                 float* rgb = atLeast(buffers.track0, 3 * pixels);
-                reconstruct(first, levels, width, y0, y1, rgb, 3 * width);
+                if (matrixInQuads) {
+                    r3dimaging::quadRowsThroughMatrix(first, levels, pipeline.matrix(), width, y0,
+                                                      y1, rgb, 3 * width);
+                } else {
+                    reconstruct(first, levels, width, y0, y1, rgb, 3 * width);
+                }
                 if (firstIsTrackOne)
                     scale(rgb, 3 * pixels, trackOneGain);
                 if (blend != Blend::None) {
@@ -227,7 +236,8 @@ int decodeFrame(const r3dformat::ClipFile& file, const CreativeSettings& recorde
                     else
                         r3dimaging::blendMagicMotion(rgb, other, pixels, bias, h.whiteLinear, rgb);
                 }
-                pipeline.apply(rgb, pixels);
+                if (!matrixInQuads)
+                    pipeline.apply(rgb, pixels);
                 for (std::size_t y = y0; y < y1; ++y) {
                     std::uint8_t* row = out + y * bytesPerRow;
                     const RowTarget target =

@@ -6,7 +6,9 @@
 // samples. Every size is computed from the band's geometry, never from the
 // bytes: the bytes only have to match it.
 #include "BandLayout.h"
+#include "SubbandPlacement.h"
 #include "Wavelet.h"
+#include "WaveletVariants.h"
 
 #include <zstd.h>
 
@@ -28,33 +30,18 @@ constexpr std::size_t kMaxSide = 8192;
 // band, at three bytes a coefficient, is under 2^24 bytes.
 constexpr int kWindowLogMax = 25;
 
-// Subband `s` of one plane, `bytes` bytes a coefficient, its first byte
-// plane at `src` and the others `planeBytes` apart, into the plane.
-template <std::uint32_t Bytes, typename T>
-void place(const std::uint8_t* src, std::size_t planeBytes, const Subband& s, T* plane,
-           std::size_t stride, float scale)
+// A subband into the plane, with AVX2 where the processor has it.
+template <typename T>
+void place(const std::uint8_t* src, std::size_t planeBytes, std::uint32_t coefficientBytes,
+           const Subband& s, T* plane, std::size_t stride, float scale)
 {
-    for (std::size_t y = 0; y < s.height; ++y) {
-        const std::uint8_t* p = src + y * s.width;
-        T* row = plane + (s.y0 + y) * stride + s.x0;
-        for (std::size_t x = 0; x < s.width; ++x) {
-            std::uint32_t u = p[x];
-            if constexpr (Bytes > 1) {
-                u |= std::uint32_t(p[planeBytes + x]) << 8;
-            }
-            if constexpr (Bytes > 2) {
-                u |= std::uint32_t(p[2 * planeBytes + x]) << 16;
-            }
-            const std::int32_t c = std::int32_t(u >> 1) ^ -std::int32_t(u & 1);
-            if constexpr (std::is_same_v<T, float>) {
-                // The middle of the index's bin; 0 stays 0.
-                const float half = c > 0 ? 0.5f : c < 0 ? -0.5f : 0.0f;
-                row[x] = (float(c) + half) * scale;
-            } else {
-                row[x] = c;
-            }
-        }
+#if defined(__x86_64__)
+    if (wavelet::hasAvx2()) {
+        avx2::placeSubband(src, planeBytes, coefficientBytes, s, plane, stride, scale);
+        return;
     }
+#endif
+    detail::placeSubband(src, planeBytes, coefficientBytes, s, plane, stride, scale);
 }
 
 } // namespace
@@ -135,17 +122,7 @@ void placePlane(const DecodeWorkspace::Impl& ws, const Head& head, const Levels&
             const Subband& s = subbands[i];
             const float scale =
                 head.level[k].step[i] * wavelet::synthesisGain97(s.level, s.orientation, reduce);
-            switch (head.level[k].coefficientBytes) {
-            case 1:
-                place<1>(src, kPlanes * n, s, plane, stride, scale);
-                break;
-            case 2:
-                place<2>(src, kPlanes * n, s, plane, stride, scale);
-                break;
-            default:
-                place<3>(src, kPlanes * n, s, plane, stride, scale);
-                break;
-            }
+            place(src, kPlanes * n, head.level[k].coefficientBytes, s, plane, stride, scale);
             src += s.width * s.height;
         }
     }

@@ -24,6 +24,9 @@ class LevelMap
         return c >= m_white ? m_top : clampBranchFree((c - m_black) * m_scale, 0.0f, m_top);
     }
     float top() const { return m_top; }
+    float black() const { return m_black; }
+    float white() const { return m_white; }
+    float scale() const { return m_scale; }
 
   private:
     float m_black, m_white, m_top, m_scale;

@@ -88,6 +88,42 @@ DisplayPicture displayPicture(const ZanFB::FrameBuffer& frame, const DisplayTran
     return picture;
 }
 
+namespace {
+
+// Row y of the frame as display codes into out (width x 3); scene holds
+// width x 3 floats for frames that are not taken as half samples.
+void displayRow(const FramePixels& pixels, const DisplayTransform& display, int y, float* scene,
+                std::uint16_t* out)
+{
+    const auto width = static_cast<std::size_t>(pixels.width());
+    if (display.takesHalfSamples() && pixels.interleavedHalfRow(0) != nullptr) {
+        display.halfToDisplayCodes(pixels.interleavedHalfRow(y), width, out);
+        return;
+    }
+    pixels.rowFloat(y, scene);
+    display.toSceneLinear(scene, width);
+    display.toDisplay(scene, width);
+    for (std::size_t i = 0; i < width * 3; ++i) {
+        out[i] = displayCode(scene[i], 65535);
+    }
+}
+
+} // namespace
+
+DisplayRows::DisplayRows(const ZanFB::FrameBuffer& frame, const DisplayTransform& display)
+    : m_pixels(frame), m_display(display), m_codes(static_cast<std::size_t>(m_pixels.width()) * 3)
+{
+    if (!display.takesHalfSamples() || m_pixels.interleavedHalfRow(0) == nullptr) {
+        m_scene.resize(m_codes.size());
+    }
+}
+
+const std::uint16_t* DisplayRows::row(int y)
+{
+    displayRow(m_pixels, m_display, y, m_scene.data(), m_codes.data());
+    return m_codes.data();
+}
+
 void displayPicture(const ZanFB::FrameBuffer& frame, const DisplayTransform& display,
                     DisplayPicture& picture)
 {
@@ -96,23 +132,12 @@ void displayPicture(const ZanFB::FrameBuffer& frame, const DisplayTransform& dis
     picture.height = pixels.height();
     const std::size_t rowSamples = static_cast<std::size_t>(picture.width) * 3;
     picture.rgb.resize(rowSamples * picture.height);
-    if (display.takesHalfSamples() && pixels.interleavedHalfRow(0) != nullptr) {
-        for (int y = 0; y < picture.height; ++y) {
-            display.halfToDisplayCodes(pixels.interleavedHalfRow(y),
-                                       static_cast<std::size_t>(picture.width),
-                                       picture.rgb.data() + rowSamples * y);
-        }
-        return;
+    std::vector<float> scene;
+    if (!display.takesHalfSamples() || pixels.interleavedHalfRow(0) == nullptr) {
+        scene.resize(rowSamples);
     }
-    std::vector<float> row(rowSamples);
     for (int y = 0; y < picture.height; ++y) {
-        pixels.rowFloat(y, row.data());
-        display.toSceneLinear(row.data(), static_cast<std::size_t>(picture.width));
-        display.toDisplay(row.data(), static_cast<std::size_t>(picture.width));
-        std::uint16_t* out = picture.rgb.data() + rowSamples * y;
-        for (std::size_t i = 0; i < rowSamples; ++i) {
-            out[i] = displayCode(row[i], 65535);
-        }
+        displayRow(pixels, display, y, scene.data(), picture.rgb.data() + rowSamples * y);
     }
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "DisplayTransform.h"
+#include "FramePixels.h"
 #include "ImageFile.h"
 
 #include <ZanFB/FrameBuffer.h>
@@ -20,6 +21,26 @@ struct DisplayPicture
     int width = 0;
     int height = 0;
     std::vector<std::uint16_t> rgb;
+};
+
+// The same picture a row at a time, made as it is asked for: for a consumer
+// that takes it row by row and needs no whole picture in memory.
+class DisplayRows
+{
+  public:
+    // frame and display must outlive the rows.
+    DisplayRows(const ZanFB::FrameBuffer& frame, const DisplayTransform& display);
+
+    int width() const noexcept { return m_pixels.width(); }
+    int height() const noexcept { return m_pixels.height(); }
+    // Row y (0 the top), width() x 3 codes, good until the next call.
+    const std::uint16_t* row(int y);
+
+  private:
+    FramePixels m_pixels;
+    const DisplayTransform& m_display;
+    std::vector<float> m_scene;
+    std::vector<std::uint16_t> m_codes;
 };
 
 DisplayPicture displayPicture(const ZanFB::FrameBuffer& frame, const DisplayTransform& display);

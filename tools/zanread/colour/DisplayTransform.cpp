@@ -2,13 +2,17 @@
 
 #include "OcioConfig.h"
 #include "UsageError.h"
+#include "VideoLut.h"
 
 #include <Imath/half.h>
+
+#include <tbb/parallel_for.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <initializer_list>
 #include <stdexcept>
 #include <vector>
 
@@ -58,7 +62,24 @@ std::vector<std::string> listed(int count, const std::function<const char*(int)>
 // one core). The shaper's log spacing puts the grid's points where the
 // display curve bends; ACEScct 1.0 is scene-linear 222.9, far past where
 // any SDR display saturates.
-constexpr unsigned long kLutSize = 65;
+constexpr unsigned long kLutSize = VideoLut::kSize;
+
+// The processors in turn on interleaved RGB, in blocks on every core: the
+// exact output transform takes tens of milliseconds over the grid, which
+// every frame of a movie waits for. Blocks of a power of two keep
+// OpenColorIO's own runs of pixels where one call over them all has them,
+// so the values are the same.
+void applyOnEveryCore(std::initializer_list<OCIO::ConstCPUProcessorRcPtr> processors, float* rgb,
+                      std::size_t pixels)
+{
+    constexpr std::size_t kBlock = 4096;
+    tbb::parallel_for(std::size_t(0), (pixels + kBlock - 1) / kBlock, [&](std::size_t block) {
+        const std::size_t count = std::min(kBlock, pixels - block * kBlock);
+        for (const OCIO::ConstCPUProcessorRcPtr& processor : processors) {
+            applyProcessor(processor, rgb + block * kBlock * 3, count);
+        }
+    });
+}
 
 // The LUT's samples, red slowest: (r * n + g) * n + b, three floats each.
 std::vector<float> sampledGrid(const OCIO::ConstCPUProcessorRcPtr& exact,
@@ -75,36 +96,26 @@ std::vector<float> sampledGrid(const OCIO::ConstCPUProcessorRcPtr& exact,
             }
         }
     }
-    applyProcessor(fromLog, grid.data(), n * n * n);
-    applyProcessor(exact, grid.data(), n * n * n);
+    applyOnEveryCore({fromLog, exact}, grid.data(), n * n * n);
     return grid;
 }
 
-} // namespace
-
-// The baked output transform as tables of our own, for half-float frames:
-// the shaper's place on the grid (0 to n - 1) of each of the 65536 half
-// values, and the grid itself.
-struct DisplayTransform::VideoLut
+// The tables of VideoLut.h for the grid, on the shaper toLog.
+std::shared_ptr<const VideoLut> videoLutOf(std::vector<float> grid,
+                                           const OCIO::ConstCPUProcessorRcPtr& toLog)
 {
-    std::vector<float> place;
-    std::vector<float> grid;
-};
-
-namespace {
-
-std::shared_ptr<const DisplayTransform::VideoLut>
-videoLutOf(std::vector<float> grid, const OCIO::ConstCPUProcessorRcPtr& toLog)
-{
-    auto lut = std::make_shared<DisplayTransform::VideoLut>();
-    lut->grid = std::move(grid);
+    auto lut = std::make_shared<VideoLut>();
+    lut->grid.resize(grid.size() / 3);
+    for (std::size_t i = 0; i < lut->grid.size(); ++i) {
+        lut->grid[i] = VideoLut::Point{grid[3 * i], grid[3 * i + 1], grid[3 * i + 2], 0.0f};
+    }
     lut->place.resize(65536 * 3);
     for (std::size_t bits = 0; bits < 65536; ++bits) {
         Imath::half value;
         value.setBits(static_cast<std::uint16_t>(bits));
         std::fill_n(&lut->place[bits * 3], 3, static_cast<float>(value));
     }
-    applyProcessor(toLog, lut->place.data(), 65536);
+    applyOnEveryCore({toLog}, lut->place.data(), 65536);
     for (std::size_t bits = 0; bits < 65536; ++bits) {
         // The shaper acts on each channel alike: its first channel is kept.
         // OpenColorIO clamps a LUT's input to its domain; NaN goes to 0.
@@ -118,9 +129,8 @@ videoLutOf(std::vector<float> grid, const OCIO::ConstCPUProcessorRcPtr& toLog)
 
 // The exact processor baked; tables, when given, get the same LUT for
 // halfToDisplayCodes.
-OCIO::ConstCPUProcessorRcPtr
-bakedProcessor(const OCIO::ConstCPUProcessorRcPtr& exact,
-               std::shared_ptr<const DisplayTransform::VideoLut>* tables)
+OCIO::ConstCPUProcessorRcPtr bakedProcessor(const OCIO::ConstCPUProcessorRcPtr& exact,
+                                            std::shared_ptr<const VideoLut>* tables)
 {
     const OCIO::ConstConfigRcPtr raw = OCIO::Config::CreateRaw();
     OCIO::TransformRcPtr toLog = builtinTransform("CURVE - ACEScct-LOG_to_LINEAR");
@@ -262,50 +272,7 @@ void DisplayTransform::toDisplay(float* rgb, std::size_t pixels) const
 void DisplayTransform::halfToDisplayCodes(const std::uint16_t* halfRgb, std::size_t pixels,
                                           std::uint16_t* codes) const
 {
-    constexpr int n = static_cast<int>(kLutSize);
-    const float* place = m_videoLut->place.data();
-    const float* grid = m_videoLut->grid.data();
-    const auto at = [&](int r, int g, int b) { return grid + ((r * n + g) * n + b) * 3; };
-    for (std::size_t p = 0; p < pixels; ++p, halfRgb += 3, codes += 3) {
-        const float fr = place[halfRgb[0]], fg = place[halfRgb[1]], fb = place[halfRgb[2]];
-        const int r = std::min(static_cast<int>(fr), n - 2);
-        const int g = std::min(static_cast<int>(fg), n - 2);
-        const int b = std::min(static_cast<int>(fb), n - 2);
-        const float dr = fr - r, dg = fg - g, db = fb - b;
-        // Tetrahedral: the cell's near and far corners and the two between
-        // them on the path the fractions' order picks, as OpenColorIO does.
-        const float* c000 = at(r, g, b);
-        const float* c111 = at(r + 1, g + 1, b + 1);
-        const float* first;
-        const float* second;
-        float w0, w1, w2, w3;
-        if (dr > dg) {
-            if (dg > db) {
-                first = at(r + 1, g, b), second = at(r + 1, g + 1, b);
-                w0 = 1 - dr, w1 = dr - dg, w2 = dg - db, w3 = db;
-            } else if (dr > db) {
-                first = at(r + 1, g, b), second = at(r + 1, g, b + 1);
-                w0 = 1 - dr, w1 = dr - db, w2 = db - dg, w3 = dg;
-            } else {
-                first = at(r, g, b + 1), second = at(r + 1, g, b + 1);
-                w0 = 1 - db, w1 = db - dr, w2 = dr - dg, w3 = dg;
-            }
-        } else if (db > dg) {
-            first = at(r, g, b + 1), second = at(r, g + 1, b + 1);
-            w0 = 1 - db, w1 = db - dg, w2 = dg - dr, w3 = dr;
-        } else if (db > dr) {
-            first = at(r, g + 1, b), second = at(r, g + 1, b + 1);
-            w0 = 1 - dg, w1 = dg - db, w2 = db - dr, w3 = dr;
-        } else {
-            first = at(r, g + 1, b), second = at(r + 1, g + 1, b);
-            w0 = 1 - dg, w1 = dg - dr, w2 = dr - db, w3 = db;
-        }
-        for (int c = 0; c < 3; ++c) {
-            const float value = w0 * c000[c] + w1 * first[c] + w2 * second[c] + w3 * c111[c];
-            const float clamped = value > 0.0f ? std::min(value, 1.0f) : 0.0f; // NaN too
-            codes[c] = static_cast<std::uint16_t>(clamped * 65535.0f + 0.5f);
-        }
-    }
+    m_videoLut->toCodes(halfRgb, pixels, codes);
 }
 
 std::uint16_t displayCode(float value, int largest)

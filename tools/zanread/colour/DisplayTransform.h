@@ -66,6 +66,8 @@ struct DisplayDescription
     DisplayEncoding encoding = DisplayEncoding::Other;
 };
 
+struct VideoLut;
+
 class DisplayTransform
 {
   public:
@@ -95,13 +97,10 @@ class DisplayTransform
     void halfToDisplayCodes(const std::uint16_t* halfRgb, std::size_t pixels,
                             std::uint16_t* codes) const;
 
-    // The tables halfToDisplayCodes reads (DisplayTransform.cpp).
-    struct VideoLut;
-
   private:
     OCIO_NAMESPACE::ConstCPUProcessorRcPtr m_toLinear;
     OCIO_NAMESPACE::ConstCPUProcessorRcPtr m_toDisplay;
-    std::shared_ptr<const VideoLut> m_videoLut;
+    std::shared_ptr<const VideoLut> m_videoLut; // VideoLut.h
     DisplayDescription m_output;
 };
 

@@ -69,4 +69,8 @@ struct SceneColour
 
 SceneColour sceneColourOf(const ZanFB::FrameBuffer& frame);
 
+// Whether the two frames' labels take them to ACES alike: the same curve
+// and primaries, so that a transform made for one serves the other.
+bool sameSceneColour(const ZanFB::FrameBuffer& a, const ZanFB::FrameBuffer& b);
+
 } // namespace zanread

@@ -14,6 +14,7 @@
 #include "Placeholder.h"
 #include "Progress.h"
 #include "ReaderSettings.h"
+#include "SceneColour.h"
 #include "SdkStatus.h"
 #include "Timecode.h"
 #include "UsageError.h"
@@ -31,10 +32,14 @@
 namespace zanread {
 namespace {
 
-// Frames in flight, per job, between their decode and the encoder: enough
-// to keep the decoders busy while the encoder works, few enough to bound
-// memory.
-constexpr int kFramesPerJob = 2;
+// Frames in flight between their decode and the encoder, one for every two
+// jobs and at least four: the SDK decodes each frame on every core, so a
+// few frames keep the cores busy while the encoder works, and each one in
+// flight holds a decoder, a picture and their memory (at 12 jobs, 24 took
+// 0.95 GB and 230000 page faults for a 4096x2160 clip, 6 half that, and
+// were no faster).
+constexpr int kJobsPerFrame = 2;
+constexpr int kFewestInFlight = 4;
 constexpr int kMostInFlight = 32;
 // A movie's largest side: the pictures in flight stay within memory.
 constexpr int kLargestSide = 8192;
@@ -98,17 +103,26 @@ ClipOutcome exportMovie(const Invocation& invocation, const PluginSession& plugi
 
     AtomicFile file(path);
     MovieWriter writer(file.temporaryPath(), spec);
+    PicturePool pictures(spec);
     Progress& progress =
         task.progress(static_cast<int>(frames.size()),
                       "written to " + path + (replacing ? ", replacing the file there" : ""));
     FrameFailures failures(frames);
 
-    // The first frame decoded settles the colour transform, which every
-    // frame of a clip shares.
+    // The colour transform every frame of a clip shares is made from the
+    // clip's description while the first frames decode: it takes tens of
+    // milliseconds, which every frame would wait for. The first frame
+    // decoded settles it; one labelled otherwise than the description gets
+    // a transform of its own.
+    // Shared: a transform that cannot be made fails every frame that asks.
+    const std::shared_future<DisplayTransform> early =
+        std::async(std::launch::async, [&] {
+            return DisplayTransform(info.proxy, invocation.colour, DisplayUse::Video);
+        }).share();
     std::once_flag settled;
     std::optional<DisplayTransform> display;
     const std::size_t window =
-        static_cast<std::size_t>(std::clamp(jobs * kFramesPerJob, 2, kMostInFlight));
+        static_cast<std::size_t>(std::clamp(jobs / kJobsPerFrame, kFewestInFlight, kMostInFlight));
     std::vector<std::optional<MoviePicture>> inFlight(window);
     decodeFramesInOrder(
         frames, jobs, std::move(first), [&] { return plugin.openReader(clip, decodeSettings); },
@@ -120,8 +134,21 @@ ClipOutcome exportMovie(const Invocation& invocation, const PluginSession& plugi
             thread_local DisplayPicture picture;
             if (decoded != nullptr) {
                 std::call_once(settled, [&] {
-                    display.emplace(*decoded, invocation.colour, DisplayUse::Video);
+                    if (sameSceneColour(*decoded, info.proxy)) {
+                        display.emplace(early.get());
+                    } else {
+                        display.emplace(*decoded, invocation.colour, DisplayUse::Video);
+                    }
                 });
+                if (!burnInLayout) {
+                    // Made a row at a time as the converter takes them: the
+                    // whole picture never goes through memory.
+                    DisplayRows rows(*decoded, *display);
+                    inFlight[index % window].emplace(
+                        spec, pictures, [&](int y) { return rows.row(y); }, rows.width(),
+                        rows.height());
+                    return;
+                }
                 displayPicture(*decoded, *display, picture);
             } else if (invocation.failFast) {
                 throw std::runtime_error(*failure);
@@ -138,7 +165,7 @@ ClipOutcome exportMovie(const Invocation& invocation, const PluginSession& plugi
                 }
                 burnIn(picture, spec.source, spec.target.height, burnInLayout->textsFor(shown));
             }
-            inFlight[index % window].emplace(spec, picture.rgb.data(), picture.width,
+            inFlight[index % window].emplace(spec, pictures, picture.rgb.data(), picture.width,
                                              picture.height);
         },
         [&](std::size_t index) {

@@ -5,14 +5,17 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/buffer.h>
 #include <libavutil/dict.h>
 #include <libavutil/frame.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/log.h>
+#include <libavutil/macros.h>
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -71,6 +74,48 @@ SwsContext* scalerFor(int width, int height, int outWidth, int outHeight, AVPixe
     return cached.scaler.get();
 }
 
+// A row of interleaved RGB split into FFmpeg's planes, green, blue, red.
+__attribute__((target_clones("avx2", "default"))) void
+splitRow(const std::uint16_t* rgb, std::size_t pixels, std::uint16_t* green, std::uint16_t* blue,
+         std::uint16_t* red)
+{
+    for (std::size_t x = 0; x < pixels; ++x) {
+        red[x] = rgb[3 * x];
+        green[x] = rgb[3 * x + 1];
+        blue[x] = rgb[3 * x + 2];
+    }
+}
+
+// The part `source` of the picture whose rows come from `rows`, through the
+// scaler into `out`. libswscale reads planar RGB several times
+// faster than interleaved, and takes a picture in slices from the top: each
+// slice of rows is split into planes in memory that stays in the cache
+// while the scaler reads it, and that the thread keeps from frame to frame.
+void scaleInSlices(SwsContext* scaler, const MoviePicture::Rows& rows, const PixelRect& source,
+                   AVFrame& out)
+{
+    constexpr int kSliceRows = 16;
+    const std::size_t planePixels = static_cast<std::size_t>(source.width) * kSliceRows;
+    thread_local std::vector<std::uint16_t> slice;
+    slice.resize(planePixels * 3);
+    std::uint16_t* green = slice.data();
+    std::uint16_t* blue = green + planePixels;
+    std::uint16_t* red = blue + planePixels;
+    const std::uint8_t* from[4] = {reinterpret_cast<const std::uint8_t*>(green),
+                                   reinterpret_cast<const std::uint8_t*>(blue),
+                                   reinterpret_cast<const std::uint8_t*>(red), nullptr};
+    const int fromStride[4] = {source.width * 2, source.width * 2, source.width * 2, 0};
+    for (int y0 = 0; y0 < source.height; y0 += kSliceRows) {
+        const int sliceRows = std::min(kSliceRows, source.height - y0);
+        for (int y = 0; y < sliceRows; ++y) {
+            const std::size_t at = static_cast<std::size_t>(y) * source.width;
+            splitRow(rows(source.y + y0 + y) + static_cast<std::size_t>(source.x) * 3,
+                     static_cast<std::size_t>(source.width), green + at, blue + at, red + at);
+        }
+        sws_scale(scaler, from, fromStride, y0, sliceRows, out.data, out.linesize);
+    }
+}
+
 void tagBt709(AVFrame& frame)
 {
     frame.color_primaries = AVCOL_PRI_BT709;
@@ -90,7 +135,44 @@ MoviePicture::MoviePicture(MoviePicture&&) noexcept = default;
 MoviePicture& MoviePicture::operator=(MoviePicture&&) noexcept = default;
 MoviePicture::~MoviePicture() = default;
 
-MoviePicture::MoviePicture(const MovieSpec& spec, const std::uint16_t* rgb, int width, int height)
+void PicturePool::PoolDeleter::operator()(AVBufferPool* pool) const
+{
+    av_buffer_pool_uninit(&pool);
+}
+
+PicturePool::PicturePool(const MovieSpec& spec)
+{
+    // Laid out as av_frame_get_buffer lays a frame out: rows of whole
+    // 64-byte lines, the height rounded up to 32 rows, a little to spare
+    // at the end for the vector loops that read past it.
+    constexpr int kAlign = 64;
+    const auto format = static_cast<AVPixelFormat>(spec.choice.profile->pixelFormat);
+    check(av_image_fill_linesizes(m_lineBytes, format, FFALIGN(spec.width, kAlign)),
+          "cannot lay out a movie frame");
+    m_paddedHeight = FFALIGN(spec.height, 32);
+    const std::ptrdiff_t lineBytes[4] = {m_lineBytes[0], m_lineBytes[1], m_lineBytes[2],
+                                         m_lineBytes[3]};
+    std::size_t planeBytes[4] = {};
+    check(av_image_fill_plane_sizes(planeBytes, format, m_paddedHeight, lineBytes),
+          "cannot lay out a movie frame");
+    const std::size_t bytes = planeBytes[0] + planeBytes[1] + planeBytes[2] + planeBytes[3];
+    m_pool.reset(av_buffer_pool_init(bytes + kAlign, nullptr));
+    if (!m_pool) {
+        throw std::runtime_error("out of memory for movie frames");
+    }
+}
+
+PicturePool::~PicturePool() = default;
+
+MoviePicture::MoviePicture(const MovieSpec& spec, PicturePool& pool, const std::uint16_t* rgb,
+                           int width, int height)
+    : MoviePicture(
+          spec, pool, [rgb, width](int y) { return rgb + static_cast<std::size_t>(y) * width * 3; },
+          width, height)
+{}
+
+MoviePicture::MoviePicture(const MovieSpec& spec, PicturePool& pool, const Rows& rows, int width,
+                           int height)
     : m_frame(av_frame_alloc())
 {
     if (!m_frame) {
@@ -101,7 +183,15 @@ MoviePicture::MoviePicture(const MovieSpec& spec, const std::uint16_t* rgb, int 
     m_frame->width = spec.width;
     m_frame->height = spec.height;
     tagBt709(*m_frame);
-    check(av_frame_get_buffer(m_frame.get(), 0), "cannot make a movie frame");
+    m_frame->buf[0] = av_buffer_pool_get(pool.m_pool.get());
+    if (m_frame->buf[0] == nullptr) {
+        throw std::runtime_error("out of memory for a movie frame");
+    }
+    std::copy(pool.m_lineBytes, pool.m_lineBytes + 4, m_frame->linesize);
+    check(av_image_fill_pointers(m_frame->data, format, pool.m_paddedHeight, m_frame->buf[0]->data,
+                                 m_frame->linesize),
+          "cannot lay out a movie frame");
+    m_frame->extended_data = m_frame->data;
 
     const bool whole = spec.source.width == 0;
     const PixelRect source = whole ? PixelRect{0, 0, width, height} : spec.source;
@@ -118,48 +208,26 @@ MoviePicture::MoviePicture(const MovieSpec& spec, const std::uint16_t* rgb, int 
               "cannot clear a movie frame");
     }
 
-    // libswscale reads planar RGB several times faster than interleaved:
-    // the part shown is split into planes first (green, blue, red, as
-    // FFmpeg orders them), in memory the thread keeps from frame to frame
-    // (a picture's worth of fresh pages each time costs the kernel as much
-    // as the copy).
-    const std::size_t pixels = static_cast<std::size_t>(source.width) * source.height;
-    thread_local std::vector<std::uint16_t> planes;
-    planes.resize(pixels * 3);
-    std::uint16_t* green = planes.data();
-    std::uint16_t* blue = green + pixels;
-    std::uint16_t* red = blue + pixels;
-    for (int y = 0; y < source.height; ++y) {
-        const std::uint16_t* row =
-            rgb + (static_cast<std::size_t>(source.y + y) * width + source.x) * 3;
-        const std::size_t at = static_cast<std::size_t>(y) * source.width;
-        for (int x = 0; x < source.width; ++x) {
-            red[at + x] = row[3 * x];
-            green[at + x] = row[3 * x + 1];
-            blue[at + x] = row[3 * x + 2];
-        }
-    }
     SwsContext* scaler =
         scalerFor(source.width, source.height, target.width, target.height, format);
-    const std::uint8_t* from[4] = {reinterpret_cast<const std::uint8_t*>(green),
-                                   reinterpret_cast<const std::uint8_t*>(blue),
-                                   reinterpret_cast<const std::uint8_t*>(red), nullptr};
-    const int fromStride[4] = {source.width * 2, source.width * 2, source.width * 2, 0};
-    if (target == PixelRect{0, 0, spec.width, spec.height}) {
-        sws_scale(scaler, from, fromStride, 0, source.height, m_frame->data, m_frame->linesize);
+    const bool fillsRaster = target == PixelRect{0, 0, spec.width, spec.height};
+    std::unique_ptr<AVFrame, FrameDeleter> placed;
+    if (!fillsRaster) {
+        // Scaled on its own, then copied into place between the bars:
+        // libswscale may write a few pixels past the end of a row it scales.
+        placed.reset(av_frame_alloc());
+        if (!placed) {
+            throw std::runtime_error("out of memory for a movie frame");
+        }
+        placed->format = format;
+        placed->width = target.width;
+        placed->height = target.height;
+        check(av_frame_get_buffer(placed.get(), 0), "cannot make a movie frame");
+    }
+    scaleInSlices(scaler, rows, source, fillsRaster ? *m_frame : *placed);
+    if (fillsRaster) {
         return;
     }
-    // Scaled on its own, then copied into place between the bars: libswscale
-    // may write a few pixels past the end of a row it scales.
-    std::unique_ptr<AVFrame, FrameDeleter> placed(av_frame_alloc());
-    if (!placed) {
-        throw std::runtime_error("out of memory for a movie frame");
-    }
-    placed->format = format;
-    placed->width = target.width;
-    placed->height = target.height;
-    check(av_frame_get_buffer(placed.get(), 0), "cannot make a movie frame");
-    sws_scale(scaler, from, fromStride, 0, source.height, placed->data, placed->linesize);
     // The target's corner in each plane: its offsets are even, so they fall
     // on whole chroma samples.
     const AVPixFmtDescriptor* layout = av_pix_fmt_desc_get(format);

@@ -15,10 +15,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
+struct AVBufferPool;
 struct AVFrame;
 struct AVCodecContext;
 struct AVFormatContext;
@@ -47,13 +49,44 @@ struct MovieSpec
     std::optional<SoundSpec> sound;
 };
 
+// The memory of a movie's pictures, each taken back once the encoder is
+// done with its picture: a picture's worth of fresh pages every frame costs
+// the kernel about as much as filling them. Any thread may take from it.
+class PicturePool
+{
+  public:
+    // For pictures of the spec's raster and pixel format.
+    explicit PicturePool(const MovieSpec& spec);
+    PicturePool(const PicturePool&) = delete;
+    PicturePool& operator=(const PicturePool&) = delete;
+    // Pictures still held keep their memory.
+    ~PicturePool();
+
+  private:
+    friend class MoviePicture;
+    struct PoolDeleter
+    {
+        void operator()(AVBufferPool* pool) const;
+    };
+    int m_lineBytes[4] = {};
+    int m_paddedHeight = 0;
+    std::unique_ptr<AVBufferPool, PoolDeleter> m_pool;
+};
+
 // A picture converted for the encoder; made on any thread.
 class MoviePicture
 {
   public:
     // rgb: interleaved 16-bit display code values, width x height, top row
-    // first; placed in the MovieSpec's raster. Throws std::runtime_error.
-    MoviePicture(const MovieSpec& spec, const std::uint16_t* rgb, int width, int height);
+    // first; placed in the MovieSpec's raster, in memory of the pool made
+    // for that spec. Throws std::runtime_error.
+    MoviePicture(const MovieSpec& spec, PicturePool& pool, const std::uint16_t* rgb, int width,
+                 int height);
+    // The same from a picture made a row at a time: rows(y) gives row y's
+    // width x 3 codes, good until its next call; rows are asked for from
+    // the top, each at most once.
+    using Rows = std::function<const std::uint16_t*(int y)>;
+    MoviePicture(const MovieSpec& spec, PicturePool& pool, const Rows& rows, int width, int height);
     MoviePicture(MoviePicture&&) noexcept;
     MoviePicture& operator=(MoviePicture&&) noexcept;
     ~MoviePicture();

@@ -3,6 +3,7 @@
 // for, so a decode may hand disjoint row strips to separate threads.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -38,6 +39,13 @@ void demosaicRows(const BayerView& bayer, const Levels& levels, std::size_t outW
 // rows [y0, y1), outWidth <= width.
 void quadRows(const BayerView& bayer, const Levels& levels, std::size_t outWidth, std::size_t y0,
               std::size_t y1, float* out, std::size_t outStrideFloats);
+
+// quadRows with a row-major 3x3 matrix applied to every pixel in the same
+// pass, to the bit what Pipeline::apply gives a pipeline that is only its
+// matrix (Pipeline::isMatrixOnly) on quadRows' output.
+void quadRowsThroughMatrix(const BayerView& bayer, const Levels& levels,
+                           const std::array<float, 9>& matrix, std::size_t outWidth, std::size_t y0,
+                           std::size_t y1, float* out, std::size_t outStrideFloats);
 
 // Premium half resolution: each colour is resampled to the quad's centre by
 // a bilinear 9/16, 3/16, 3/16, 1/16 filter over its own plane, so that the

@@ -88,6 +88,14 @@ class Pipeline
     // Allocates nothing; an invalid pipeline leaves the pixels as they are.
     void apply(float* rgb, std::size_t pixels) const;
 
+    // Whether apply does nothing but the matrix: a valid pipeline without
+    // a creative stage, a curve or contrast (the scene-linear outputs with
+    // the default look).
+    bool isMatrixOnly() const
+    {
+        return m_valid && !m_creative && !m_encode && !m_hlgDisplayLight && m_contrast == 0.0f;
+    }
+
     // Row-major camera RGB -> output matrix with every gain folded in; with
     // a creative stage, the gains come before it, and this is the matrix
     // after it.
