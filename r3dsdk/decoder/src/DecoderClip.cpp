@@ -217,26 +217,31 @@ int DecoderClip::decodeFrame(std::int64_t track, std::size_t frame, const R3DDec
 // Every band of every track read whole and checked (the index's CRC of
 // its head, each level's own, the sizes they give), then the items: all a
 // decode would refuse at any reduction, without the wavelet or the colour.
-// The bands are checked in parallel, as a decode reads them; the status is
-// that of the first band in the clip's order that fails.
+// The bands and the items are checked in parallel, as a decode reads them;
+// the status is that of the first in the clip's order that fails, the
+// items last. Each worker keeps its band buffer from frame to frame, so a
+// check of a whole clip allocates once per thread.
 int DecoderClip::checkFrame(std::size_t frame) const
 {
     const r3dformat::Header& h = m_file->header();
     if (frame >= h.frameCount)
         return R3DSDK::DSRequestOutOfRange;
     const std::size_t bands = h.bandCount;
-    std::vector<r3dformat::FrameStatus> statuses(h.trackCount * bands, r3dformat::FrameStatus::Ok);
+    const std::size_t itemsAt = h.trackCount * bands;
+    std::vector<r3dformat::FrameStatus> statuses(itemsAt + 1, r3dformat::FrameStatus::Ok);
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, statuses.size()),
                       [&](const tbb::blocked_range<std::size_t>& range) {
-                          std::vector<std::uint8_t> band;
+                          thread_local std::vector<std::uint8_t> band;
+                          std::vector<r3dformat::Item> items;
                           for (std::size_t i = range.begin(); i != range.end(); ++i)
-                              statuses[i] = m_file->readBand(i / bands, frame, i % bands, band);
+                              statuses[i] = i == itemsAt ? m_file->frameItems(frame, items)
+                                                         : m_file->readBand(i / bands, frame,
+                                                                            i % bands, band);
                       });
     for (const r3dformat::FrameStatus status : statuses)
         if (status != r3dformat::FrameStatus::Ok)
             return toDecodeStatus(status);
-    std::vector<r3dformat::Item> items;
-    return toDecodeStatus(m_file->frameItems(frame, items));
+    return R3DSDK::DSDecodeOK;
 }
 
 R3DDecoderAudioInfo DecoderClip::audio() const

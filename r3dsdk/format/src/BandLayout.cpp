@@ -3,7 +3,7 @@
 
 #include "ByteOrder.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <cmath>
@@ -111,15 +111,9 @@ bool readHead(const std::uint8_t* data, std::size_t size, std::uint32_t levels, 
 
 std::uint32_t crc32Of(const std::uint8_t* data, std::size_t size)
 {
-    uLong c = crc32(0, nullptr, 0);
-    // zlib takes at most 4 GiB a call.
-    while (size > 0) {
-        const uInt n = uInt(std::min<std::size_t>(size, 1u << 30));
-        c = crc32(c, data, n);
-        data += n;
-        size -= n;
-    }
-    return std::uint32_t(c);
+    // libdeflate's CRC-32 is zlib's, folded with carry-less multiplies
+    // where the processor has them: a clip's check is mostly this.
+    return libdeflate_crc32(0, data, size);
 }
 
 } // namespace band
