@@ -2183,8 +2183,8 @@ TEST(Look, DecodesAsTheSdkDoesAndLabelsWhatWasApplied)
         const char* pixelType;
         const char* gamma;
         const char *lookLabel, *cdlLabel, *lutLabel;
-        Develop develop; // null: the clip's own defaults
-        std::string notice;
+        Develop develop = nullptr; // null: the clip's own defaults
+        std::string notice = {};   // empty: nothing printed
     } cases[] = {
         {&l.warm, nullptr, rb6i, "ImageGammaBT1886", "AsShot", kWarmCdlLabel, "Warm Look.cube"},
         {&l.warm, "AsShot", rb6i, "ImageGammaLog3G10", "AsShot", kWarmCdlLabel, "Warm Look.cube"},
