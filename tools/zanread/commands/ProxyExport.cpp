@@ -40,7 +40,8 @@ namespace {
 // were no faster). A codec whose frames stand alone is encoded on the
 // decoding threads, a frame each: one frame for every job keeps them all
 // busy (at 9 jobs, 4 frames took twice as long as 9, and 18 were no
-// faster than 9).
+// faster than 9), for a decoder each (at 9 jobs 490 MB at most against
+// 365 MB with 4 frames, at 15 jobs 0.94 GB against 0.62 GB).
 constexpr int kJobsPerFrame = 2;
 constexpr int kFewestInFlight = 4;
 constexpr int kMostInFlight = 32;
