@@ -212,21 +212,28 @@ TEST_F(ZanreadProgram, AMovieThatCannotBeWrittenWholeLeavesNoFile)
 
 TEST_F(ZanreadProgram, MovieFramesAreEncodedInTheClipsOrderWhateverTheThreads)
 {
-    // ProRes codes each frame on its own, so a movie made by one thread and
-    // one made by many from batches of frames decoded in any order are the
-    // same bytes only when every frame landed in its place.
+    // ProRes and DNxHR code each frame on its own, so a movie made by one
+    // thread and one made by many, from frames decoded and encoded in any
+    // order, are the same bytes only when every frame landed in its place.
+    // With burn-in the picture goes through memory; without, a row at a time.
     const std::string out = freshDirectory("dailies-order");
-    for (const char* jobs : {"1", "5"}) {
-        const ProgramResult result =
-            zanread({"export", longClip(), out + "/" + jobs + ".mov", "-j", jobs, "--burn-in"});
-        ASSERT_EQ(result.exitCode, 0) << result.err;
-        EXPECT_NE(result.err.find(std::to_string(kLongClipFrames) + " frames written to"),
-                  std::string::npos)
-            << result.err;
+    const std::vector<std::vector<std::string>> ways = {{"--burn-in"}, {"--codec", "dnxhr"}};
+    for (const std::vector<std::string>& way : ways) {
+        const std::string name = way.back().substr(way.back().find_first_not_of('-'));
+        for (const char* jobs : {"1", "5"}) {
+            std::vector<std::string> command = {"export", longClip(),
+                                                out + "/" + name + jobs + ".mov", "-j", jobs};
+            command.insert(command.end(), way.begin(), way.end());
+            const ProgramResult result = zanread(command);
+            ASSERT_EQ(result.exitCode, 0) << result.err;
+            EXPECT_NE(result.err.find(std::to_string(kLongClipFrames) + " frames written to"),
+                      std::string::npos)
+                << result.err;
+        }
+        const std::vector<unsigned char> one = readBytes(out + "/" + name + "1.mov");
+        EXPECT_GT(one.size(), 10000u) << name;
+        EXPECT_TRUE(one == readBytes(out + "/" + name + "5.mov")) << name;
     }
-    const std::vector<unsigned char> one = readBytes(out + "/1.mov");
-    EXPECT_GT(one.size(), 10000u);
-    EXPECT_TRUE(one == readBytes(out + "/5.mov"));
 }
 
 TEST_F(ZanreadProgram, ADayOfClipsRunsCardToProxiesWithATableAndTheWorstStatus)

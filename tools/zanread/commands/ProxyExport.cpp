@@ -32,12 +32,16 @@
 namespace zanread {
 namespace {
 
-// Frames in flight between their decode and the encoder, one for every two
+// Frames in flight between their decode and the file, one for every two
 // jobs and at least four: the SDK decodes each frame on every core, so a
 // few frames keep the cores busy while the encoder works, and each one in
 // flight holds a decoder, a picture and their memory (at 12 jobs, 24 took
 // 0.95 GB and 230000 page faults for a 4096x2160 clip, 6 half that, and
-// were no faster).
+// were no faster). A codec whose frames stand alone is encoded on the
+// decoding threads, a frame each: one frame for every job keeps them all
+// busy (at 9 jobs, 4 frames took twice as long as 9, and 18 were no
+// faster than 9), for a decoder each (at 9 jobs 490 MB at most against
+// 365 MB with 4 frames, at 15 jobs 0.94 GB against 0.62 GB).
 constexpr int kJobsPerFrame = 2;
 constexpr int kFewestInFlight = 4;
 constexpr int kMostInFlight = 32;
@@ -121,9 +125,10 @@ ClipOutcome exportMovie(const Invocation& invocation, const PluginSession& plugi
         }).share();
     std::once_flag settled;
     std::optional<DisplayTransform> display;
+    const int framesPerJob = writer.encodesOnCallers() ? 1 : kJobsPerFrame;
     const std::size_t window =
-        static_cast<std::size_t>(std::clamp(jobs / kJobsPerFrame, kFewestInFlight, kMostInFlight));
-    std::vector<std::optional<MoviePicture>> inFlight(window);
+        static_cast<std::size_t>(std::clamp(jobs / framesPerJob, kFewestInFlight, kMostInFlight));
+    std::vector<std::optional<MovieFrame>> inFlight(window);
     decodeFramesInOrder(
         frames, jobs, std::move(first), [&] { return plugin.openReader(clip, decodeSettings); },
         window,
@@ -145,8 +150,10 @@ ClipOutcome exportMovie(const Invocation& invocation, const PluginSession& plugi
                     // whole picture never goes through memory.
                     DisplayRows rows(*decoded, *display);
                     inFlight[index % window].emplace(
-                        spec, pictures, [&](int y) { return rows.row(y); }, rows.width(),
-                        rows.height());
+                        writer.encode(MoviePicture(
+                                          spec, pictures, [&](int y) { return rows.row(y); },
+                                          rows.width(), rows.height()),
+                                      static_cast<std::int64_t>(index)));
                     return;
                 }
                 displayPicture(*decoded, *display, picture);
@@ -165,13 +172,14 @@ ClipOutcome exportMovie(const Invocation& invocation, const PluginSession& plugi
                 }
                 burnIn(picture, spec.source, spec.target.height, burnInLayout->textsFor(shown));
             }
-            inFlight[index % window].emplace(spec, pictures, picture.rgb.data(), picture.width,
-                                             picture.height);
+            inFlight[index % window].emplace(writer.encode(
+                MoviePicture(spec, pictures, picture.rgb.data(), picture.width, picture.height),
+                static_cast<std::int64_t>(index)));
         },
         [&](std::size_t index) {
-            std::optional<MoviePicture>& picture = inFlight[index % window];
-            writer.write(std::move(*picture));
-            picture.reset();
+            std::optional<MovieFrame>& encoded = inFlight[index % window];
+            writer.write(std::move(*encoded));
+            encoded.reset();
             // Each frame's span of the sound goes with it, a placeholder's too.
             if (sound) {
                 const std::vector<float>& samples = sound->of(frames[index]);

@@ -21,21 +21,32 @@ namespace {
 
 // Decoders not in use. A worker takes one for each frame and gives it back
 // afterwards, so each reader is only ever used by one thread at a time.
+// Once the last frame has taken its decoder, a decoder given back is
+// destroyed on the thread that gives it back: giving back a decoder's
+// memory takes the kernel a few milliseconds, which the last frames' work
+// hides and the end of the work would otherwise wait for, one decoder
+// after another.
 class DecoderPool
 {
   public:
-    explicit DecoderPool(const ReaderFactory& makeReader) : m_makeReader(makeReader) {}
+    DecoderPool(const ReaderFactory& makeReader, std::size_t frames)
+        : m_makeReader(makeReader), m_toTake(frames)
+    {}
 
+    // A decoder not kept is destroyed as the call returns, the lock let go.
     void add(std::unique_ptr<FrameDecoder> decoder)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_idle.push_back(std::move(decoder));
+        if (m_toTake > 0) {
+            m_idle.push_back(std::move(decoder));
+        }
     }
 
     std::unique_ptr<FrameDecoder> take()
     {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
+            m_toTake -= std::min<std::size_t>(m_toTake, 1);
             if (!m_idle.empty()) {
                 std::unique_ptr<FrameDecoder> decoder = std::move(m_idle.back());
                 m_idle.pop_back();
@@ -49,6 +60,7 @@ class DecoderPool
     const ReaderFactory& m_makeReader;
     std::mutex m_mutex;
     std::vector<std::unique_ptr<FrameDecoder>> m_idle;
+    std::size_t m_toTake; // frames still to take a decoder
 };
 
 // Threads for jobs readers over count frames, and the permission TBB needs
@@ -104,7 +116,7 @@ void decodeFrames(const std::vector<int>& frames, int jobs,
                   std::unique_ptr<ZanMovie::MovieReader> first, const ReaderFactory& makeReader,
                   const FrameConsumer& consume, const FailureConsumer& onFailure)
 {
-    DecoderPool pool(makeReader);
+    DecoderPool pool(makeReader, frames.size());
     if (first) {
         pool.add(std::make_unique<FrameDecoder>(std::move(first)));
     }
@@ -136,7 +148,7 @@ void decodeFramesInOrder(const std::vector<int>& frames, int jobs,
                          const ReaderFactory& makeReader, std::size_t window, const FrameWork& work,
                          const InOrder& deliver)
 {
-    DecoderPool pool(makeReader);
+    DecoderPool pool(makeReader, frames.size());
     if (first) {
         pool.add(std::make_unique<FrameDecoder>(std::move(first)));
     }

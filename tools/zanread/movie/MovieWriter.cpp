@@ -257,41 +257,41 @@ void MovieWriter::ContextDeleter::operator()(AVFormatContext* context) const
     avformat_free_context(context);
 }
 
-MovieWriter::MovieWriter(const std::string& path, const MovieSpec& spec)
-    : m_path(path), m_shownAs(spec.shownAs.empty() ? path : spec.shownAs)
+MovieFrame::MovieFrame(MoviePicture picture) : m_picture(std::move(picture))
+{}
+MovieFrame::MovieFrame(MovieFrame&&) noexcept = default;
+MovieFrame& MovieFrame::operator=(MovieFrame&&) noexcept = default;
+MovieFrame::~MovieFrame() = default;
+
+void MovieFrame::PacketDeleter::operator()(AVPacket* packet) const
 {
-    const MovieChoice& choice = spec.choice;
-    const AVCodec* encoder = avcodec_find_encoder_by_name(choice.codec->encoder);
-    if (encoder == nullptr) {
-        throw std::runtime_error(std::string("FFmpeg here has no ") + choice.codec->encoder +
-                                 " encoder");
-    }
-    AVFormatContext* format = nullptr;
-    check(avformat_alloc_output_context2(&format, nullptr, choice.container, path.c_str()),
-          "cannot make a movie");
-    m_format.reset(format);
-    m_codec.reset(avcodec_alloc_context3(encoder));
-    if (!m_codec) {
+    av_packet_free(&packet);
+}
+
+MovieWriter::Encoder MovieWriter::openEncoder(int threads) const
+{
+    const MovieChoice& choice = m_spec.choice;
+    Encoder opened(avcodec_alloc_context3(m_encoder));
+    if (!opened) {
         throw std::runtime_error("out of memory for the encoder");
     }
-    AVCodecContext& codec = *m_codec;
-    codec.width = spec.width;
-    codec.height = spec.height;
+    AVCodecContext& codec = *opened;
+    codec.width = m_spec.width;
+    codec.height = m_spec.height;
     codec.pix_fmt = static_cast<AVPixelFormat>(choice.profile->pixelFormat);
-    codec.time_base = AVRational{spec.rate.denominator, spec.rate.numerator};
-    codec.framerate = AVRational{spec.rate.numerator, spec.rate.denominator};
+    codec.time_base = AVRational{m_spec.rate.denominator, m_spec.rate.numerator};
+    codec.framerate = AVRational{m_spec.rate.numerator, m_spec.rate.denominator};
     codec.sample_aspect_ratio = AVRational{1, 1};
     codec.color_primaries = AVCOL_PRI_BT709;
     codec.color_trc = AVCOL_TRC_BT709;
     codec.colorspace = AVCOL_SPC_BT709;
     codec.color_range = AVCOL_RANGE_MPEG;
-    codec.thread_count = spec.threads;
+    codec.thread_count = threads;
     if ((m_format->oformat->flags & AVFMT_GLOBALHEADER) != 0) {
         codec.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     }
 
     AVDictionary* raw = nullptr;
-    av_log_set_level(AV_LOG_ERROR); // the encoders' statistics are not for our users
     av_dict_set(&raw, "profile", choice.profile->encoderName, 0);
     if (choice.codec->codec == MovieCodec::H264) {
         av_dict_set_int(&raw, "crf", choice.crf, 0);
@@ -299,9 +299,34 @@ MovieWriter::MovieWriter(const std::string& path, const MovieSpec& spec)
     }
     std::unique_ptr<AVDictionary, DictionaryDeleter> options(raw);
     raw = options.release();
-    const int opened = avcodec_open2(&codec, encoder, &raw);
+    const int started = avcodec_open2(&codec, m_encoder, &raw);
     options.reset(raw);
-    check(opened, std::string("cannot start the ") + choice.codec->encoder + " encoder");
+    check(started, std::string("cannot start the ") + choice.codec->encoder + " encoder");
+    return opened;
+}
+
+MovieWriter::MovieWriter(const std::string& path, const MovieSpec& spec)
+    : m_path(path), m_shownAs(spec.shownAs.empty() ? path : spec.shownAs), m_spec(spec)
+{
+    const MovieChoice& choice = spec.choice;
+    m_encoder = avcodec_find_encoder_by_name(choice.codec->encoder);
+    if (m_encoder == nullptr) {
+        throw std::runtime_error(std::string("FFmpeg here has no ") + choice.codec->encoder +
+                                 " encoder");
+    }
+    // A codec whose every frame is a picture of its own, each packet out as
+    // its frame goes in.
+    const AVCodecDescriptor* described = avcodec_descriptor_get(m_encoder->id);
+    m_framesStandAlone = described != nullptr &&
+                         (described->props & AV_CODEC_PROP_INTRA_ONLY) != 0 &&
+                         (m_encoder->capabilities & AV_CODEC_CAP_DELAY) == 0;
+    AVFormatContext* format = nullptr;
+    check(avformat_alloc_output_context2(&format, nullptr, choice.container, path.c_str()),
+          "cannot make a movie");
+    m_format.reset(format);
+    av_log_set_level(AV_LOG_ERROR); // the encoders' statistics are not for our users
+    m_codec = openEncoder(m_framesStandAlone ? 1 : spec.threads);
+    const AVCodecContext& codec = *m_codec;
 
     AVStream* stream = avformat_new_stream(m_format.get(), nullptr);
     if (stream == nullptr) {
@@ -335,15 +360,64 @@ MovieWriter::MovieWriter(const std::string& path, const MovieSpec& spec)
     const int written = avformat_write_header(m_format.get(), &muxing);
     av_dict_free(&muxing);
     check(written, "cannot write " + m_shownAs);
+    if (m_framesStandAlone) {
+        m_idle.push_back(std::move(m_codec));
+    }
 }
 
 MovieWriter::~MovieWriter() = default;
 
-void MovieWriter::write(MoviePicture picture)
+MovieFrame MovieWriter::encode(MoviePicture picture, std::int64_t index)
 {
-    picture.m_frame->pts = m_next++;
-    check(avcodec_send_frame(m_codec.get(), picture.m_frame.get()), "cannot encode a frame");
-    drain();
+    picture.m_frame->pts = index;
+    if (!m_framesStandAlone) {
+        return MovieFrame(std::move(picture));
+    }
+    Encoder encoder;
+    {
+        const std::lock_guard<std::mutex> hold(m_idleLock);
+        if (!m_idle.empty()) {
+            encoder = std::move(m_idle.back());
+            m_idle.pop_back();
+        }
+    }
+    if (!encoder) {
+        encoder = openEncoder(1);
+    }
+    MovieFrame encoded;
+    check(avcodec_send_frame(encoder.get(), picture.m_frame.get()), "cannot encode a frame");
+    for (;;) {
+        std::unique_ptr<AVPacket, MovieFrame::PacketDeleter> packet(av_packet_alloc());
+        if (!packet) {
+            throw std::runtime_error("out of memory for a packet");
+        }
+        const int received = avcodec_receive_packet(encoder.get(), packet.get());
+        if (received == AVERROR(EAGAIN)) {
+            break;
+        }
+        check(received, "cannot encode a frame");
+        encoded.m_packets.push_back(std::move(packet));
+    }
+    if (encoded.m_packets.empty()) {
+        throw std::runtime_error(std::string("the ") + m_spec.choice.codec->encoder +
+                                 " encoder kept back a frame");
+    }
+    const std::lock_guard<std::mutex> hold(m_idleLock);
+    m_idle.push_back(std::move(encoder));
+    return encoded;
+}
+
+void MovieWriter::write(MovieFrame frame)
+{
+    if (frame.m_picture) {
+        check(avcodec_send_frame(m_codec.get(), frame.m_picture->m_frame.get()),
+              "cannot encode a frame");
+        drain();
+        return;
+    }
+    for (const auto& packet : frame.m_packets) {
+        mux(*packet);
+    }
 }
 
 void MovieWriter::writeSound(const float* samples, std::size_t count)
@@ -353,30 +427,37 @@ void MovieWriter::writeSound(const float* samples, std::size_t count)
     }
 }
 
+void MovieWriter::mux(AVPacket& packet)
+{
+    av_packet_rescale_ts(&packet, AVRational{m_spec.rate.denominator, m_spec.rate.numerator},
+                         m_format->streams[m_stream]->time_base);
+    packet.stream_index = m_stream;
+    check(av_interleaved_write_frame(m_format.get(), &packet), "cannot write " + m_shownAs);
+}
+
 void MovieWriter::drain()
 {
     std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
     if (!packet) {
         throw std::runtime_error("out of memory for a packet");
     }
-    AVStream* stream = m_format->streams[m_stream];
     for (;;) {
         const int received = avcodec_receive_packet(m_codec.get(), packet.get());
         if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) {
             return;
         }
         check(received, "cannot encode a frame");
-        av_packet_rescale_ts(packet.get(), m_codec->time_base, stream->time_base);
-        packet->stream_index = m_stream;
-        check(av_interleaved_write_frame(m_format.get(), packet.get()),
-              "cannot write " + m_shownAs);
+        mux(*packet);
     }
 }
 
 void MovieWriter::finish()
 {
-    check(avcodec_send_frame(m_codec.get(), nullptr), "cannot finish encoding");
-    drain();
+    // Frames that stand alone left nothing in their encoders.
+    if (m_codec) {
+        check(avcodec_send_frame(m_codec.get(), nullptr), "cannot finish encoding");
+        drain();
+    }
     if (m_sound) {
         m_sound->finish();
     }

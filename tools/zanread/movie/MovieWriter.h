@@ -17,13 +17,17 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 struct AVBufferPool;
 struct AVFrame;
+struct AVCodec;
 struct AVCodecContext;
 struct AVFormatContext;
+struct AVPacket;
 
 namespace zanread {
 
@@ -44,7 +48,10 @@ struct MovieSpec
     std::string reel; // the reel name, in the timecode track and the movie's metadata
     std::string title;
     std::string shownAs; // the movie's final name, for messages
-    int threads = 1;     // the encoder's own
+    // The encoder's own threads, for a codec whose frames depend on each
+    // other (H.264); frames that stand alone (ProRes, DNxHR) are each
+    // encoded on one thread, their caller's (MovieWriter::encode).
+    int threads = 1;
     // The clip's sound beside the pictures, or none.
     std::optional<SoundSpec> sound;
 };
@@ -100,6 +107,28 @@ class MoviePicture
     std::unique_ptr<AVFrame, FrameDeleter> m_frame;
 };
 
+// A frame of the movie on its way to the file: encoded already when the
+// codec's frames stand alone, otherwise the picture the encoder is still to
+// take in the movie's order.
+class MovieFrame
+{
+  public:
+    MovieFrame(MovieFrame&&) noexcept;
+    MovieFrame& operator=(MovieFrame&&) noexcept;
+    ~MovieFrame();
+
+  private:
+    friend class MovieWriter;
+    explicit MovieFrame(MoviePicture picture);
+    MovieFrame() = default;
+    struct PacketDeleter
+    {
+        void operator()(AVPacket* packet) const;
+    };
+    std::optional<MoviePicture> m_picture;
+    std::vector<std::unique_ptr<AVPacket, PacketDeleter>> m_packets;
+};
+
 class MovieWriter
 {
   public:
@@ -112,28 +141,47 @@ class MovieWriter
     // Closes the file; an unfinished movie is left incomplete.
     ~MovieWriter();
 
-    // The next frame of the movie.
-    void write(MoviePicture picture);
+    // The frame at index in the movie, from its picture: encoded here, on
+    // the caller's thread, when the codec's frames stand alone (the packets
+    // do not depend on which thread or encoder made them), else kept for
+    // write. Any thread may call it, several at once. Throws
+    // std::runtime_error.
+    MovieFrame encode(MoviePicture picture, std::int64_t index);
+    // Whether encode does the encoding, rather than write.
+    bool encodesOnCallers() const { return m_framesStandAlone; }
+    // The next frame of the movie, in the movie's order.
+    void write(MovieFrame frame);
     // The next samples of its sound, interleaved (a movie with sound only).
     void writeSound(const float* samples, std::size_t count);
     // Drains the encoder and writes the trailer.
     void finish();
 
   private:
-    void drain();
-
     struct ContextDeleter
     {
         void operator()(AVCodecContext* context) const;
         void operator()(AVFormatContext* context) const;
     };
+    using Encoder = std::unique_ptr<AVCodecContext, ContextDeleter>;
+
+    Encoder openEncoder(int threads) const;
+    void drain();
+    void mux(AVPacket& packet);
+
     std::string m_path;
     std::string m_shownAs;
-    std::unique_ptr<AVCodecContext, ContextDeleter> m_codec;
+    MovieSpec m_spec;
+    const AVCodec* m_encoder = nullptr;
+    // Frames that stand alone are encoded on the callers' threads, each
+    // by an encoder of its own from this pool: one encoder's slice threads
+    // would make every frame wait for the slowest of them.
+    bool m_framesStandAlone = false;
+    std::mutex m_idleLock;
+    std::vector<Encoder> m_idle;
+    Encoder m_codec; // describes the stream; encodes frames that depend on each other
     std::unique_ptr<AVFormatContext, ContextDeleter> m_format;
     std::unique_ptr<MovieSound> m_sound;
     int m_stream = 0;
-    std::int64_t m_next = 0;
 };
 
 } // namespace zanread
