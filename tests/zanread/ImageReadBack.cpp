@@ -219,10 +219,48 @@ std::vector<std::string> listDirectory(const std::string& directory)
     return names;
 }
 
+namespace {
+
+// The folder of this process's test files, removed with everything in it
+// when the process ends: each test runs as a process of its own, and a
+// suite's run would otherwise leave hundreds of them, some of tens of
+// megabytes, in the temporary folder. Only the process that made it
+// removes it (a forked child that exits normally does not).
+class ScratchRoot
+{
+  public:
+    ScratchRoot()
+        : m_owner(::getpid()), m_path(std::filesystem::temp_directory_path() /
+                                      ("zanread-test-" + std::to_string(m_owner)))
+    {}
+    ~ScratchRoot()
+    {
+        if (::getpid() == m_owner) {
+            std::error_code ignored;
+            std::filesystem::remove_all(m_path, ignored);
+        }
+    }
+    ScratchRoot(const ScratchRoot&) = delete;
+    ScratchRoot& operator=(const ScratchRoot&) = delete;
+
+    const std::filesystem::path& path() const { return m_path; }
+
+  private:
+    pid_t m_owner;
+    std::filesystem::path m_path;
+};
+
+const ScratchRoot& scratchRoot()
+{
+    static const ScratchRoot root;
+    return root;
+}
+
+} // namespace
+
 std::string freshDirectory(const std::string& name)
 {
-    const std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                       ("zanread-test-" + std::to_string(::getpid())) / name;
+    const std::filesystem::path path = scratchRoot().path() / name;
     std::filesystem::remove_all(path);
     std::filesystem::create_directories(path);
     return path.string();
