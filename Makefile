@@ -11,8 +11,13 @@ RED_LAYOUT_BUILD ?= build-red-layout
 RED_LAYOUT_SHAPES ?= 8.4 9
 FUZZ_SECONDS ?= 60
 
-# Sanitizer runs stop at the first report; leaks count as reports.
-ASAN_ENV = ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1 \
+# Sanitizer runs stop at the first report; leaks count as reports. The leak
+# check does not intercept __tls_get_addr: with GCC 12's runtime the
+# interceptor recorded, for zanread on two cores, a dynamic TLS range that
+# was no range at all, and the check at exit crashed scanning it ("Tracer
+# caught signal 11"). The blocks are still found: they are heap blocks,
+# reached from each thread's descriptor.
+ASAN_ENV = ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1:intercept_tls_get_addr=0 \
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/reliability/asan/lsan.supp:print_suppressions=0
 TSAN_ENV = TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/reliability/tsan/tsan.supp
