@@ -104,9 +104,10 @@ int usageFailure(const UsageError& error, const std::vector<std::string>& words)
 }
 
 // Joins the worker threads of the parallel loops (zanread's and the SDK's)
-// when main returns: the process ends with none of them still winding
-// down, and whatever runs at its very end (a leak checker walking every
-// thread, under AddressSanitizer) finds them gone.
+// when main returns, so that none of them is still winding down while the
+// process exits. Left to the library's own exit, they were told to stop and
+// not waited for: whatever runs last in the process (a leak checker walking
+// every thread, under AddressSanitizer) could meet one half gone.
 class WorkersJoinedAtExit
 {
   public:
