@@ -9,8 +9,6 @@
 #include "UsageError.h"
 #include "VerifyCommand.h"
 
-#include <oneapi/tbb/global_control.h>
-
 #include <clocale>
 #include <iostream>
 #include <locale>
@@ -103,28 +101,10 @@ int usageFailure(const UsageError& error, const std::vector<std::string>& words)
     return 2;
 }
 
-// Joins the worker threads of the parallel loops (zanread's and the SDK's)
-// when main returns, so that none of them is still winding down while the
-// process exits. Left to the library's own exit, they were told to stop and
-// not waited for: whatever runs last in the process (a leak checker walking
-// every thread, under AddressSanitizer) could meet one half gone.
-class WorkersJoinedAtExit
-{
-  public:
-    ~WorkersJoinedAtExit() { oneapi::tbb::finalize(m_handle, std::nothrow); }
-
-  private:
-    oneapi::tbb::task_scheduler_handle m_handle{oneapi::tbb::attach{}};
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // First made, last gone: every reader, decoder and thread arena of the
-    // command has been closed by the time it joins the workers.
-    const WorkersJoinedAtExit workersJoined;
-
     // Like a desktop host, zanread runs in the user's locale; everything it
     // prints is written in the classic one, so numbers read the same anywhere.
     std::setlocale(LC_ALL, "");
