@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Part 2 of 3 fields, where docs/clip-format.md puts them.
+// The second of 3 files' fields, where docs/clip-format.md puts them.
 constexpr std::size_t kPartNumberAt = 156;
 constexpr std::size_t kPartFirstFrameAt = 160;
 constexpr std::size_t kIdentityAt = 232;
@@ -146,7 +146,7 @@ std::uint64_t lastFrameOffset(const std::string& first)
 
 TEST(ClipParts, BrokenPartSetsAreRefusedOrCutAsDocumented)
 {
-    // Part 3 of the clip: 2 frames of 2 tracks of one band, 2 sound blocks.
+    // The clip's third file: 2 frames of 2 tracks of one band, 2 sound blocks.
     constexpr std::uintmax_t kPartThreeTables = 256 + 2 * 2 * 16 + 2 * 16 + 2 * 16;
     const struct
     {

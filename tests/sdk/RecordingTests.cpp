@@ -318,7 +318,7 @@ TEST(Sound, ABlockWhoseBytesAreDamagedFailsAlone)
     const r3dclip::ClipSpec spec = soundSpec();
     const std::string first = clipFolder("sound-damage") + "/A002_C008_0101AA_001.R3D";
     r3dclip::writeClip(first, spec);
-    // Part 2's second block (the clip's sixth), through its audio index
+    // The second file's second block (the clip's sixth), through its audio index
     // entry: the index offset is the header's u64 at 208.
     const std::string second = part(first, 2);
     std::fstream file(second, std::ios::in | std::ios::out | std::ios::binary);

@@ -56,7 +56,7 @@ Rect patchGrid(int width, int height)
 }
 
 // Integer hash of a photosite and frame, for the noise pattern: the same
-// clip spec always gives the same picture.
+// ClipSpec always gives the same picture.
 std::uint32_t hash(std::uint32_t x, std::uint32_t y, std::uint32_t frame, std::uint32_t channel)
 {
     std::uint32_t h =

@@ -36,9 +36,10 @@ struct FrameSpec
 // numbers, a range's first frame not above its last, a step of at least 1.
 FrameSpec parseFrameSpec(std::string_view text);
 
-// The frames spec names in a clip of frames clip, in the order written,
-// each once. Throws UsageError naming clipName when a part reaches outside
-// the clip: "frames 20-30 are not all in a.r3d, whose frames are 1-24".
+// The frames the parsed list names in a clip of frames clip, in the order
+// written, each once. Throws UsageError naming clipName when an item of the
+// list reaches outside the clip: "frames 20-30 are not all in a.r3d, whose
+// frames are 1-24".
 std::vector<int> framesOf(const FrameSpec& spec, const FrameRange& clip,
                           const std::string& clipName);
 

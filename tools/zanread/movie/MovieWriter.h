@@ -62,7 +62,7 @@ struct MovieSpec
 class PicturePool
 {
   public:
-    // For pictures of the spec's raster and pixel format.
+    // For pictures of the movie's raster and pixel format.
     explicit PicturePool(const MovieSpec& spec);
     PicturePool(const PicturePool&) = delete;
     PicturePool& operator=(const PicturePool&) = delete;
