@@ -684,6 +684,25 @@ TEST_F(ZanreadProgram, ExportWritesExactlyTheFramesAskedForWithTheirHeaders)
     EXPECT_EQ(text("R3DSDK/Version"), ROZ_R3DSDK_VERSION);
 }
 
+TEST_F(ZanreadProgram, MoreJobsThanCoresFinishAndExitOnOneCore)
+{
+    // Eight readers and the decoders' threads held to one core: every frame
+    // is written and then the program exits. The parallel loops' threads,
+    // idle once the frames are done, must not keep it from ending.
+    const std::string out = freshDirectory("one-core");
+    ProgramLimits oneCore;
+    oneCore.oneCpu = true;
+    oneCore.killAfterSeconds = 120;
+    for (const std::string& output : {out + "/f.####.exr", out + "/f.mov"}) {
+        const ProgramResult result = zanread({"export", clip(), output, "-j", "8"}, {}, oneCore);
+        ASSERT_FALSE(result.outlived) << output << ": still running after 120 s\n" << result.err;
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_NE(result.err.find(std::to_string(kClipFrames) + " frames written to " + output),
+                  std::string::npos)
+            << result.err;
+    }
+}
+
 TEST_F(ZanreadProgram, ParallelExportWritesTheSameBytesAsOneReader)
 {
     const std::string serial = freshDirectory("serial");

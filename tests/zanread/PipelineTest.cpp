@@ -581,7 +581,9 @@ TEST_F(ZanreadProgram, FailedWritesLeaveNoFileBehind)
 
         for (const std::size_t limit : {std::size_t(1024), size - 16}) {
             const std::string out = freshDirectory(std::string("full-disk-") + format.extension);
-            const ProgramResult result = exportTo(out, ProgramLimits{limit});
+            ProgramLimits fullDisk;
+            fullDisk.fileSize = limit;
+            const ProgramResult result = exportTo(out, fullDisk);
             EXPECT_EQ(result.exitCode, 1) << "at " << limit << " of " << size << " bytes";
             EXPECT_EQ(
                 result.err.rfind("cannot write " + out + "/f.2." + format.extension + ": ", 0), 0u)

@@ -9,8 +9,10 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -63,6 +65,21 @@ StartedProgram::StartedProgram(const std::string& program,
     }
     envp.push_back(nullptr);
 
+    cpu_set_t oneCpu;
+    CPU_ZERO(&oneCpu);
+    if (limits.oneCpu) {
+        cpu_set_t mine;
+        if (::sched_getaffinity(0, sizeof mine, &mine) != 0) {
+            throw std::runtime_error("cannot read this process's CPUs");
+        }
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (CPU_ISSET(cpu, &mine)) {
+                CPU_SET(cpu, &oneCpu);
+                break;
+            }
+        }
+    }
+
     m_pid = ::fork();
     if (m_pid < 0) {
         throw std::runtime_error("fork failed");
@@ -81,8 +98,15 @@ StartedProgram::StartedProgram(const std::string& program,
                                static_cast<rlim_t>(*limits.fileSize)};
             ::setrlimit(RLIMIT_FSIZE, &limit);
         }
+        if (limits.oneCpu && ::sched_setaffinity(0, sizeof oneCpu, &oneCpu) != 0) {
+            ::_exit(126);
+        }
         ::execve(program.c_str(), argv.data(), envp.data());
         ::_exit(127);
+    }
+    if (limits.killAfterSeconds) {
+        m_killAt =
+            std::chrono::steady_clock::now() + std::chrono::seconds(*limits.killAfterSeconds);
     }
 }
 
@@ -101,9 +125,23 @@ void StartedProgram::signal(int number) const
 ProgramResult StartedProgram::wait()
 {
     int status = 0;
-    ::waitpid(m_pid, &status, 0);
+    bool outlived = false;
+    if (m_killAt) {
+        while (::waitpid(m_pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > *m_killAt) {
+                ::kill(m_pid, SIGKILL);
+                ::waitpid(m_pid, &status, 0);
+                outlived = true;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    } else {
+        ::waitpid(m_pid, &status, 0);
+    }
     m_waited = true;
     ProgramResult result;
+    result.outlived = outlived;
     result.exited = WIFEXITED(status);
     result.exitCode = result.exited ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     result.out = slurp(m_outPath);

@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstddef>
 #include <map>
 #include <optional>
@@ -13,8 +14,9 @@ namespace zanread_test {
 
 struct ProgramResult
 {
-    int exitCode = -1;   // the exit status, or 128 + the signal that ended it
-    bool exited = false; // it returned from main or called exit, not killed
+    int exitCode = -1;     // the exit status, or 128 + the signal that ended it
+    bool exited = false;   // it returned from main or called exit, not killed
+    bool outlived = false; // killed for running past ProgramLimits::killAfterSeconds
     std::string out;
     std::string err;
 };
@@ -26,6 +28,12 @@ struct ProgramLimits
     // RLIMIT_FSIZE: writes past this many bytes of a file fail (EFBIG), as
     // on a full disk.
     std::optional<std::size_t> fileSize;
+    // Held to one of this process's CPUs, as `taskset -c` holds a command.
+    bool oneCpu = false;
+    // Killed (SIGKILL, which no handler can catch) if still running this
+    // long after it started: a program that hangs fails its test instead
+    // of holding up the whole run. A bound far above any sound run.
+    std::optional<int> killAfterSeconds;
 };
 
 // A program started with arguments and this process's environment, changed
@@ -49,6 +57,7 @@ class StartedProgram
     std::string m_outPath;
     std::string m_errPath;
     bool m_waited = false;
+    std::optional<std::chrono::steady_clock::time_point> m_killAt;
 };
 
 ProgramResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
