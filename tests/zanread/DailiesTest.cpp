@@ -322,11 +322,12 @@ TEST_F(ZanreadProgram, ReportGivesARowAClipInAnAleAndACsv)
         float fps;
         const char* start; // as the camera labels the first frame
         int frames;
+        int soundChannels;
     } clips[] = {
-        {"/A001_C001_0514AB_001.R3D", 23.976f, "01:00:00:00", 6},
-        {"/A001_C002_0514AB_001.R3D", 29.97f, "00:00:59;28", 4},
-        {"/A001_C003_0514AB_001.R3D", 59.94f, "15:20:00;05", 5},
-        {"/DSC_0001.nev", 25, "10:00:00:00", 3},
+        {"/A001_C001_0514AB_001.R3D", 23.976f, "01:00:00:00", 6, 2},
+        {"/A001_C002_0514AB_001.R3D", 29.97f, "00:00:59;28", 4, 0},
+        {"/A001_C003_0514AB_001.R3D", 59.94f, "15:20:00;05", 5, 4},
+        {"/DSC_0001.nev", 25, "10:00:00:00", 3, 0},
     };
     for (const auto& c : clips) {
         r3dclip::ClipSpec spec;
@@ -335,6 +336,7 @@ TEST_F(ZanreadProgram, ReportGivesARowAClipInAnAleAndACsv)
         spec.frames = c.frames;
         spec.fps = c.fps;
         spec.edgeTimecode = spec.absoluteTimecode = c.start;
+        spec.audioChannels = c.soundChannels;
         r3dclip::writeClip(card + c.file, spec);
     }
     const std::string out = freshDirectory("report");
@@ -361,12 +363,14 @@ TEST_F(ZanreadProgram, ReportGivesARowAClipInAnAleAndACsv)
     // movie's own frames are counted, 60 a second at 59.94.
     const struct
     {
-        const char *name, *tape, *start, *end, *duration, *fps;
+        const char *name, *tape, *start, *end, *duration, *fps, *tracks;
     } expected[] = {
-        {"A001_C001_0514AB", "A001", "01:00:00:00", "01:00:00:06", "00:00:00:06", "23.976"},
-        {"A001_C002_0514AB", "A001", "00:00:59;28", "00:01:00;04", "00:00:00;04", "29.97"},
-        {"A001_C003_0514AB", "A001", "15:20:00;10", "15:20:00;15", "00:00:00;05", "59.94"},
-        {"DSC_0001", "DSC_0001", "10:00:00:00", "10:00:00:03", "00:00:00:03", "25"},
+        {"A001_C001_0514AB", "A001", "01:00:00:00", "01:00:00:06", "00:00:00:06", "23.976",
+         "VA1A2"},
+        {"A001_C002_0514AB", "A001", "00:00:59;28", "00:01:00;04", "00:00:00;04", "29.97", "V"},
+        {"A001_C003_0514AB", "A001", "15:20:00;10", "15:20:00;15", "00:00:00;05", "59.94",
+         "VA1A2A3A4"},
+        {"DSC_0001", "DSC_0001", "10:00:00:00", "10:00:00:03", "00:00:00:03", "25", "V"},
     };
     ASSERT_EQ(ale.rows.size(), std::size(expected) - (readsNikon ? 0 : 1));
     for (std::size_t i = 0; i < ale.rows.size(); ++i) {
@@ -378,7 +382,7 @@ TEST_F(ZanreadProgram, ReportGivesARowAClipInAnAleAndACsv)
         EXPECT_EQ(row.at("End"), expected[i].end);
         EXPECT_EQ(row.at("Duration"), expected[i].duration);
         EXPECT_EQ(row.at("FPS"), expected[i].fps);
-        EXPECT_EQ(row.at("Tracks"), "V");
+        EXPECT_EQ(row.at("Tracks"), expected[i].tracks);
         EXPECT_EQ(row.at("Resolution"), "64x34");
         EXPECT_EQ(row.at("Color Version"), "IPP2");
         EXPECT_EQ(row.at("Source File").rfind(card, 0), 0u);

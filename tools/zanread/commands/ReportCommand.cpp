@@ -3,6 +3,7 @@
 #include "ClipReport.h"
 #include "Commands.h"
 #include "Csv.h"
+#include "FrameSound.h"
 
 #include <fstream>
 #include <functional>
@@ -42,8 +43,11 @@ int runReport(const Invocation& invocation, const PluginSession& plugin, std::os
     std::vector<ReportRow> rows;
     const int status =
         runOverClips(invocation, plugin, nullptr, {}, "", false, [&](ClipTask& task) {
+            // With "Audio" on: a reader without it describes no sound, and
+            // the Tracks column lists the clip's sound channels.
+            const Settings withSound = {{kAudioKey, "on"}};
             const std::unique_ptr<ZanMovie::MovieReader> reader =
-                plugin.openReader(task.clip().path, commandSettings(invocation, plugin, {}));
+                plugin.openReader(task.clip().path, commandSettings(invocation, plugin, withSound));
             rows.push_back(reportRowOf(task.clip().name, task.clip().path, reader->info()));
             return ClipOutcome{};
         });
