@@ -552,6 +552,27 @@ TEST_F(ZanreadProgram, NamesAFrameTheCameraDropped)
     for (const char* frame : {"1", "3"}) {
         EXPECT_EQ(zanread({"frame", dropped, frame, "--json"}).exitCode, 0) << frame;
     }
+    // In the metadata table a dropped frame keeps the items its file holds
+    // for it, in the columns of the frames that decode: its own timecodes
+    // and timestamp, and the items every frame of the clip shares.
+    const ProgramResult meta = zanread({"meta", dropped, "--json"});
+    EXPECT_EQ(meta.exitCode, 1);
+    const Json rows = Json::parse(lastLine(meta.out))["frames"];
+    ASSERT_EQ(rows.size(), 4u);
+    for (int index : {1, 3}) {
+        const Json& row = rows[index];
+        SCOPED_TRACE(index);
+        EXPECT_EQ(row["status"], "dropped");
+        EXPECT_EQ(row["RED/frame/frame_edge_timecode"], row["timecode"]);
+        EXPECT_EQ(row["RED/frame/frame_absolute_timecode"], row["timecode"]);
+        EXPECT_NE(row["RED/frame/frame_timestamp"], rows[index - 1]["RED/frame/frame_timestamp"]);
+        for (const auto& [name, value] : rows[0].items()) {
+            if (name.rfind("RED/frame/", 0) == 0 && name.find("timecode") == std::string::npos &&
+                name != "RED/frame/frame_timestamp") {
+                EXPECT_EQ(row[name], value) << name;
+            }
+        }
+    }
     // A damaged frame is named for what it is.
     EXPECT_EQ(zanread({"frame", damagedClip(), "3", "--json"}).err,
               "RED: decode failed at frame 3, error code: 6\nzanread: error code: 6 "

@@ -340,6 +340,11 @@ TEST_F(ZanreadProgram, DamagedFramesGiveTheSameResultOnEveryRun)
     ASSERT_EQ(rows.size(), 17u);
     EXPECT_EQ(rows[4][0], "4");
     EXPECT_EQ(rows[4].back(), "RED: decode failed at frame 4, error code: 6");
+    // Its items are those its file keeps: its own edge timecode, which is
+    // the timecode counted to its place.
+    ASSERT_EQ(rows[0][3], "RED/frame/frame_edge_timecode");
+    EXPECT_EQ(rows[4][3], rows[4][2]);
+    EXPECT_EQ(rows[4][2], "01:00:00:03");
     EXPECT_EQ(rows[5].back(), "");
     // The sheet marks the damaged frame's tile: dark red, not the picture.
     const ReadImage sheet = readPng(one.sheetPath);

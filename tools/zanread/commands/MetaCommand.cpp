@@ -5,8 +5,12 @@
 #include "ParallelFrames.h"
 #include "Progress.h"
 #include "Recording.h"
+#include "SdkSession.h"
+#include "StoredFrameItems.h"
 
+#include <filesystem>
 #include <iostream>
+#include <stdexcept>
 
 namespace zanread {
 namespace {
@@ -18,6 +22,25 @@ const Settings kCheapestDecode = {
     {"VideoDecodeMode", "DECODE_SIXTEENTH_RES_GOOD"},
     {"VideoPixelType", "PixelType_8Bit_BGR_Interleaved"},
 };
+
+// The items the clip's file keeps for the frames that did not decode, read
+// by RED's SDK, which zanread starts beside the plug-in's own start of it.
+// Should it not start, those rows keep what they have: their timecode,
+// status and why.
+void addStoredItems(const PluginSession& plugin, const std::string& clip,
+                    const FrameFailures& failures, MetadataTable& table)
+{
+    try {
+        const SdkSession sdk(std::filesystem::path(plugin.path()).parent_path().string());
+        StoredFrameItems stored(clip);
+        for (std::size_t i = 0; i < table.frames.size(); ++i) {
+            if (failures.at(i) != nullptr) {
+                table.frames[i].items = stored.of(table.frames[i].cameraFrame);
+            }
+        }
+    } catch (const std::runtime_error&) {
+    }
+}
 
 // One clip's table, and its status: 1 when a frame did not decode.
 ClipOutcome tableOfClip(const Invocation& invocation, const PluginSession& plugin, ClipTask& task,
@@ -60,6 +83,9 @@ ClipOutcome tableOfClip(const Invocation& invocation, const PluginSession& plugi
                 progress->frameFailed();
             }
         });
+    if (failures.any()) {
+        addStoredItems(plugin, clip, failures, table);
+    }
     table.collectColumns();
     ClipOutcome outcome;
     outcome.missing = failures.count();

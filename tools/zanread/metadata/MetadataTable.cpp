@@ -10,7 +10,6 @@
 namespace zanread {
 namespace {
 
-constexpr const char* kFramePrefix = "RED/frame/";
 constexpr const char* kDecodePrefix = "RED/Decode/";
 
 bool startsWith(const std::string& text, const char* prefix)
@@ -42,7 +41,7 @@ NamedTexts MetadataTable::clipItemsOf(const ZanFB::FrameBuffer& proxy)
     NamedTexts items;
     for (const auto& attribute : proxy.attributes()) {
         const std::string& name = attribute->name();
-        if (!startsWith(name, kFramePrefix) && !startsWith(name, kDecodePrefix)) {
+        if (!startsWith(name, kFrameItemPrefix) && !startsWith(name, kDecodePrefix)) {
             items.emplace_back(name, attribute->valueAsString());
         }
     }
@@ -75,7 +74,7 @@ FrameLabels MetadataTable::labelsOf(int frame, const ZanFB::FrameBuffer& decoded
     }
     labels.identifier = decoded.identifier();
     for (const auto& attribute : decoded.attributes()) {
-        if (startsWith(attribute->name(), kFramePrefix)) {
+        if (startsWith(attribute->name(), kFrameItemPrefix)) {
             labels.items.emplace_back(attribute->name(), attribute->valueAsString());
         }
     }

@@ -10,7 +10,9 @@
 // "identifier": ..., name: value or null, ..., "status": "ok", "error": null
 // or why}, ...]}. A frame that did not decode has its row: its timecode
 // counted from the clip's first frame, its status ("dropped", "damaged" or
-// "unreadable") and why; the reader labels only decoded frames with items.
+// "unreadable") and why; the reader labels only decoded frames with items,
+// and the items the file keeps for the others are read by RED's SDK
+// (StoredFrameItems.h).
 #pragma once
 
 #include "Json.h"
@@ -26,6 +28,9 @@
 namespace zanread {
 
 using NamedTexts = std::vector<std::pair<std::string, std::string>>;
+
+// What the plug-in names a frame's own items by: this and the SDK's key.
+inline constexpr const char* kFrameItemPrefix = "RED/frame/";
 
 struct FrameLabels
 {

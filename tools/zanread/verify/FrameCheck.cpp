@@ -13,21 +13,6 @@
 
 namespace zanread {
 
-SdkSession::SdkSession(const std::string& folder)
-{
-    const int status = R3DSDK::InitializeSdk(folder.c_str(), 0);
-    if (status != R3DSDK::ISInitializeOK) {
-        R3DSDK::FinalizeSdk(); // RED asks for it after a failed start too
-        throw std::runtime_error("RED's SDK did not start from " + folder + ": " +
-                                 statusMeaning(StatusKind::Initialize, status));
-    }
-}
-
-SdkSession::~SdkSession()
-{
-    R3DSDK::FinalizeSdk();
-}
-
 ClipCheck checkClip(const std::string& clip, int jobs)
 {
     ClipCheck check;

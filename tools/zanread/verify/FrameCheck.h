@@ -1,27 +1,16 @@
 // The SDK's own frame check on every frame of a clip (Clip::CheckFrame):
 // each frame's checksums on every track, read from the files and compared,
-// nothing decoded. zanread starts RED's SDK itself for it, from the
-// plug-in's folder, where its REDR3D-x64.so lives: the plug-in's host
-// interface has no call for it.
+// nothing decoded. zanread starts RED's SDK itself for it (SdkSession.h):
+// the plug-in's host interface has no call for it.
 #pragma once
+
+#include "SdkSession.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace zanread {
-
-// RED's SDK, started from folder for as long as this lives. SDK objects
-// may be made only while one does.
-class SdkSession
-{
-  public:
-    // Throws std::runtime_error saying why the SDK did not start.
-    explicit SdkSession(const std::string& folder);
-    ~SdkSession();
-    SdkSession(const SdkSession&) = delete;
-    SdkSession& operator=(const SdkSession&) = delete;
-};
 
 struct ClipFileSize
 {
