@@ -133,7 +133,8 @@ TEST_F(ZanreadProgram, VerifyChecksEveryFrameOfEveryClipAndNamesTheDamage)
 TEST_F(ZanreadProgram, VerifyChecksAClipInPartsOnce)
 {
     // Five frames in three parts, found in a folder as every command finds
-    // clips: one clip, every frame of it checked once.
+    // clips: one clip, every frame of it checked once, and every one of its
+    // files listed, the parts in order and then the sidecar beside them.
     const std::string card = freshDirectory("verify-parts");
     r3dclip::ClipSpec spec;
     spec.width = 64;
@@ -141,6 +142,7 @@ TEST_F(ZanreadProgram, VerifyChecksAClipInPartsOnce)
     spec.frames = 5;
     spec.partFrames = 2;
     r3dclip::writeClip(card + "/A001_C001_0514AB_001.R3D", spec);
+    std::ofstream(card + "/A001_C001_0514AB.RMD") << "<rmd/>\n";
     const ProgramResult result = zanread({"verify", card, "--json"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     const Json report = Json::parse(lastLine(result.out));
@@ -148,6 +150,14 @@ TEST_F(ZanreadProgram, VerifyChecksAClipInPartsOnce)
     EXPECT_EQ(report["clips"][0]["clip"], card + "/A001_C001_0514AB_001.R3D");
     EXPECT_EQ(report["clips"][0]["frames"], 5);
     EXPECT_EQ(report["clips"][0]["good"], 5);
+    const Json& files = report["clips"][0]["files"];
+    ASSERT_EQ(files.size(), 4u) << files.dump();
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const std::string name = i < 3 ? "/A001_C001_0514AB_00" + std::to_string(i + 1) + ".R3D"
+                                       : "/A001_C001_0514AB.RMD";
+        EXPECT_EQ(files[i]["path"], card + name);
+        EXPECT_EQ(files[i]["size"], fs::file_size(card + name)) << name;
+    }
 }
 
 TEST_F(ZanreadProgram, VerifyKeepsAnAscMhlHistoryOfTheCard)

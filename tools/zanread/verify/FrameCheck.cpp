@@ -12,20 +12,38 @@
 #include <stdexcept>
 
 namespace zanread {
+namespace {
+
+std::uint64_t sizeOf(const std::string& path)
+{
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    return error ? 0 : static_cast<std::uint64_t>(size);
+}
+
+} // namespace
 
 ClipCheck checkClip(const std::string& clip, int jobs)
 {
     ClipCheck check;
     check.clip = clip;
-    // The clip's own file; a clip of several files lists them all once the
-    // SDK names them.
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(clip, error);
-    check.files.push_back({clip, error ? 0 : static_cast<std::uint64_t>(size)});
+    // The file named, until the SDK names the clip's files: every part in
+    // order, then the sidecars beside them.
+    check.files.push_back({clip, sizeOf(clip)});
     R3DSDK::Clip loaded(clip.c_str());
     if (const int status = loaded.Status(); status != R3DSDK::LSClipLoaded) {
         check.error = statusMeaning(StatusKind::Load, status);
         return check;
+    }
+    std::vector<ClipFileSize> named;
+    for (std::size_t i = 0; i < loaded.FileListCount(); ++i) {
+        std::string path;
+        if (loaded.FileList(i, path) != 0 && !path.empty()) {
+            named.push_back({path, sizeOf(path)});
+        }
+    }
+    if (!named.empty()) {
+        check.files = std::move(named);
     }
     const std::size_t frames = loaded.VideoFrameCount();
     check.frames = static_cast<int>(frames);

@@ -26,7 +26,7 @@ struct ClipCheck
     int good = 0;
     std::vector<int> damaged; // frame numbers, from 1 as zanread numbers them
     std::vector<int> dropped;
-    std::vector<ClipFileSize> files; // the clip's files
+    std::vector<ClipFileSize> files; // the clip's parts in order, then its sidecars
 
     bool intact() const { return error.empty() && damaged.empty(); }
 };
