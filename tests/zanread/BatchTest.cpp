@@ -108,6 +108,32 @@ TEST(ClipSources, FindsTheClipsOfACardInOrderWithTheirParts)
     EXPECT_EQ(zanread::findClips({(card / "notes.txt").string()}).clips.size(), 1u);
 }
 
+TEST(ClipSources, FollowsLinkedFoldersOnceEach)
+{
+    // A day's folder made of links to the cards, as an offload tool or an
+    // assistant makes one; a link back up the tree is searched once.
+    const fs::path root = zanread_test::freshDirectory("card-links");
+    const fs::path card = root / "cards" / "A001_0514AB.RDM";
+    touch(card / "A001_C001_0514AB.RDC" / "A001_C001_0514AB_001.R3D");
+    touch(card / "A001_C001_0514AB.RDC" / "A001_C001_0514AB_002.R3D");
+    touch(card / "A001_C002_0514AB.RDC" / "A001_C002_0514AB_001.R3D");
+    const fs::path day = root / "day01";
+    fs::create_directories(day);
+    fs::create_directory_symlink(card, day / "A001_0514AB.RDM");
+    fs::create_directory_symlink("..", day / "A001_0514AB.RDM" / "back"); // in the card: a loop
+    fs::create_directory_symlink(card, day / "again");
+
+    const zanread::FoundSources found = zanread::findClips({day.string()});
+    std::vector<std::string> names;
+    for (const FoundClip& clip : found.clips) {
+        names.push_back(clip.name);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"A001_C001_0514AB", "A001_C002_0514AB"}));
+    ASSERT_FALSE(found.clips.empty());
+    EXPECT_EQ(found.clips.front().parts.size(), 2u);
+    EXPECT_EQ(found.passedOver, 0);
+}
+
 TEST(ClipSources, SaysWhichSourceHoldsNoClip)
 {
     const fs::path empty = zanread_test::freshDirectory("card-empty");
