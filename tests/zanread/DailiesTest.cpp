@@ -335,6 +335,22 @@ TEST_F(ZanreadProgram, ADayOfClipsRunsCardToProxiesWithATableAndTheWorstStatus)
               "not writing " + out +
                   "/A001_C001_0514AB.mov: a file is there, and --no-overwrite keeps it\n");
 
+    // Plates run again with --skip-existing: each clip's row says what was
+    // already there, as one clip's summary does.
+    const std::string plates = freshDirectory("day-plates");
+    const std::vector<std::string> platesCommand = {
+        "export", one, c2 + "_001.R3D", plates + "/{clip}/{clip}.####.exr", "--skip-existing"};
+    ASSERT_EQ(zanread(platesCommand).exitCode, 1); // the dropped frame
+    std::filesystem::remove(plates + "/A001_C001_0514AB/A001_C001_0514AB.0002.exr");
+    const ProgramResult rerun = zanread(platesCommand);
+    for (const std::string& row :
+         {"A001_C001_0514AB        1        0     0:00  " + plates +
+              "/A001_C001_0514AB/A001_C001_0514AB.####.exr (2 already present)\n",
+          "A001_C002_0514AB        0        1     0:00  " + plates +
+              "/A001_C002_0514AB/A001_C002_0514AB.####.exr (2 already present)\n"}) {
+        EXPECT_NE(rerun.err.find(row), std::string::npos) << row << "\n" << rerun.err;
+    }
+
     // Several clips need a name each.
     const ProgramResult same = zanread({"export", card, out + "/day.mov"});
     EXPECT_EQ(same.exitCode, 2);

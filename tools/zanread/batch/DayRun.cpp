@@ -255,6 +255,9 @@ void writeDayTable(std::ostream& out, const std::vector<DayRow>& rows)
         } else {
             text << (outcome.output.empty() ? "-" : outcome.output)
                  << (outcome.replaced ? " (replaced)" : "");
+            if (outcome.present > 0) {
+                text << " (" << outcome.present << " already present)";
+            }
         }
         text << '\n';
         missing += outcome.missing > 0 ? 1 : 0;

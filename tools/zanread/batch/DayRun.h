@@ -37,6 +37,7 @@ struct ClipOutcome
     int missing = 0; // frames that did not decode
     std::string output;
     bool replaced = false; // an existing file was replaced by it
+    int present = 0;       // frames whose files were there already (--skip-existing)
 };
 
 // One clip's share of the day, as its command sees it.

@@ -116,6 +116,7 @@ ClipOutcome exportImages(const Invocation& invocation, const PluginSession& plug
     outcome.output = pattern.text();
     outcome.missing = failures.count();
     outcome.written = static_cast<int>(frames.size()) - outcome.missing;
+    outcome.present = present;
     if (failures.any()) {
         failures.report(task.report());
         outcome.status = 1;
