@@ -3,6 +3,7 @@
 // output.
 
 #include "ClipSources.h"
+#include "DayRun.h"
 #include "ImageReadBack.h"
 #include "OutputTemplate.h"
 #include "UsageError.h"
@@ -11,8 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <sstream>
 
 namespace {
 
@@ -101,6 +108,32 @@ TEST(ClipSources, FindsTheClipsOfACardInOrderWithTheirParts)
     EXPECT_EQ(zanread::findClips({(card / "notes.txt").string()}).clips.size(), 1u);
 }
 
+TEST(ClipSources, FollowsLinkedFoldersOnceEach)
+{
+    // A day's folder made of links to the cards, as an offload tool or an
+    // assistant makes one; a link back up the tree is searched once.
+    const fs::path root = zanread_test::freshDirectory("card-links");
+    const fs::path card = root / "cards" / "A001_0514AB.RDM";
+    touch(card / "A001_C001_0514AB.RDC" / "A001_C001_0514AB_001.R3D");
+    touch(card / "A001_C001_0514AB.RDC" / "A001_C001_0514AB_002.R3D");
+    touch(card / "A001_C002_0514AB.RDC" / "A001_C002_0514AB_001.R3D");
+    const fs::path day = root / "day01";
+    fs::create_directories(day);
+    fs::create_directory_symlink(card, day / "A001_0514AB.RDM");
+    fs::create_directory_symlink("..", day / "A001_0514AB.RDM" / "back"); // in the card: a loop
+    fs::create_directory_symlink(card, day / "again");
+
+    const zanread::FoundSources found = zanread::findClips({day.string()});
+    std::vector<std::string> names;
+    for (const FoundClip& clip : found.clips) {
+        names.push_back(clip.name);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"A001_C001_0514AB", "A001_C002_0514AB"}));
+    ASSERT_FALSE(found.clips.empty());
+    EXPECT_EQ(found.clips.front().parts.size(), 2u);
+    EXPECT_EQ(found.passedOver, 0);
+}
+
 TEST(ClipSources, SaysWhichSourceHoldsNoClip)
 {
     const fs::path empty = zanread_test::freshDirectory("card-empty");
@@ -171,6 +204,73 @@ TEST(OutputTemplate, NamesEachClipsOutputFromItsItems)
         ADD_FAILURE();
     } catch (const std::runtime_error& error) {
         EXPECT_STREQ(error.what(), "DSC_0001 has no RED/reel_id for {reel} in {reel}.mov");
+    }
+}
+
+TEST(DayRun, OfTwoClipsThatWouldWriteOneFileTheEarlierHasItWhenSideBySide)
+{
+    // Three one-frame clips with three jobs run side by side, all with the
+    // same reel. The first takes its output only once the second has had
+    // every chance to take it first (here, half a second); the second
+    // must still be the one refused, whatever the order the lanes ran in.
+    zanread::FoundSources sources;
+    for (const char* name : {"A001_C001_0514AB", "A001_C002_0514AB", "A001_C003_0514AB"}) {
+        sources.clips.push_back({std::string(name) + "_001.R3D", name, {}});
+    }
+    const OutputTemplate output("proxies/{reel}.mov");
+    ZanFB::FrameBuffer items;
+    items.attribute<std::string>("RED/reel_id") = "A001";
+
+    std::mutex mutex;
+    std::condition_variable secondTook;
+    bool secondReturned = false;
+    const zanread::ClipCommand command = [&](zanread::ClipTask& task) {
+        const std::string& name = task.clip().name;
+        zanread::ClipOutcome outcome;
+        if (name == "A001_C001_0514AB") {
+            std::unique_lock<std::mutex> lock(mutex);
+            secondTook.wait_for(lock, std::chrono::milliseconds(500),
+                                [&] { return secondReturned; });
+        }
+        // The second says when it is back from taking, refused or not.
+        struct Returned
+        {
+            bool mine;
+            std::function<void()> say;
+            ~Returned()
+            {
+                if (mine) {
+                    say();
+                }
+            }
+        } returned{name == "A001_C002_0514AB", [&] {
+                       const std::lock_guard<std::mutex> lock(mutex);
+                       secondReturned = true;
+                       secondTook.notify_all();
+                   }};
+        outcome.output = task.outputFor(items);
+        return outcome;
+    };
+    zanread::DayRun day(sources, &output, {1, 1, 1}, "written", 3);
+    std::ostringstream err;
+    EXPECT_EQ(day.run(command, err, true, true), 1);
+    // Each clip's row of the table: its name, then its output or failure.
+    std::istringstream table(err.str());
+    std::map<std::string, std::string> rows;
+    for (std::string line; std::getline(table, line);) {
+        const std::size_t outputAt = line.find("  proxies/");
+        const std::size_t failedAt = line.find("  failed: ");
+        const std::size_t at = std::min(outputAt, failedAt);
+        if (line.rfind("A001_C00", 0) == 0 && at != std::string::npos) {
+            rows[line.substr(0, line.find(' '))] = line.substr(at + 2);
+        }
+    }
+    EXPECT_EQ(rows["A001_C001_0514AB"], "proxies/A001.mov") << err.str();
+    for (const std::string later : {"A001_C002_0514AB", "A001_C003_0514AB"}) {
+        EXPECT_EQ(rows[later], "failed: " + later +
+                                   "_001.R3D would write proxies/A001.mov, as another clip of the "
+                                   "day does: name each clip's output with a token such as {clip}")
+            << err.str();
     }
 }
 

@@ -196,6 +196,38 @@ TEST_F(ZanreadProgram, AFrameThatDoesNotDecodeKeepsItsPlaceInTheMovie)
     EXPECT_EQ(listDirectory(out), std::vector<std::string>{"a.mov"});
 }
 
+TEST_F(ZanreadProgram, AMovieIsTaggedWithTheDisplayItWasMadeFor)
+{
+    // The primaries and curve a player reads are those of the display
+    // chosen; the matrix is the conversion's, BT.709 whatever the display.
+    const std::string out = freshDirectory("movie-tags");
+    const struct
+    {
+        const char* display; // null: the default
+        const char* file;
+        const char* primaries;
+        const char* transfer;
+    } cases[] = {
+        {nullptr, "default.mov", "bt709", "bt709"},
+        {"Rec.1886 Rec.709", "rec709.mp4", "bt709", "bt709"},
+        {"Rec.1886 Rec.2020", "rec2020.mov", "bt2020", "bt709"},
+        {"sRGB", "srgb.mov", "bt709", "iec61966-2-1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::vector<std::string> command = {"export", clip(), out + "/" + c.file, "--frames", "1"};
+        if (c.display) {
+            command.insert(command.end(), {"--display", c.display});
+        }
+        const ProgramResult result = zanread(command);
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        const ReadMovie movie = readMovie(out + "/" + c.file);
+        EXPECT_EQ(movie.primaries, c.primaries);
+        EXPECT_EQ(movie.transfer, c.transfer);
+        EXPECT_EQ(movie.matrix, "bt709");
+    }
+}
+
 TEST_F(ZanreadProgram, AMovieThatCannotBeWrittenWholeLeavesNoFile)
 {
     // As on a full disk: writes past 20 kB fail.
@@ -302,6 +334,22 @@ TEST_F(ZanreadProgram, ADayOfClipsRunsCardToProxiesWithATableAndTheWorstStatus)
     EXPECT_EQ(kept.err,
               "not writing " + out +
                   "/A001_C001_0514AB.mov: a file is there, and --no-overwrite keeps it\n");
+
+    // Plates run again with --skip-existing: each clip's row says what was
+    // already there, as one clip's summary does.
+    const std::string plates = freshDirectory("day-plates");
+    const std::vector<std::string> platesCommand = {
+        "export", one, c2 + "_001.R3D", plates + "/{clip}/{clip}.####.exr", "--skip-existing"};
+    ASSERT_EQ(zanread(platesCommand).exitCode, 1); // the dropped frame
+    std::filesystem::remove(plates + "/A001_C001_0514AB/A001_C001_0514AB.0002.exr");
+    const ProgramResult rerun = zanread(platesCommand);
+    for (const std::string& row :
+         {"A001_C001_0514AB        1        0     0:00  " + plates +
+              "/A001_C001_0514AB/A001_C001_0514AB.####.exr (2 already present)\n",
+          "A001_C002_0514AB        0        1     0:00  " + plates +
+              "/A001_C002_0514AB/A001_C002_0514AB.####.exr (2 already present)\n"}) {
+        EXPECT_NE(rerun.err.find(row), std::string::npos) << row << "\n" << rerun.err;
+    }
 
     // Several clips need a name each.
     const ProgramResult same = zanread({"export", card, out + "/day.mov"});

@@ -351,6 +351,10 @@ TEST_F(ZanreadProgram, FailuresSayWhyAndExitWithTheirStatus)
          2,
          "zanread: --start-number needs the frames in ascending order, not '5,1': the files are "
          "numbered on from N at the first frame"},
+        {{"export", clip(), out + "/o.####.png", "--frames", "1-3", "--start-number", "2147483646"},
+         2,
+         "zanread: --start-number 2147483646 would number frame 3 as 2147483648, past the largest "
+         "file number, 2147483647"},
         {{"export", clip(), out + "/shot.#.png", "--jpeg-quality", "80"},
          2,
          "zanread: --jpeg-quality applies to .jpg files, not to " + out + "/shot.#.png"},

@@ -69,6 +69,10 @@ ReadMovie readMovie(const std::string& path)
     movie.rate =
         std::to_string(stream->r_frame_rate.num) + "/" + std::to_string(stream->r_frame_rate.den);
     movie.codec = avcodec_get_name(stream->codecpar->codec_id);
+    const auto named = [](const char* name) { return std::string(name ? name : ""); };
+    movie.primaries = named(av_color_primaries_name(stream->codecpar->color_primaries));
+    movie.transfer = named(av_color_transfer_name(stream->codecpar->color_trc));
+    movie.matrix = named(av_color_space_name(stream->codecpar->color_space));
     movie.timecode = tag(stream, "timecode");
     movie.reelName = tag(stream, "reel_name");
     for (unsigned i = 0; i < input.context->nb_streams; ++i) {

@@ -17,6 +17,11 @@ struct ReadMovie
     std::string timecode; // of the video stream, or of its timecode track
     std::string reelName; // of the timecode track, or of the video stream
     std::string codec;    // "prores"
+    // The video stream's colour tags, by FFmpeg's names: "bt709", "bt2020",
+    // "iec61966-2-1".
+    std::string primaries;
+    std::string transfer;
+    std::string matrix;
 };
 
 // Throws std::runtime_error when the file is not a movie FFmpeg reads.

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -565,10 +566,9 @@ TEST_F(ZanreadProgram, FailedWritesLeaveNoFileBehind)
         const char* extension;
         const char* pixelType;
     } formats[] = {
-        {"exr", "PixelType_HalfFloat_RGB_Interleaved"},
-        {"dpx", "PixelType_10Bit_DPX_MethodB"},
-        {"tif", "PixelType_16Bit_RGB_Planar"},
-        {"png", "PixelType_8Bit_BGRA_Interleaved"},
+        {"exr", "PixelType_HalfFloat_RGB_Interleaved"}, {"dpx", "PixelType_10Bit_DPX_MethodB"},
+        {"tif", "PixelType_16Bit_RGB_Planar"},          {"png", "PixelType_8Bit_BGRA_Interleaved"},
+        {"jpg", "PixelType_8Bit_BGR_Interleaved"},
     };
     for (const auto& format : formats) {
         SCOPED_TRACE(format.extension);
@@ -590,9 +590,12 @@ TEST_F(ZanreadProgram, FailedWritesLeaveNoFileBehind)
             fullDisk.fileSize = limit;
             const ProgramResult result = exportTo(out, fullDisk);
             EXPECT_EQ(result.exitCode, 1) << "at " << limit << " of " << size << " bytes";
-            EXPECT_EQ(
-                result.err.rfind("cannot write " + out + "/f.2." + format.extension + ": ", 0), 0u)
-                << result.err;
+            // The reason is the system's, as for any file that cannot be
+            // written, not the format library's words for it.
+            EXPECT_EQ(result.err.substr(0, result.err.find('\n')), "cannot write " + out + "/f.2." +
+                                                                       format.extension + ": " +
+                                                                       std::strerror(EFBIG))
+                << "at " << limit << " of " << size << " bytes";
             EXPECT_EQ(listDirectory(out), std::vector<std::string>{})
                 << "at " << limit << " of " << size << " bytes";
         }

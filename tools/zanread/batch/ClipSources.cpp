@@ -87,15 +87,20 @@ class ClipGroups
     std::map<std::string, FoundClip> m_single;
 };
 
-// Counts what a folder holds that is not a clip.
+// Counts what a folder holds that is not a clip. Linked folders are
+// searched as the folders they are (a day's folder of links to its cards),
+// each folder once, so that a link back up the tree ends.
 void searchFolder(const fs::path& folder, ClipGroups& groups, int& passedOver)
 {
     std::error_code error;
-    fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied,
+    fs::recursive_directory_iterator it(folder,
+                                        fs::directory_options::skip_permission_denied |
+                                            fs::directory_options::follow_directory_symlink,
                                         error);
     if (error) {
         throw std::runtime_error("cannot read " + folder.string() + ": " + error.message());
     }
+    std::set<fs::path> searched{fs::canonical(folder, error)};
     for (; it != fs::recursive_directory_iterator(); it.increment(error)) {
         if (error) {
             throw std::runtime_error("cannot read " + folder.string() + ": " + error.message());
@@ -109,6 +114,10 @@ void searchFolder(const fs::path& folder, ClipGroups& groups, int& passedOver)
             continue;
         }
         if (entry.is_directory(error)) {
+            const fs::path real = fs::canonical(entry.path(), error);
+            if (error || !searched.insert(real).second) {
+                it.disable_recursion_pending();
+            }
             continue;
         }
         if (entry.is_regular_file(error) && isClipFile(entry.path())) {

@@ -1,5 +1,6 @@
 // The clips a command works on, found in its sources: clips named one by
-// one, folders and whole camera cards, searched recursively.
+// one, folders and whole camera cards, searched recursively (a linked
+// folder as the folder it is, each folder once).
 //
 // A camera records a long clip as parts in one folder, STEM_001.R3D,
 // STEM_002.R3D, ... (three digits): they are one clip, named STEM and

@@ -39,10 +39,23 @@ void writeExplained(std::ostream& out, const std::string& text)
 
 } // namespace
 
-ClipTask::ClipTask(const FoundClip& clip, const OutputTemplate* output, bool alone, Progress* day,
-                   Taken& taken, int jobs)
-    : m_clip(clip), m_output(output), m_alone(alone), m_day(day), m_taken(taken), m_jobs(jobs)
+ClipTask::ClipTask(const FoundClip& clip, std::size_t index, const OutputTemplate* output,
+                   bool alone, Progress* day, Taken& taken, int jobs)
+    : m_clip(clip), m_index(index), m_output(output), m_alone(alone), m_day(day), m_taken(taken),
+      m_jobs(jobs)
 {}
+
+void ClipTask::Taken::settle(std::size_t index)
+{
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        settled[index] = true;
+        while (firstUnsettled < settled.size() && settled[firstUnsettled]) {
+            ++firstUnsettled;
+        }
+    }
+    turn.notify_all();
+}
 
 Progress& ClipTask::progress(int frames, const std::string& what)
 {
@@ -73,8 +86,14 @@ std::ostream& ClipTask::report()
 std::string ClipTask::outputFor(const ZanFB::FrameBuffer& clipItems)
 {
     const std::string path = m_output->expand(m_clip.name, clipItems);
-    std::lock_guard<std::mutex> lock(m_taken.mutex);
-    if (!m_taken.paths.insert(path).second) {
+    bool taken = false;
+    {
+        std::unique_lock<std::mutex> lock(m_taken.mutex);
+        m_taken.turn.wait(lock, [&] { return m_taken.firstUnsettled >= m_index; });
+        taken = !m_taken.paths.insert(path).second;
+    }
+    m_taken.settle(m_index);
+    if (taken) {
         throw std::runtime_error(m_clip.path + " would write " + path +
                                  ", as another clip of the day does: name each clip's output "
                                  "with a token such as {clip}");
@@ -95,10 +114,11 @@ struct DayRun::Finished
     std::string report;
 };
 
-DayRun::Finished DayRun::runOne(const ClipCommand& command, const FoundClip& clip, Progress* day,
+DayRun::Finished DayRun::runOne(const ClipCommand& command, std::size_t index, Progress* day,
                                 ClipTask::Taken& taken, int jobs) const
 {
-    ClipTask task(clip, m_output, false, day, taken, jobs);
+    const FoundClip& clip = m_sources.clips[index];
+    ClipTask task(clip, index, m_output, false, day, taken, jobs);
     Finished done;
     done.row.clip = clip.name;
     const auto started = std::chrono::steady_clock::now();
@@ -129,15 +149,15 @@ DayRun::Finished DayRun::runOne(const ClipCommand& command, const FoundClip& cli
 
 int DayRun::run(const ClipCommand& command, std::ostream& err, bool table, bool sideBySide)
 {
-    ClipTask::Taken taken;
+    const std::vector<FoundClip>& clips = m_sources.clips;
+    ClipTask::Taken taken(clips.size());
     if (m_sources.folders && m_sources.passedOver > 0) {
         err << "zanread: " << m_sources.passedOver
             << (m_sources.passedOver == 1 ? " file" : " files") << " passed over (not clips)\n"
             << std::flush;
     }
-    const std::vector<FoundClip>& clips = m_sources.clips;
     if (clips.size() == 1) {
-        ClipTask task(clips.front(), m_output, true, nullptr, taken, m_jobs);
+        ClipTask task(clips.front(), 0, m_output, true, nullptr, taken, m_jobs);
         return command(task).status;
     }
 
@@ -164,9 +184,17 @@ int DayRun::run(const ClipCommand& command, std::ostream& err, bool table, bool 
     std::mutex stopping;
     const auto lane = [&] {
         for (std::size_t i = next++; i < clips.size(); i = next++) {
+            // A clip that ends without taking an output, whatever ended it,
+            // lets the later ones take theirs.
+            struct Settle
+            {
+                ClipTask::Taken& taken;
+                std::size_t index;
+                ~Settle() { taken.settle(index); }
+            } settle{taken, i};
             try {
                 checkInterrupt();
-                finished[i] = runOne(command, clips[i], day ? &*day : nullptr, taken, jobs);
+                finished[i] = runOne(command, i, day ? &*day : nullptr, taken, jobs);
             } catch (...) {
                 const std::lock_guard<std::mutex> lock(stopping);
                 if (!stopped) {
@@ -227,6 +255,9 @@ void writeDayTable(std::ostream& out, const std::vector<DayRow>& rows)
         } else {
             text << (outcome.output.empty() ? "-" : outcome.output)
                  << (outcome.replaced ? " (replaced)" : "");
+            if (outcome.present > 0) {
+                text << " (" << outcome.present << " already present)";
+            }
         }
         text << '\n';
         missing += outcome.missing > 0 ? 1 : 0;

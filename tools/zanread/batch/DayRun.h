@@ -16,6 +16,7 @@
 
 #include <ZanFB/FrameBuffer.h>
 
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -36,6 +37,7 @@ struct ClipOutcome
     int missing = 0; // frames that did not decode
     std::string output;
     bool replaced = false; // an existing file was replaced by it
+    int present = 0;       // frames whose files were there already (--skip-existing)
 };
 
 // One clip's share of the day, as its command sees it.
@@ -58,20 +60,32 @@ class ClipTask
 
     // The clip's output from the command's template, taken for this clip:
     // throws std::runtime_error when an earlier clip of the day has it.
+    // Clips side by side take their outputs in the day's order, each once
+    // every clip before it has taken its own or ended, so that of two
+    // clips that would write one file the earlier always has it.
     std::string outputFor(const ZanFB::FrameBuffer& clipItems);
 
   private:
     friend class DayRun;
-    // The outputs the day's clips have taken.
+    // The outputs the day's clips have taken, and which clips are done
+    // taking: settled[i] once clip i has its output or has ended.
     struct Taken
     {
+        explicit Taken(std::size_t clips) : settled(clips, false) {}
+        // Marks a clip settled and wakes the clips waiting on it.
+        void settle(std::size_t index);
+
         std::mutex mutex;
+        std::condition_variable turn;
         std::set<std::string> paths;
+        std::vector<bool> settled;
+        std::size_t firstUnsettled = 0;
     };
-    ClipTask(const FoundClip& clip, const OutputTemplate* output, bool alone, Progress* day,
-             Taken& taken, int jobs);
+    ClipTask(const FoundClip& clip, std::size_t index, const OutputTemplate* output, bool alone,
+             Progress* day, Taken& taken, int jobs);
 
     const FoundClip& m_clip;
+    std::size_t m_index; // the clip's place in the day
     const OutputTemplate* m_output;
     bool m_alone;
     Progress* m_day; // null when the day counts no frames
@@ -101,7 +115,7 @@ class DayRun
 
   private:
     struct Finished;
-    Finished runOne(const ClipCommand& command, const FoundClip& clip, Progress* day,
+    Finished runOne(const ClipCommand& command, std::size_t index, Progress* day,
                     ClipTask::Taken& taken, int jobs) const;
 
     const FoundSources& m_sources;

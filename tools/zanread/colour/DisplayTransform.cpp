@@ -47,6 +47,33 @@ const BuiltinView kViews[] = {
     {"ACES 1.0 SDR-video", "ACES-OUTPUT - ACES2065-1_to_CIE-XYZ-D65 - SDR-VIDEO_1.0"},
 };
 
+// The built-in display and view a choice names, its defaults for what it
+// leaves out. Throws UsageError for a name the built-in chain does not know.
+std::pair<const BuiltinDisplay*, const BuiltinView*> builtinChoice(const ColourChoice& choice,
+                                                                   DisplayUse use)
+{
+    std::vector<std::string> displays, views;
+    for (const BuiltinDisplay& display : kDisplays) {
+        displays.emplace_back(display.name);
+    }
+    for (const BuiltinView& view : kViews) {
+        views.emplace_back(view.name);
+    }
+    const std::string display = !choice.display.empty()    ? choice.display
+                                : use == DisplayUse::Video ? "Rec.1886 Rec.709"
+                                                           : "sRGB";
+    const std::string view = choice.view.empty() ? kViews[0].name : choice.view;
+    checkName(display, displays, "display");
+    checkName(view, views, "view");
+    return {&kDisplays[std::find(displays.begin(), displays.end(), display) - displays.begin()],
+            &kViews[std::find(views.begin(), views.end(), view) - views.begin()]};
+}
+
+DisplayDescription describedAs(const BuiltinDisplay& display, const BuiltinView& view)
+{
+    return {display.name, view.name, *display.primaries, display.encoding};
+}
+
 std::vector<std::string> listed(int count, const std::function<const char*(int)>& name)
 {
     std::vector<std::string> names;
@@ -168,6 +195,15 @@ std::string configFrom(const std::string& given)
     return environment != nullptr ? environment : "";
 }
 
+std::optional<DisplayDescription> builtinOutput(const ColourChoice& choice, DisplayUse use)
+{
+    if (!configFrom(choice.config).empty()) {
+        return std::nullopt;
+    }
+    const auto [display, view] = builtinChoice(choice, use);
+    return describedAs(*display, *view);
+}
+
 DisplayTransform::DisplayTransform(const ZanFB::FrameBuffer& frame, const ColourChoice& choice,
                                    DisplayUse use)
 {
@@ -177,26 +213,10 @@ DisplayTransform::DisplayTransform(const ZanFB::FrameBuffer& frame, const Colour
             throw UsageError("--colorspace names a space of an OpenColorIO config: give "
                              "--ocio-config FILE or set OCIO");
         }
-        std::vector<std::string> displays, views;
-        for (const BuiltinDisplay& display : kDisplays) {
-            displays.emplace_back(display.name);
-        }
-        for (const BuiltinView& view : kViews) {
-            views.emplace_back(view.name);
-        }
-        m_output.display = !choice.display.empty()    ? choice.display
-                           : use == DisplayUse::Video ? "Rec.1886 Rec.709"
-                                                      : "sRGB";
-        m_output.view = choice.view.empty() ? kViews[0].name : choice.view;
-        checkName(m_output.display, displays, "display");
-        checkName(m_output.view, views, "view");
-        const BuiltinDisplay& display =
-            kDisplays[std::find(displays.begin(), displays.end(), m_output.display) -
-                      displays.begin()];
-        const BuiltinView& view =
-            kViews[std::find(views.begin(), views.end(), m_output.view) - views.begin()];
-        m_output.primaries = *display.primaries;
-        m_output.encoding = display.encoding;
+        const auto [chosenDisplay, chosenView] = builtinChoice(choice, use);
+        const BuiltinDisplay& display = *chosenDisplay;
+        const BuiltinView& view = *chosenView;
+        m_output = describedAs(display, view);
 
         const OCIO::ConstConfigRcPtr raw = OCIO::Config::CreateRaw();
         auto output = OCIO::GroupTransform::Create();

@@ -104,6 +104,12 @@ class DisplayTransform
     DisplayDescription m_output;
 };
 
+// What the built-in chain writes for a choice without a config, known
+// before any frame: the display and view (by default "sRGB" for pictures,
+// "Rec.1886 Rec.709" for video), their primaries and encoding. None with a
+// config. Throws UsageError for a name the built-in chain does not know.
+std::optional<DisplayDescription> builtinOutput(const ColourChoice& choice, DisplayUse use);
+
 // The chosen config: --ocio-config, else $OCIO; empty for none.
 std::string configFrom(const std::string& given);
 

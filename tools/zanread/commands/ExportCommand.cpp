@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <iostream>
+#include <limits>
 #include <mutex>
 
 namespace zanread {
@@ -59,6 +60,15 @@ ClipOutcome exportImages(const Invocation& invocation, const PluginSession& plug
     }
     const int numberOffset =
         invocation.startNumber && !all.empty() ? *invocation.startNumber - all.front() : 0;
+    if (invocation.startNumber && !all.empty()) {
+        const std::int64_t last = std::int64_t(all.back()) + numberOffset;
+        if (last > std::numeric_limits<int>::max()) {
+            throw UsageError("--start-number " + std::to_string(*invocation.startNumber) +
+                             " would number frame " + std::to_string(all.back()) + " as " +
+                             std::to_string(last) + ", past the largest file number, " +
+                             std::to_string(std::numeric_limits<int>::max()));
+        }
+    }
     std::vector<int> frames;
     int present = 0;
     for (int frame : invocation.shard ? framesInShard(all, *invocation.shard) : all) {
@@ -106,6 +116,7 @@ ClipOutcome exportImages(const Invocation& invocation, const PluginSession& plug
     outcome.output = pattern.text();
     outcome.missing = failures.count();
     outcome.written = static_cast<int>(frames.size()) - outcome.missing;
+    outcome.present = present;
     if (failures.any()) {
         failures.report(task.report());
         outcome.status = 1;

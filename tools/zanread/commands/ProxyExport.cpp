@@ -78,6 +78,8 @@ ClipOutcome exportMovie(const Invocation& invocation, const PluginSession& plugi
         throw std::runtime_error(clip + " has no frame rate to make a movie at");
     }
     spec.rate = *rate;
+    spec.display =
+        builtinOutput(invocation.colour, DisplayUse::Video).value_or(DisplayDescription());
     spec.title = task.clip().name;
     spec.shownAs = path;
     if (const ZanFB::FBAttribute* reel = info.proxy.findAttribute("RED/reel_id")) {

@@ -93,6 +93,14 @@ std::string keptFileMessage(const std::string& path)
     return "not writing " + path + ": a file is there, and --no-overwrite keeps it";
 }
 
+std::optional<std::string> fileSystemWriteFailure(int error)
+{
+    if (error == ENOSPC || error == EDQUOT || error == EFBIG || error == EIO) {
+        return std::string(std::strerror(error));
+    }
+    return std::nullopt;
+}
+
 void closeWrittenFile(std::FILE* file)
 {
     if (std::ferror(file) != 0) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 namespace zanread {
@@ -45,5 +46,11 @@ std::string keptFileMessage(const std::string& path);
 // Closes a file written through stdio, in any case; throws
 // std::runtime_error with the reason when a write or the close failed.
 void closeWrittenFile(std::FILE* file);
+
+// The system's words for a write that failed on the file system (a full
+// disk, a quota, a file-size limit, an I/O error), from errno as the format
+// library's error handler found it: "No space left on device". None for any
+// other value, which a library's own failure may have left behind.
+std::optional<std::string> fileSystemWriteFailure(int error);
 
 } // namespace zanread

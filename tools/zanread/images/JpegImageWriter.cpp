@@ -23,11 +23,13 @@ struct JpegErrors
     jpeg_error_mgr manager;
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX] = {0};
+    int systemError = 0; // errno as the failure left it
 };
 
 void onJpegError(j_common_ptr jpeg)
 {
     auto* errors = reinterpret_cast<JpegErrors*>(jpeg->err);
+    errors->systemError = errno;
     (*jpeg->err->format_message)(jpeg, errors->message);
     std::longjmp(errors->jump, 1);
 }
@@ -87,7 +89,8 @@ void writeJpegImage(const ZanFB::FrameBuffer& frame, const ImageTarget& target)
     std::vector<std::uint8_t> wide(static_cast<std::size_t>(pixels.width()) * pixels.channels());
     std::vector<std::uint8_t> row(static_cast<std::size_t>(pixels.width()) * 3);
     if (!compress(file.get(), pixels, target.settings.jpegQuality, jpeg, errors, wide, row)) {
-        throw std::runtime_error(std::string("JPEG: ") + errors.message);
+        throw std::runtime_error(fileSystemWriteFailure(errors.systemError)
+                                     .value_or(std::string("JPEG: ") + errors.message));
     }
     closeWrittenFile(file.release());
 }

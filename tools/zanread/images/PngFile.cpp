@@ -20,11 +20,13 @@ struct PngErrorState
 {
     std::jmp_buf jump;
     char message[256] = {0};
+    int systemError = 0; // errno as the failure left it
 };
 
 void onPngError(png_structp png, png_const_charp message)
 {
     auto* state = static_cast<PngErrorState*>(png_get_error_ptr(png));
+    state->systemError = errno;
     std::snprintf(state->message, sizeof state->message, "%s", message);
     std::longjmp(state->jump, 1);
 }
@@ -133,7 +135,8 @@ void writePngFile(const std::string& path, const PngImage& image)
                                    (image.bitDepth / 8));
     PngErrorState state;
     if (!writeRows(file.get(), image, text, row, state)) {
-        throw std::runtime_error(std::string("PNG: ") + state.message);
+        throw std::runtime_error(fileSystemWriteFailure(state.systemError)
+                                     .value_or(std::string("PNG: ") + state.message));
     }
     closeWrittenFile(file.release());
 }

@@ -1,9 +1,11 @@
 #include "ImageWriters.h"
 
+#include "AtomicFile.h"
 #include "FramePixels.h"
 
 #include <tiffio.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <memory>
@@ -13,15 +15,24 @@
 namespace zanread {
 namespace {
 
-// libtiff's messages for this one file, kept instead of printed.
+// libtiff's first message for this one file, kept instead of printed, and
+// errno as that failure left it.
+struct TiffError
+{
+    std::string message;
+    int systemError = 0;
+};
+
 int keepTiffError(TIFF*, void* userData, const char* module, const char* format, va_list args)
 {
+    auto* error = static_cast<TiffError*>(userData);
+    if (!error->message.empty()) {
+        return 1;
+    }
+    error->systemError = errno;
     char text[512];
     std::vsnprintf(text, sizeof text, format, args);
-    auto* message = static_cast<std::string*>(userData);
-    if (message->empty()) {
-        *message = std::string(module ? module : "TIFF") + ": " + text;
-    }
+    error->message = std::string(module ? module : "TIFF") + ": " + text;
     return 1;
 }
 
@@ -38,7 +49,7 @@ void writeTiffImage(const ZanFB::FrameBuffer& frame, const ImageTarget& target)
     const int bits = pixels.significantBits() == 8 ? 8 : 16;
     const int channels = pixels.channels();
 
-    std::string error;
+    TiffError error;
     std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(TIFFOpenOptionsAlloc(),
                                                                          TIFFOpenOptionsFree);
     TIFFOpenOptionsSetErrorHandlerExtR(options.get(), keepTiffError, &error);
@@ -46,7 +57,8 @@ void writeTiffImage(const ZanFB::FrameBuffer& frame, const ImageTarget& target)
     std::unique_ptr<TIFF, void (*)(TIFF*)> tiff(
         TIFFOpenExt(target.path.c_str(), "w", options.get()), TIFFClose);
     const auto fail = [&](const char* what) {
-        throw std::runtime_error(error.empty() ? std::string(what) : error);
+        throw std::runtime_error(fileSystemWriteFailure(error.systemError)
+                                     .value_or(error.message.empty() ? what : error.message));
     };
     if (!tiff) {
         fail("TIFF: cannot open the file");

@@ -1,13 +1,17 @@
 // One movie written through FFmpeg's libraries: pictures in display code
 // values become the codec's YUV (BT.709 matrix, video range) at the movie's
 // size by libswscale, and are encoded and muxed in the order given. The
-// stream and the container are tagged BT.709 (primaries, transfer and
-// matrix), carry the exact rational frame rate and, when given, a timecode
-// track starting at the first frame's timecode, with the reel's name as
-// "reel_name" in the track and in the movie's metadata, where editing
-// applications read it, and the clip's sound (MovieSound.h).
+// stream and the container are tagged with that matrix and the display's
+// primaries and curve (BT.709 for Rec.1886 on Rec.709, BT.2020 primaries
+// for Rec.1886 on Rec.2020, the sRGB curve for sRGB; BT.709 for a config's
+// display, which says neither), carry the exact rational frame rate and,
+// when given, a timecode track starting at the first frame's timecode,
+// with the reel's name as "reel_name" in the track and in the movie's
+// metadata, where editing applications read it, and the clip's sound
+// (MovieSound.h).
 #pragma once
 
+#include "DisplayTransform.h"
 #include "Framing.h"
 #include "MovieOptions.h"
 #include "MovieSound.h"
@@ -48,6 +52,8 @@ struct MovieSpec
     std::string reel; // the reel name, in the timecode track and the movie's metadata
     std::string title;
     std::string shownAs; // the movie's final name, for messages
+    // The display the pictures' code values are for, which the tags name.
+    DisplayDescription display;
     // The encoder's own threads, for a codec whose frames depend on each
     // other (H.264); frames that stand alone (ProRes, DNxHR) are each
     // encoded on one thread, their caller's (MovieWriter::encode).
