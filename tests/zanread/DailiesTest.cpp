@@ -405,6 +405,42 @@ TEST_F(ZanreadProgram, ReportGivesARowAClipInAnAleAndACsv)
     }
 }
 
+TEST_F(ZanreadProgram, ASheetIsTitledWithItsClipsNameAsTheDaysOutputsAre)
+{
+    // A clip in two parts, named by its first part and by its second: the
+    // title is the clip's name, not a part's file name.
+    const std::string card = freshDirectory("sheet-title-card");
+    r3dclip::ClipSpec spec;
+    spec.width = 64;
+    spec.height = 34;
+    spec.frames = 2;
+    spec.partFrames = 1;
+    r3dclip::writeClip(card + "/A001_C002_0101AB_001.R3D", spec);
+    const std::string name = "A001_C002_0101AB";
+    const std::string out = freshDirectory("sheet-title");
+    for (const char* part : {"_001.R3D", "_002.R3D"}) {
+        const ProgramResult sheet =
+            zanread({"sheet", card + "/" + name + part, out + "/sheet.png", "--tile-width", "64"});
+        ASSERT_EQ(sheet.exitCode, 0) << sheet.err;
+        // Two tiles: the sheet is 152 wide, room for 22 glyphs of the title
+        // (6 pixels a glyph at scale 1, drawn from x = 8 on rows 11 to 17).
+        const ReadImage image = readPng(out + "/sheet.png");
+        ASSERT_EQ(image.width, 2 * 64 + 3 * 8);
+        int rightmost = -1;
+        for (int y = 11; y < 18; ++y) {
+            for (int x = 0; x < image.width; ++x) {
+                if (image.samples[(y * image.width + x) * 3] > 100) {
+                    rightmost = std::max(rightmost, x);
+                }
+            }
+        }
+        // The last glyph of the name is lit, nothing after it.
+        const int glyphs = static_cast<int>(name.size());
+        EXPECT_GE(rightmost, 8 + (glyphs - 1) * 6) << part;
+        EXPECT_LE(rightmost, 8 + glyphs * 6 - 2) << part;
+    }
+}
+
 TEST_F(ZanreadProgram, SmallClipsSideBySideWriteWhatTheyWriteInTurn)
 {
     // Four clips of three frames: with -j 12 they run four at once, three
