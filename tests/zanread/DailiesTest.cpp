@@ -405,6 +405,39 @@ TEST_F(ZanreadProgram, ReportGivesARowAClipInAnAleAndACsv)
     }
 }
 
+TEST_F(ZanreadProgram, MetaOverACardNamesEachClipBesideItsItemsAndFrames)
+{
+    const std::string card = freshDirectory("meta-card");
+    r3dclip::ClipSpec spec;
+    spec.width = 64;
+    spec.height = 34;
+    spec.frames = 3;
+    r3dclip::writeClip(card + "/A001_C001_0101AB_001.R3D", spec);
+    spec.droppedFrames = {1};
+    r3dclip::writeClip(card + "/A001_C002_0101AB_001.R3D", spec);
+
+    const ProgramResult result = zanread({"meta", card, "--json"});
+    EXPECT_EQ(result.exitCode, 1) << result.err; // the dropped frame
+    const Json day = Json::parse(result.out);
+    ASSERT_EQ(day.size(), 2u);
+    for (std::size_t i = 0; i < day.size(); ++i) {
+        const std::string name = "A001_C00" + std::to_string(i + 1) + "_0101AB";
+        const Json& clip = day[i];
+        EXPECT_EQ(clip["clip"], name);
+        EXPECT_EQ(clip["source"], card + "/" + name + "_001.R3D");
+        EXPECT_EQ(clip["items"]["File"], clip["source"]);
+        EXPECT_EQ(clip["items"]["RED/reel_id"], "A001");
+        ASSERT_EQ(clip["frames"].size(), 3u) << name;
+        EXPECT_EQ(clip["frames"][1]["status"], i == 0 ? "ok" : "dropped");
+    }
+    // With --clip the same objects hold the items alone.
+    const Json items = Json::parse(zanread({"meta", card, "--clip", "--json"}).out);
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[1]["clip"], "A001_C002_0101AB");
+    EXPECT_EQ(items[1]["items"], day[1]["items"]);
+    EXPECT_FALSE(items[1].contains("frames"));
+}
+
 TEST_F(ZanreadProgram, ASheetIsTitledWithItsClipsNameAsTheDaysOutputsAre)
 {
     // A clip in two parts, named by its first part and by its second: the
