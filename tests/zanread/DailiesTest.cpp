@@ -405,6 +405,49 @@ TEST_F(ZanreadProgram, ReportGivesARowAClipInAnAleAndACsv)
     }
 }
 
+TEST_F(ZanreadProgram, AFolderOfACardThatCannotBeReadIsNamedAndFailsTheRun)
+{
+    const std::string card = freshDirectory("unreadable-card");
+    const std::string shut = card + "/A001_C002_0101AB.RDC";
+    std::filesystem::create_directories(card + "/A001_C001_0101AB.RDC");
+    std::filesystem::create_directories(shut);
+    r3dclip::ClipSpec spec;
+    spec.width = 64;
+    spec.height = 34;
+    spec.frames = 2;
+    r3dclip::writeClip(card + "/A001_C001_0101AB.RDC/A001_C001_0101AB_001.R3D", spec);
+    r3dclip::writeClip(shut + "/A001_C002_0101AB_001.R3D", spec);
+    std::filesystem::permissions(shut, std::filesystem::perms::none);
+    ProgramLimits user;
+    user.withoutReadingRights = true;
+    if (runProgram("/bin/ls", {shut}, {}, user).exitCode == 0) {
+        std::filesystem::permissions(shut, std::filesystem::perms::owner_all);
+        GTEST_SKIP() << "this process cannot start a program held to permissions";
+    }
+    const std::string named = "zanread: cannot read " + shut + ": Permission denied (its clips ";
+    const std::string out = freshDirectory("unreadable");
+    const ProgramResult report = zanread({"report", card, "--csv", out + "/day.csv"}, {}, user);
+    EXPECT_EQ(report.exitCode, 1);
+    EXPECT_NE(report.err.find(named + "are left out)\n"), std::string::npos) << report.err;
+    const std::vector<unsigned char> bytes = readBytes(out + "/day.csv");
+    const CsvRecords rows = parseCsv(std::string(bytes.begin(), bytes.end()));
+    ASSERT_EQ(rows.size(), 2u); // the clip that could be read
+    EXPECT_EQ(rows[1][0], "A001_C001_0101AB");
+
+    const ProgramResult verify = zanread({"verify", card, "--json"}, {}, user);
+    EXPECT_EQ(verify.exitCode, 1);
+    EXPECT_NE(verify.err.find(named + "are not checked)\n"), std::string::npos) << verify.err;
+    EXPECT_EQ(Json::parse(verify.out)["intact"], false);
+
+    // Named as the source, the folder stops the command.
+    for (const char* command : {"report", "verify", "meta"}) {
+        const ProgramResult alone = zanread({command, shut}, {}, user);
+        EXPECT_EQ(alone.exitCode, 1) << command;
+        EXPECT_EQ(alone.err, "cannot read " + shut + ": Permission denied\n") << command;
+    }
+    std::filesystem::permissions(shut, std::filesystem::perms::owner_all);
+}
+
 TEST_F(ZanreadProgram, MetaOverACardNamesEachClipBesideItsItemsAndFrames)
 {
     const std::string card = freshDirectory("meta-card");

@@ -87,9 +87,19 @@ class ClipGroups
     std::map<std::string, FoundClip> m_single;
 };
 
-// Counts what a folder holds that is not a clip.
-void searchFolder(const fs::path& folder, ClipGroups& groups, int& passedOver)
+// Why folder cannot be listed, or empty when it can.
+std::string whyUnlistable(const fs::path& folder)
 {
+    std::error_code error;
+    const fs::directory_iterator listing(folder, error);
+    return error ? error.message() : std::string();
+}
+
+// Counts what a folder holds that is not a clip, and names the folders in
+// it that cannot be read (the iterator passes over them without a word).
+void searchFolder(const fs::path& folder, ClipGroups& groups, FoundSources& found)
+{
+    int& passedOver = found.passedOver;
     std::error_code error;
     fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied,
                                         error);
@@ -109,6 +119,11 @@ void searchFolder(const fs::path& folder, ClipGroups& groups, int& passedOver)
             continue;
         }
         if (entry.is_directory(error)) {
+            const std::string why = entry.is_symlink(error) ? "" : whyUnlistable(entry.path());
+            if (!why.empty()) {
+                found.unreadable.push_back("cannot read " + entry.path().string() + ": " + why);
+                it.disable_recursion_pending();
+            }
             continue;
         }
         if (entry.is_regular_file(error) && isClipFile(entry.path())) {
@@ -157,13 +172,26 @@ FoundSources findClips(const std::vector<std::string>& sources)
         }
         ClipGroups groups;
         if (status.type() == fs::file_type::directory) {
+            if (const std::string why = whyUnlistable(source); !why.empty()) {
+                throw std::runtime_error("cannot read " + source + ": " + why);
+            }
             found.folders = true;
             const int before = found.passedOver;
-            searchFolder(source, groups, found.passedOver);
+            const std::size_t unreadableBefore = found.unreadable.size();
+            searchFolder(source, groups, found);
             if (groups.clips().empty()) {
                 const int others = found.passedOver - before;
+                const std::vector<std::string> unreadable(
+                    found.unreadable.begin() + static_cast<std::ptrdiff_t>(unreadableBefore),
+                    found.unreadable.end());
+                std::string unread;
+                for (const std::string& folder : unreadable) {
+                    unread += "; " + folder;
+                }
                 throw NoClipsError("no clips in " + source + " (" + std::to_string(others) +
-                                   (others == 1 ? " file" : " files") + " passed over)");
+                                       (others == 1 ? " file" : " files") + " passed over" +
+                                       unread + ")",
+                                   unreadable);
             }
         } else if (partNameOf(fs::path(source).filename().string())) {
             groups.addSiblings(source);

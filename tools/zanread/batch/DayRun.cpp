@@ -135,10 +135,15 @@ int DayRun::run(const ClipCommand& command, std::ostream& err, bool table, bool 
             << (m_sources.passedOver == 1 ? " file" : " files") << " passed over (not clips)\n"
             << std::flush;
     }
+    // A folder that could not be read fails the day, whatever its clips do.
+    for (const std::string& unreadable : m_sources.unreadable) {
+        err << "zanread: " << unreadable << " (its clips are left out)\n" << std::flush;
+    }
+    const int unread = m_sources.unreadable.empty() ? 0 : 1;
     const std::vector<FoundClip>& clips = m_sources.clips;
     if (clips.size() == 1) {
         ClipTask task(clips.front(), m_output, true, nullptr, taken, m_jobs);
-        return command(task).status;
+        return std::max(unread, command(task).status);
     }
 
     int frames = 0;
@@ -192,7 +197,7 @@ int DayRun::run(const ClipCommand& command, std::ostream& err, bool table, bool 
         day->finish();
     }
     std::vector<DayRow> rows;
-    int worst = 0;
+    int worst = unread;
     for (Finished& done : finished) {
         err << done.report;
         worst = std::max(worst, done.row.outcome.status);

@@ -28,11 +28,14 @@ std::vector<SourceClips> clipsOfSources(const std::vector<std::string>& sources)
         }
         // The clips as a day's commands find them: a clip in parts once.
         try {
-            for (const FoundClip& clip : findClips({source}).clips) {
+            const FoundSources found = findClips({source});
+            for (const FoundClip& clip : found.clips) {
                 clips.clips.push_back(clip.path);
             }
-        } catch (const NoClipsError&) {
+            clips.unreadable = found.unreadable;
+        } catch (const NoClipsError& none) {
             // A folder without clips: its history may still be kept.
+            clips.unreadable = none.unreadable();
         }
         found.push_back(std::move(clips));
     }

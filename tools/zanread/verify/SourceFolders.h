@@ -16,6 +16,8 @@ struct SourceClips
     std::string folder; // the folder given, or the clip file's own
     bool isFolder = false;
     std::vector<std::string> clips;
+    // Folders in it that could not be read: "cannot read X: why".
+    std::vector<std::string> unreadable;
 };
 
 // Throws std::runtime_error for a source that is neither a file nor a

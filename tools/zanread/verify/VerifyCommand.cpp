@@ -124,7 +124,12 @@ int runVerify(const Invocation& invocation, std::ostream& out)
     const SdkSession sdk(pluginDirectory(invocation.pluginDir));
 
     std::vector<ClipCheck> checks;
+    bool allRead = true; // every folder of the sources could be read
     for (const SourceClips& source : sources) {
+        for (const std::string& unreadable : source.unreadable) {
+            std::cerr << "zanread: " << unreadable << " (its clips are not checked)\n";
+            allRead = false;
+        }
         if (source.clips.empty()) {
             std::cerr << "zanread: warning: no clips in " << source.source << '\n';
         }
@@ -144,8 +149,8 @@ int runVerify(const Invocation& invocation, std::ostream& out)
         }
     }
 
-    const bool clipsIntact =
-        std::all_of(checks.begin(), checks.end(), [](const ClipCheck& c) { return c.intact(); });
+    const bool clipsIntact = allRead && std::all_of(checks.begin(), checks.end(),
+                                                    [](const ClipCheck& c) { return c.intact(); });
     const bool historiesIntact = std::all_of(generations.begin(), generations.end(),
                                              [](const Generation& g) { return g.intact(); });
     if (invocation.json) {
