@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -158,6 +159,29 @@ std::optional<PartName> partNameOf(const std::string& fileName)
         return std::nullopt;
     }
     return PartName{fileName.substr(0, underscore), number};
+}
+
+std::vector<std::string> missingPartsOf(const FoundClip& clip)
+{
+    std::vector<std::string> missing;
+    const fs::path first(clip.parts.front());
+    const std::optional<PartName> firstName = partNameOf(first.filename().string());
+    if (!firstName) {
+        return missing;
+    }
+    const std::string extension = first.extension().string();
+    int expected = 1;
+    for (const std::string& part : clip.parts) {
+        const int number = partNameOf(fs::path(part).filename().string())->part;
+        for (; expected < number; ++expected) {
+            char suffix[16];
+            std::snprintf(suffix, sizeof suffix, "_%03d", expected);
+            missing.push_back(
+                (first.parent_path() / (firstName->clip + suffix + extension)).string());
+        }
+        expected = number + 1;
+    }
+    return missing;
 }
 
 FoundSources findClips(const std::vector<std::string>& sources)

@@ -67,4 +67,9 @@ struct PartName
 };
 std::optional<PartName> partNameOf(const std::string& fileName);
 
+// The parts a clip in parts lacks below its last one found, as paths beside
+// its parts: "A001_C001_0514AB_002.R3D" when _001 and _003 are there. None
+// for a clip of one file.
+std::vector<std::string> missingPartsOf(const FoundClip& clip);
+
 } // namespace zanread

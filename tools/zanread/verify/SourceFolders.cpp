@@ -1,7 +1,5 @@
 #include "SourceFolders.h"
 
-#include "ClipSources.h"
-
 #include <filesystem>
 #include <stdexcept>
 
@@ -29,9 +27,7 @@ std::vector<SourceClips> clipsOfSources(const std::vector<std::string>& sources)
         // The clips as a day's commands find them: a clip in parts once.
         try {
             const FoundSources found = findClips({source});
-            for (const FoundClip& clip : found.clips) {
-                clips.clips.push_back(clip.path);
-            }
+            clips.clips = found.clips;
             clips.unreadable = found.unreadable;
         } catch (const NoClipsError& none) {
             // A folder without clips: its history may still be kept.
