@@ -448,6 +448,34 @@ TEST_F(ZanreadProgram, AFolderOfACardThatCannotBeReadIsNamedAndFailsTheRun)
     std::filesystem::permissions(shut, std::filesystem::perms::owner_all);
 }
 
+TEST_F(ZanreadProgram, APartLostFromACardIsNamedByTheDaysCommands)
+{
+    const std::string card = freshDirectory("lost-part");
+    r3dclip::ClipSpec spec;
+    spec.width = 64;
+    spec.height = 34;
+    spec.frames = 3;
+    spec.partFrames = 1;
+    r3dclip::writeClip(card + "/A001_C001_0101AB_001.R3D", spec);
+    spec.partFrames = 0;
+    r3dclip::writeClip(card + "/A001_C002_0101AB_001.R3D", spec);
+    const std::string lost = card + "/A001_C001_0101AB_002.R3D";
+    std::filesystem::remove(lost);
+    const std::string named =
+        "zanread: " + lost + " is missing: the clip A001_C001_0101AB is not all there\n";
+    for (const std::vector<std::string>& command : {std::vector<std::string>{"report", card},
+                                                    {"info", card + "/A001_C001_0101AB_003.R3D"},
+                                                    {"meta", card, "--clip"}}) {
+        const ProgramResult result = zanread(command);
+        EXPECT_EQ(result.exitCode, 1) << command[0];
+        EXPECT_NE(result.err.find(named), std::string::npos) << command[0] << "\n" << result.err;
+    }
+    // The clip that is whole is still reported.
+    const CsvRecords rows = parseCsv(zanread({"report", card}).out);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.back()[0], "A001_C002_0101AB");
+}
+
 TEST_F(ZanreadProgram, MetaOverACardNamesEachClipBesideItsItemsAndFrames)
 {
     const std::string card = freshDirectory("meta-card");

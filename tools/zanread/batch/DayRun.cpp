@@ -135,12 +135,22 @@ int DayRun::run(const ClipCommand& command, std::ostream& err, bool table, bool 
             << (m_sources.passedOver == 1 ? " file" : " files") << " passed over (not clips)\n"
             << std::flush;
     }
-    // A folder that could not be read fails the day, whatever its clips do.
+    // A folder that could not be read, or a clip that lost a part, fails
+    // the day whatever its clips do.
+    int unread = 0;
     for (const std::string& unreadable : m_sources.unreadable) {
-        err << "zanread: " << unreadable << " (its clips are left out)\n" << std::flush;
+        err << "zanread: " << unreadable << " (its clips are left out)\n";
+        unread = 1;
     }
-    const int unread = m_sources.unreadable.empty() ? 0 : 1;
     const std::vector<FoundClip>& clips = m_sources.clips;
+    for (const FoundClip& clip : clips) {
+        for (const std::string& part : missingPartsOf(clip)) {
+            err << "zanread: " << part << " is missing: the clip " << clip.name
+                << " is not all there\n";
+            unread = 1;
+        }
+    }
+    err.flush();
     if (clips.size() == 1) {
         ClipTask task(clips.front(), m_output, true, nullptr, taken, m_jobs);
         return std::max(unread, command(task).status);
