@@ -40,6 +40,16 @@ colorspaces:
     from_scene_reference: !<BuiltinTransform> {style: "ACES-OUTPUT - ACES2065-1_to_CIE-XYZ-D65 - SDR-VIDEO_1.0"}
 )";
 
+// A small clip of frames frames, 64x34, the writer's defaults otherwise.
+r3dclip::ClipSpec smallClip(int frames)
+{
+    r3dclip::ClipSpec spec;
+    spec.width = 64;
+    spec.height = 34;
+    spec.frames = frames;
+    return spec;
+}
+
 TEST_F(ZanreadProgram, DailiesRefuseWhatTheyCannotDoAndWriteNothing)
 {
     const std::string out = freshDirectory("dailies-refused");
@@ -411,10 +421,7 @@ TEST_F(ZanreadProgram, AFolderOfACardThatCannotBeReadIsNamedAndFailsTheRun)
     const std::string shut = card + "/A001_C002_0101AB.RDC";
     std::filesystem::create_directories(card + "/A001_C001_0101AB.RDC");
     std::filesystem::create_directories(shut);
-    r3dclip::ClipSpec spec;
-    spec.width = 64;
-    spec.height = 34;
-    spec.frames = 2;
+    r3dclip::ClipSpec spec = smallClip(2);
     r3dclip::writeClip(card + "/A001_C001_0101AB.RDC/A001_C001_0101AB_001.R3D", spec);
     r3dclip::writeClip(shut + "/A001_C002_0101AB_001.R3D", spec);
     std::filesystem::permissions(shut, std::filesystem::perms::none);
@@ -451,10 +458,7 @@ TEST_F(ZanreadProgram, AFolderOfACardThatCannotBeReadIsNamedAndFailsTheRun)
 TEST_F(ZanreadProgram, APartLostFromACardIsNamedByTheDaysCommands)
 {
     const std::string card = freshDirectory("lost-part");
-    r3dclip::ClipSpec spec;
-    spec.width = 64;
-    spec.height = 34;
-    spec.frames = 3;
+    r3dclip::ClipSpec spec = smallClip(3);
     spec.partFrames = 1;
     r3dclip::writeClip(card + "/A001_C001_0101AB_001.R3D", spec);
     spec.partFrames = 0;
@@ -479,10 +483,7 @@ TEST_F(ZanreadProgram, APartLostFromACardIsNamedByTheDaysCommands)
 TEST_F(ZanreadProgram, MetaOverACardNamesEachClipBesideItsItemsAndFrames)
 {
     const std::string card = freshDirectory("meta-card");
-    r3dclip::ClipSpec spec;
-    spec.width = 64;
-    spec.height = 34;
-    spec.frames = 3;
+    r3dclip::ClipSpec spec = smallClip(3);
     r3dclip::writeClip(card + "/A001_C001_0101AB_001.R3D", spec);
     spec.droppedFrames = {1};
     r3dclip::writeClip(card + "/A001_C002_0101AB_001.R3D", spec);
@@ -514,10 +515,7 @@ TEST_F(ZanreadProgram, ASheetIsTitledWithItsClipsNameAsTheDaysOutputsAre)
     // A clip in two parts, named by its first part and by its second: the
     // title is the clip's name, not a part's file name.
     const std::string card = freshDirectory("sheet-title-card");
-    r3dclip::ClipSpec spec;
-    spec.width = 64;
-    spec.height = 34;
-    spec.frames = 2;
+    r3dclip::ClipSpec spec = smallClip(2);
     spec.partFrames = 1;
     r3dclip::writeClip(card + "/A001_C002_0101AB_001.R3D", spec);
     const std::string name = "A001_C002_0101AB";
