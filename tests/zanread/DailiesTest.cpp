@@ -330,22 +330,25 @@ TEST_F(ZanreadProgram, ReportGivesARowAClipInAnAleAndACsv)
     {
         const char* file;
         float fps;
-        const char* start; // as the camera labels the first frame
+        const char* start; // as the camera labels the first frame; empty: none
         int frames;
         int soundChannels;
     } clips[] = {
         {"/A001_C001_0514AB_001.R3D", 23.976f, "01:00:00:00", 6, 2},
         {"/A001_C002_0514AB_001.R3D", 29.97f, "00:00:59;28", 4, 0},
         {"/A001_C003_0514AB_001.R3D", 59.94f, "15:20:00;05", 5, 4},
+        {"/A001_C004_0514AB_001.R3D", 29.97f, "", 40, 0},
         {"/DSC_0001.nev", 25, "10:00:00:00", 3, 0},
     };
     for (const auto& c : clips) {
-        r3dclip::ClipSpec spec;
-        spec.width = 64;
-        spec.height = 34;
-        spec.frames = c.frames;
+        r3dclip::ClipSpec spec = smallClip(c.frames);
         spec.fps = c.fps;
-        spec.edgeTimecode = spec.absoluteTimecode = c.start;
+        if (*c.start == '\0') {
+            spec.omitMeta = {"start_edge_timecode", "start_absolute_timecode",
+                             "frame_edge_timecode", "frame_absolute_timecode"};
+        } else {
+            spec.edgeTimecode = spec.absoluteTimecode = c.start;
+        }
         spec.audioChannels = c.soundChannels;
         r3dclip::writeClip(card + c.file, spec);
     }
@@ -380,6 +383,8 @@ TEST_F(ZanreadProgram, ReportGivesARowAClipInAnAleAndACsv)
         {"A001_C002_0514AB", "A001", "00:00:59;28", "00:01:00;04", "00:00:00;04", "29.97", "V"},
         {"A001_C003_0514AB", "A001", "15:20:00;10", "15:20:00;15", "00:00:00;05", "59.94",
          "VA1A2A3A4"},
+        // Without a timecode there is no Start or End, but still a length.
+        {"A001_C004_0514AB", "A001", "", "", "00:00:01;10", "29.97", "V"},
         {"DSC_0001", "DSC_0001", "10:00:00:00", "10:00:00:03", "00:00:00:03", "25", "V"},
     };
     ASSERT_EQ(ale.rows.size(), std::size(expected) - (readsNikon ? 0 : 1));
@@ -399,7 +404,7 @@ TEST_F(ZanreadProgram, ReportGivesARowAClipInAnAleAndACsv)
     }
     EXPECT_EQ(ale.rows[0].at("Camera"), "A");
     if (readsNikon) {
-        EXPECT_EQ(ale.rows[3].at("Camera"), ""); // Nikon records none
+        EXPECT_EQ(ale.rows[4].at("Camera"), ""); // Nikon records none
     }
     EXPECT_EQ(ale.rows[0].at("ISO"), "800");
 
