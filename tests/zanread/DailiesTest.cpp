@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <tuple>
 
 namespace {
 
@@ -417,6 +418,34 @@ TEST_F(ZanreadProgram, ReportGivesARowAClipInAnAleAndACsv)
         for (std::size_t c = 0; c < ale.columns.size(); ++c) {
             EXPECT_EQ(csv[i + 1][c], ale.rows[i].at(ale.columns[c]));
         }
+    }
+}
+
+TEST_F(ZanreadProgram, TheAlesVideoFormatIsAnHdRasterOnlyWhereEveryClipHasIt)
+{
+    const struct
+    {
+        std::vector<std::pair<int, int>> sizes;
+        const char* format;
+    } cases[] = {
+        {{{1920, 1080}, {1920, 1080}}, "1080"},
+        {{{1280, 720}}, "720"},
+        {{{2048, 1080}}, "CUSTOM"}, // DCI 2K: 1080 lines, not HD's raster
+        {{{1920, 1080}, {1280, 720}}, "CUSTOM"},
+    };
+    for (const auto& c : cases) {
+        const std::string card = freshDirectory("video-format");
+        for (std::size_t i = 0; i < c.sizes.size(); ++i) {
+            r3dclip::ClipSpec spec = smallClip(1);
+            std::tie(spec.width, spec.height) = c.sizes[i];
+            r3dclip::writeClip(card + "/A001_C00" + std::to_string(i + 1) + "_0101AB_001.R3D",
+                               spec);
+        }
+        const ProgramResult report = zanread({"report", card, "--ale", card + "/day.ale"});
+        ASSERT_EQ(report.exitCode, 0) << report.err;
+        const std::vector<unsigned char> bytes = readBytes(card + "/day.ale");
+        const AleFile ale = parseAle(std::string(bytes.begin(), bytes.end()));
+        EXPECT_EQ(ale.heading.at("VIDEO_FORMAT"), c.format) << c.sizes.front().first;
     }
 }
 

@@ -5,6 +5,7 @@
 #include "Timecode.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <stdexcept>
 
@@ -169,8 +170,8 @@ ReportRow reportRowOf(const std::string& clipName, const std::string& path,
         row.values.push_back(column.value(facts));
     }
     row.fps = facts.fps;
-    const std::string height = item(info.proxy, "RED/image_height");
-    row.height = height.empty() ? 0 : std::atoi(height.c_str());
+    row.width = std::atoi(item(info.proxy, "RED/image_width").c_str());
+    row.height = std::atoi(item(info.proxy, "RED/image_height").c_str());
     return row;
 }
 

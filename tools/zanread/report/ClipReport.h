@@ -34,7 +34,8 @@ const std::vector<std::string>& reportColumns();
 struct ReportRow
 {
     std::vector<std::string> values; // one a column
-    int height = 0;                  // of the recorded picture, 0 when unknown
+    int width = 0;                   // the recorded picture's, 0 when unknown
+    int height = 0;                  // likewise
     std::string fps;                 // the FPS column's value
 };
 
