@@ -351,6 +351,12 @@ TEST_F(ZanreadProgram, ReportGivesARowAClipInAnAleAndACsv)
             spec.edgeTimecode = spec.absoluteTimecode = c.start;
         }
         spec.audioChannels = c.soundChannels;
+        if (&c == &clips[0]) {
+            // What a camera's menus let through: separators, a line break,
+            // quotes, Latin-1, a name far longer than a column.
+            spec.meta = {{"lens_name", "Cooke\tS4/i, 32mm\r\n\"spare\" " + kLatin1Operator},
+                         {"camera_model", std::string(3000, 'M')}};
+        }
         r3dclip::writeClip(card + c.file, spec);
     }
     const std::string out = freshDirectory("report");
@@ -404,6 +410,9 @@ TEST_F(ZanreadProgram, ReportGivesARowAClipInAnAleAndACsv)
         EXPECT_EQ(row.at("Source File").rfind(card, 0), 0u);
     }
     EXPECT_EQ(ale.rows[0].at("Camera"), "A");
+    // Inside a value a tab or line break would end the ALE's field or row.
+    EXPECT_EQ(ale.rows[0].at("Lens"), "Cooke S4/i, 32mm  \"spare\" " + kLatin1Operator);
+    EXPECT_EQ(ale.rows[0].at("Camera Model"), std::string(3000, 'M'));
     if (readsNikon) {
         EXPECT_EQ(ale.rows[4].at("Camera"), ""); // Nikon records none
     }
@@ -416,9 +425,14 @@ TEST_F(ZanreadProgram, ReportGivesARowAClipInAnAleAndACsv)
     EXPECT_EQ(csv[0], ale.columns);
     for (std::size_t i = 0; i < ale.rows.size(); ++i) {
         for (std::size_t c = 0; c < ale.columns.size(); ++c) {
-            EXPECT_EQ(csv[i + 1][c], ale.rows[i].at(ale.columns[c]));
+            if (ale.columns[c] != "Lens") {
+                EXPECT_EQ(csv[i + 1][c], ale.rows[i].at(ale.columns[c]));
+            }
         }
     }
+    // The CSV keeps the value as it is.
+    EXPECT_EQ(csv[1][std::find(csv[0].begin(), csv[0].end(), "Lens") - csv[0].begin()],
+              "Cooke\tS4/i, 32mm\r\n\"spare\" " + kLatin1Operator);
 }
 
 TEST_F(ZanreadProgram, TheAlesVideoFormatIsAnHdRasterOnlyWhereEveryClipHasIt)
