@@ -8,9 +8,10 @@
 // ending in .r3d or .nev (in any case) are clips; anything else, and every
 // hidden file or folder (a name starting with '.'), is passed over and
 // counted. A folder inside a source that cannot be read is named, so that
-// its clips are not left out unsaid. A file named on its own is taken as a clip whatever its name;
-// a part named on its own is its clip, opened at that part (RED's SDK loads a whole clip from any
-// part), its other parts found in its folder; a clip named twice, or by two of its parts, is read
+// its clips are not left out unsaid. A file named on its own is taken as a
+// clip whatever its name; a part named on its own is its clip, opened at
+// that part (RED's SDK loads a whole clip from any part), its other parts
+// found in its folder; a clip named twice, or by two of its parts, is read
 // once.
 #pragma once
 

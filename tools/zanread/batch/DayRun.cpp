@@ -137,23 +137,23 @@ int DayRun::run(const ClipCommand& command, std::ostream& err, bool table, bool 
     }
     // A folder that could not be read, or a clip that lost a part, fails
     // the day whatever its clips do.
-    int unread = 0;
+    int incomplete = 0;
     for (const std::string& unreadable : m_sources.unreadable) {
         err << "zanread: " << unreadable << " (its clips are left out)\n";
-        unread = 1;
+        incomplete = 1;
     }
     const std::vector<FoundClip>& clips = m_sources.clips;
     for (const FoundClip& clip : clips) {
         for (const std::string& part : missingPartsOf(clip)) {
             err << "zanread: " << part << " is missing: the clip " << clip.name
                 << " is not all there\n";
-            unread = 1;
+            incomplete = 1;
         }
     }
     err.flush();
     if (clips.size() == 1) {
         ClipTask task(clips.front(), m_output, true, nullptr, taken, m_jobs);
-        return std::max(unread, command(task).status);
+        return std::max(incomplete, command(task).status);
     }
 
     int frames = 0;
@@ -207,7 +207,7 @@ int DayRun::run(const ClipCommand& command, std::ostream& err, bool table, bool 
         day->finish();
     }
     std::vector<DayRow> rows;
-    int worst = unread;
+    int worst = incomplete;
     for (Finished& done : finished) {
         err << done.report;
         worst = std::max(worst, done.row.outcome.status);
