@@ -215,7 +215,8 @@ TEST(DayRun, OfTwoClipsThatWouldWriteOneFileTheEarlierHasItWhenSideBySide)
     // must still be the one refused, whatever the order the lanes ran in.
     zanread::FoundSources sources;
     for (const char* name : {"A001_C001_0514AB", "A001_C002_0514AB", "A001_C003_0514AB"}) {
-        sources.clips.push_back({std::string(name) + "_001.R3D", name, {}});
+        const std::string first = std::string(name) + "_001.R3D";
+        sources.clips.push_back({first, name, {first}});
     }
     const OutputTemplate output("proxies/{reel}.mov");
     ZanFB::FrameBuffer items;

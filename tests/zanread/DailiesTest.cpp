@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <tuple>
 
 namespace {
 
@@ -39,6 +40,16 @@ colorspaces:
     name: Film
     from_scene_reference: !<BuiltinTransform> {style: "ACES-OUTPUT - ACES2065-1_to_CIE-XYZ-D65 - SDR-VIDEO_1.0"}
 )";
+
+// A small clip of frames frames, 64x34, the writer's defaults otherwise.
+r3dclip::ClipSpec smallClip(int frames)
+{
+    r3dclip::ClipSpec spec;
+    spec.width = 64;
+    spec.height = 34;
+    spec.frames = frames;
+    return spec;
+}
 
 TEST_F(ZanreadProgram, DailiesRefuseWhatTheyCannotDoAndWriteNothing)
 {
@@ -368,23 +379,32 @@ TEST_F(ZanreadProgram, ReportGivesARowAClipInAnAleAndACsv)
     {
         const char* file;
         float fps;
-        const char* start; // as the camera labels the first frame
+        const char* start; // as the camera labels the first frame; empty: none
         int frames;
         int soundChannels;
     } clips[] = {
         {"/A001_C001_0514AB_001.R3D", 23.976f, "01:00:00:00", 6, 2},
         {"/A001_C002_0514AB_001.R3D", 29.97f, "00:00:59;28", 4, 0},
         {"/A001_C003_0514AB_001.R3D", 59.94f, "15:20:00;05", 5, 4},
+        {"/A001_C004_0514AB_001.R3D", 29.97f, "", 40, 0},
         {"/DSC_0001.nev", 25, "10:00:00:00", 3, 0},
     };
     for (const auto& c : clips) {
-        r3dclip::ClipSpec spec;
-        spec.width = 64;
-        spec.height = 34;
-        spec.frames = c.frames;
+        r3dclip::ClipSpec spec = smallClip(c.frames);
         spec.fps = c.fps;
-        spec.edgeTimecode = spec.absoluteTimecode = c.start;
+        if (*c.start == '\0') {
+            spec.omitMeta = {"start_edge_timecode", "start_absolute_timecode",
+                             "frame_edge_timecode", "frame_absolute_timecode"};
+        } else {
+            spec.edgeTimecode = spec.absoluteTimecode = c.start;
+        }
         spec.audioChannels = c.soundChannels;
+        if (&c == &clips[0]) {
+            // What a camera's menus let through: separators, a line break,
+            // quotes, Latin-1, a name far longer than a column.
+            spec.meta = {{"lens_name", "Cooke\tS4/i, 32mm\r\n\"spare\" " + kLatin1Operator},
+                         {"camera_model", std::string(3000, 'M')}};
+        }
         r3dclip::writeClip(card + c.file, spec);
     }
     const std::string out = freshDirectory("report");
@@ -418,6 +438,8 @@ TEST_F(ZanreadProgram, ReportGivesARowAClipInAnAleAndACsv)
         {"A001_C002_0514AB", "A001", "00:00:59;28", "00:01:00;04", "00:00:00;04", "29.97", "V"},
         {"A001_C003_0514AB", "A001", "15:20:00;10", "15:20:00;15", "00:00:00;05", "59.94",
          "VA1A2A3A4"},
+        // Without a timecode there is no Start or End, but still a length.
+        {"A001_C004_0514AB", "A001", "", "", "00:00:01;10", "29.97", "V"},
         {"DSC_0001", "DSC_0001", "10:00:00:00", "10:00:00:03", "00:00:00:03", "25", "V"},
     };
     ASSERT_EQ(ale.rows.size(), std::size(expected) - (readsNikon ? 0 : 1));
@@ -436,8 +458,11 @@ TEST_F(ZanreadProgram, ReportGivesARowAClipInAnAleAndACsv)
         EXPECT_EQ(row.at("Source File").rfind(card, 0), 0u);
     }
     EXPECT_EQ(ale.rows[0].at("Camera"), "A");
+    // Inside a value a tab or line break would end the ALE's field or row.
+    EXPECT_EQ(ale.rows[0].at("Lens"), "Cooke S4/i, 32mm  \"spare\" " + kLatin1Operator);
+    EXPECT_EQ(ale.rows[0].at("Camera Model"), std::string(3000, 'M'));
     if (readsNikon) {
-        EXPECT_EQ(ale.rows[3].at("Camera"), ""); // Nikon records none
+        EXPECT_EQ(ale.rows[4].at("Camera"), ""); // Nikon records none
     }
     EXPECT_EQ(ale.rows[0].at("ISO"), "800");
 
@@ -448,8 +473,169 @@ TEST_F(ZanreadProgram, ReportGivesARowAClipInAnAleAndACsv)
     EXPECT_EQ(csv[0], ale.columns);
     for (std::size_t i = 0; i < ale.rows.size(); ++i) {
         for (std::size_t c = 0; c < ale.columns.size(); ++c) {
-            EXPECT_EQ(csv[i + 1][c], ale.rows[i].at(ale.columns[c]));
+            if (ale.columns[c] != "Lens") {
+                EXPECT_EQ(csv[i + 1][c], ale.rows[i].at(ale.columns[c]));
+            }
         }
+    }
+    // The CSV keeps the value as it is.
+    EXPECT_EQ(csv[1][std::find(csv[0].begin(), csv[0].end(), "Lens") - csv[0].begin()],
+              "Cooke\tS4/i, 32mm\r\n\"spare\" " + kLatin1Operator);
+}
+
+TEST_F(ZanreadProgram, TheAlesVideoFormatIsAnHdRasterOnlyWhereEveryClipHasIt)
+{
+    const struct
+    {
+        std::vector<std::pair<int, int>> sizes;
+        const char* format;
+    } cases[] = {
+        {{{1920, 1080}, {1920, 1080}}, "1080"},
+        {{{1280, 720}}, "720"},
+        {{{2048, 1080}}, "CUSTOM"}, // DCI 2K: 1080 lines, not HD's raster
+        {{{1920, 1080}, {1280, 720}}, "CUSTOM"},
+    };
+    for (const auto& c : cases) {
+        const std::string card = freshDirectory("video-format");
+        for (std::size_t i = 0; i < c.sizes.size(); ++i) {
+            r3dclip::ClipSpec spec = smallClip(1);
+            std::tie(spec.width, spec.height) = c.sizes[i];
+            r3dclip::writeClip(card + "/A001_C00" + std::to_string(i + 1) + "_0101AB_001.R3D",
+                               spec);
+        }
+        const ProgramResult report = zanread({"report", card, "--ale", card + "/day.ale"});
+        ASSERT_EQ(report.exitCode, 0) << report.err;
+        const std::vector<unsigned char> bytes = readBytes(card + "/day.ale");
+        const AleFile ale = parseAle(std::string(bytes.begin(), bytes.end()));
+        EXPECT_EQ(ale.heading.at("VIDEO_FORMAT"), c.format) << c.sizes.front().first;
+    }
+}
+
+TEST_F(ZanreadProgram, AFolderOfACardThatCannotBeReadIsNamedAndFailsTheRun)
+{
+    const std::string card = freshDirectory("unreadable-card");
+    const std::string shut = card + "/A001_C002_0101AB.RDC";
+    std::filesystem::create_directories(card + "/A001_C001_0101AB.RDC");
+    std::filesystem::create_directories(shut);
+    r3dclip::ClipSpec spec = smallClip(2);
+    r3dclip::writeClip(card + "/A001_C001_0101AB.RDC/A001_C001_0101AB_001.R3D", spec);
+    r3dclip::writeClip(shut + "/A001_C002_0101AB_001.R3D", spec);
+    std::filesystem::permissions(shut, std::filesystem::perms::none);
+    ProgramLimits user;
+    user.withoutReadingRights = true;
+    if (runProgram("/bin/ls", {shut}, {}, user).exitCode == 0) {
+        std::filesystem::permissions(shut, std::filesystem::perms::owner_all);
+        GTEST_SKIP() << "this process cannot start a program held to permissions";
+    }
+    const std::string named = "zanread: cannot read " + shut + ": Permission denied (its clips ";
+    const std::string out = freshDirectory("unreadable");
+    const ProgramResult report = zanread({"report", card, "--csv", out + "/day.csv"}, {}, user);
+    EXPECT_EQ(report.exitCode, 1);
+    EXPECT_NE(report.err.find(named + "are left out)\n"), std::string::npos) << report.err;
+    const std::vector<unsigned char> bytes = readBytes(out + "/day.csv");
+    const CsvRecords rows = parseCsv(std::string(bytes.begin(), bytes.end()));
+    ASSERT_EQ(rows.size(), 2u); // the clip that could be read
+    EXPECT_EQ(rows[1][0], "A001_C001_0101AB");
+
+    const ProgramResult verify = zanread({"verify", card, "--json"}, {}, user);
+    EXPECT_EQ(verify.exitCode, 1);
+    EXPECT_NE(verify.err.find(named + "are not checked)\n"), std::string::npos) << verify.err;
+    EXPECT_EQ(Json::parse(verify.out)["intact"], false);
+
+    // Named as the source, the folder stops the command.
+    for (const char* command : {"report", "verify", "meta"}) {
+        const ProgramResult alone = zanread({command, shut}, {}, user);
+        EXPECT_EQ(alone.exitCode, 1) << command;
+        EXPECT_EQ(alone.err, "cannot read " + shut + ": Permission denied\n") << command;
+    }
+    std::filesystem::permissions(shut, std::filesystem::perms::owner_all);
+}
+
+TEST_F(ZanreadProgram, APartLostFromACardIsNamedByTheDaysCommands)
+{
+    const std::string card = freshDirectory("lost-part");
+    r3dclip::ClipSpec spec = smallClip(3);
+    spec.partFrames = 1;
+    r3dclip::writeClip(card + "/A001_C001_0101AB_001.R3D", spec);
+    spec.partFrames = 0;
+    r3dclip::writeClip(card + "/A001_C002_0101AB_001.R3D", spec);
+    const std::string lost = card + "/A001_C001_0101AB_002.R3D";
+    std::filesystem::remove(lost);
+    const std::string named =
+        "zanread: " + lost + " is missing: the clip A001_C001_0101AB is not all there\n";
+    for (const std::vector<std::string>& command : {std::vector<std::string>{"report", card},
+                                                    {"info", card + "/A001_C001_0101AB_003.R3D"},
+                                                    {"meta", card, "--clip"}}) {
+        const ProgramResult result = zanread(command);
+        EXPECT_EQ(result.exitCode, 1) << command[0];
+        EXPECT_NE(result.err.find(named), std::string::npos) << command[0] << "\n" << result.err;
+    }
+    // The clip that is whole is still reported.
+    const CsvRecords rows = parseCsv(zanread({"report", card}).out);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.back()[0], "A001_C002_0101AB");
+}
+
+TEST_F(ZanreadProgram, MetaOverACardNamesEachClipBesideItsItemsAndFrames)
+{
+    const std::string card = freshDirectory("meta-card");
+    r3dclip::ClipSpec spec = smallClip(3);
+    r3dclip::writeClip(card + "/A001_C001_0101AB_001.R3D", spec);
+    spec.droppedFrames = {1};
+    r3dclip::writeClip(card + "/A001_C002_0101AB_001.R3D", spec);
+
+    const ProgramResult result = zanread({"meta", card, "--json"});
+    EXPECT_EQ(result.exitCode, 1) << result.err; // the dropped frame
+    const Json day = Json::parse(result.out);
+    ASSERT_EQ(day.size(), 2u);
+    for (std::size_t i = 0; i < day.size(); ++i) {
+        const std::string name = "A001_C00" + std::to_string(i + 1) + "_0101AB";
+        const Json& clip = day[i];
+        EXPECT_EQ(clip["clip"], name);
+        EXPECT_EQ(clip["source"], card + "/" + name + "_001.R3D");
+        EXPECT_EQ(clip["items"]["File"], clip["source"]);
+        EXPECT_EQ(clip["items"]["RED/reel_id"], "A001");
+        ASSERT_EQ(clip["frames"].size(), 3u) << name;
+        EXPECT_EQ(clip["frames"][1]["status"], i == 0 ? "ok" : "dropped");
+    }
+    // With --clip the same objects hold the items alone.
+    const Json items = Json::parse(zanread({"meta", card, "--clip", "--json"}).out);
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[1]["clip"], "A001_C002_0101AB");
+    EXPECT_EQ(items[1]["items"], day[1]["items"]);
+    EXPECT_FALSE(items[1].contains("frames"));
+}
+
+TEST_F(ZanreadProgram, ASheetIsTitledWithItsClipsNameAsTheDaysOutputsAre)
+{
+    // A clip in two parts, named by its first part and by its second: the
+    // title is the clip's name, not a part's file name.
+    const std::string card = freshDirectory("sheet-title-card");
+    r3dclip::ClipSpec spec = smallClip(2);
+    spec.partFrames = 1;
+    r3dclip::writeClip(card + "/A001_C002_0101AB_001.R3D", spec);
+    const std::string name = "A001_C002_0101AB";
+    const std::string out = freshDirectory("sheet-title");
+    for (const char* part : {"_001.R3D", "_002.R3D"}) {
+        const ProgramResult sheet =
+            zanread({"sheet", card + "/" + name + part, out + "/sheet.png", "--tile-width", "64"});
+        ASSERT_EQ(sheet.exitCode, 0) << sheet.err;
+        // Two tiles: the sheet is 152 wide, room for 22 glyphs of the title
+        // (6 pixels a glyph at scale 1, drawn from x = 8 on rows 11 to 17).
+        const ReadImage image = readPng(out + "/sheet.png");
+        ASSERT_EQ(image.width, 2 * 64 + 3 * 8);
+        int rightmost = -1;
+        for (int y = 11; y < 18; ++y) {
+            for (int x = 0; x < image.width; ++x) {
+                if (image.samples[(y * image.width + x) * 3] > 100) {
+                    rightmost = std::max(rightmost, x);
+                }
+            }
+        }
+        // The last glyph of the name is lit, nothing after it.
+        const int glyphs = static_cast<int>(name.size());
+        EXPECT_GE(rightmost, 8 + (glyphs - 1) * 6) << part;
+        EXPECT_LE(rightmost, 8 + glyphs * 6 - 2) << part;
     }
 }
 

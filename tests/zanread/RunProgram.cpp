@@ -12,7 +12,9 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <sched.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -100,6 +102,12 @@ StartedProgram::StartedProgram(const std::string& program,
         }
         if (limits.oneCpu && ::sched_setaffinity(0, sizeof oneCpu, &oneCpu) != 0) {
             ::_exit(126);
+        }
+        if (limits.withoutReadingRights) {
+            // Out of the bounding set, root's program does not get them back
+            // when it starts; another user never had them.
+            ::prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0);
+            ::prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0);
         }
         ::execve(program.c_str(), argv.data(), envp.data());
         ::_exit(127);

@@ -34,6 +34,10 @@ struct ProgramLimits
     // long after it started: a program that hangs fails its test instead
     // of holding up the whole run. A bound far above any sound run.
     std::optional<int> killAfterSeconds;
+    // Without root's rights to read and search any file and folder
+    // (CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH), so that permissions hold for
+    // it as for any user (where this process may drop them).
+    bool withoutReadingRights = false;
 };
 
 // A program started with arguments and this process's environment, changed

@@ -158,6 +158,52 @@ TEST_F(ZanreadProgram, VerifyChecksAClipInPartsOnce)
         EXPECT_EQ(files[i]["path"], card + name);
         EXPECT_EQ(files[i]["size"], fs::file_size(card + name)) << name;
     }
+
+    // A part lost in the copy, the first or one between: the row names it,
+    // with the parts that are there and their sizes.
+    for (const char* lost : {"_002", "_001"}) {
+        const std::string part = card + "/A001_C001_0514AB" + lost + ".R3D";
+        fs::rename(part, card + "/lost");
+        const ProgramResult missing = zanread({"verify", card, "--json"});
+        EXPECT_EQ(missing.exitCode, 1) << lost;
+        Json row = Json::parse(lastLine(missing.out))["clips"][0];
+        EXPECT_EQ(row["missing"], Json::array({part})) << lost;
+        EXPECT_TRUE(row.contains("error")) << lost;
+        std::vector<std::string> there;
+        for (const Json& file : row["files"]) {
+            EXPECT_EQ(file["size"], fs::file_size(file["path"].get<std::string>()));
+            there.push_back(file["path"]);
+        }
+        const std::string next = std::string(lost) == "_001" ? "_002" : "_001";
+        EXPECT_EQ(there, (std::vector<std::string>{card + "/A001_C001_0514AB" + next + ".R3D",
+                                                   card + "/A001_C001_0514AB_003.R3D"}));
+        const ProgramResult table = zanread({"verify", card});
+        EXPECT_NE(table.out.find(", " + part + " (missing): "), std::string::npos) << table.out;
+        fs::rename(card + "/lost", part);
+    }
+}
+
+TEST_F(ZanreadProgram, VerifySaysWhatSdkANikonFileNeeds)
+{
+    const std::string card = freshDirectory("verify-nev");
+    r3dclip::ClipSpec spec;
+    spec.width = 64;
+    spec.height = 34;
+    spec.frames = 2;
+    r3dclip::writeClip(card + "/DSC_0001.nev", spec);
+    const ProgramResult result = zanread({"verify", card});
+    if (std::stoi(ROZ_R3DSDK_VERSION) >= 9) {
+        EXPECT_EQ(result.exitCode, 0) << result.out; // RED's SDK reads them from 9.0 on
+        return;
+    }
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(
+        result.out.find(
+            ": LSNotAnR3DFile: the file is not a clip (Nikon N-RAW .nev files "
+            "need RED's SDK 9.0 or later; the plug-in is built for RED SDK " ROZ_R3DSDK_VERSION
+            ")\n"),
+        std::string::npos)
+        << result.out;
 }
 
 TEST_F(ZanreadProgram, VerifyKeepsAnAscMhlHistoryOfTheCard)

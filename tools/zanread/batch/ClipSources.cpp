@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -87,11 +88,22 @@ class ClipGroups
     std::map<std::string, FoundClip> m_single;
 };
 
-// Counts what a folder holds that is not a clip. Linked folders are
-// searched as the folders they are (a day's folder of links to its cards),
-// each folder once, so that a link back up the tree ends.
-void searchFolder(const fs::path& folder, ClipGroups& groups, int& passedOver)
+// Why folder cannot be listed, or empty when it can.
+std::string whyUnlistable(const fs::path& folder)
 {
+    std::error_code error;
+    const fs::directory_iterator listing(folder, error);
+    return error ? error.message() : std::string();
+}
+
+// Counts what a folder holds that is not a clip, and names the folders in
+// it that cannot be read (the iterator passes over them without a word).
+// Linked folders are searched as the folders they are (a day's folder of
+// links to its cards), each folder once, so that a link back up the tree
+// ends.
+void searchFolder(const fs::path& folder, ClipGroups& groups, FoundSources& found)
+{
+    int& passedOver = found.passedOver;
     std::error_code error;
     fs::recursive_directory_iterator it(folder,
                                         fs::directory_options::skip_permission_denied |
@@ -116,6 +128,12 @@ void searchFolder(const fs::path& folder, ClipGroups& groups, int& passedOver)
         if (entry.is_directory(error)) {
             const fs::path real = fs::canonical(entry.path(), error);
             if (error || !searched.insert(real).second) {
+                it.disable_recursion_pending();
+                continue;
+            }
+            const std::string why = whyUnlistable(entry.path());
+            if (!why.empty()) {
+                found.unreadable.push_back("cannot read " + entry.path().string() + ": " + why);
                 it.disable_recursion_pending();
             }
             continue;
@@ -154,6 +172,36 @@ std::optional<PartName> partNameOf(const std::string& fileName)
     return PartName{fileName.substr(0, underscore), number};
 }
 
+std::vector<std::string> missingPartsOf(const FoundClip& clip)
+{
+    std::vector<std::string> missing;
+    if (clip.parts.empty()) {
+        return missing;
+    }
+    const fs::path first(clip.parts.front());
+    const std::optional<PartName> firstName = partNameOf(first.filename().string());
+    if (!firstName) {
+        return missing;
+    }
+    const std::string extension = first.extension().string();
+    int expected = 1;
+    for (const std::string& part : clip.parts) {
+        const std::optional<PartName> name = partNameOf(fs::path(part).filename().string());
+        if (!name) {
+            continue;
+        }
+        const int number = name->part;
+        for (; expected < number; ++expected) {
+            char suffix[16];
+            std::snprintf(suffix, sizeof suffix, "_%03d", expected);
+            missing.push_back(
+                (first.parent_path() / (firstName->clip + suffix + extension)).string());
+        }
+        expected = number + 1;
+    }
+    return missing;
+}
+
 FoundSources findClips(const std::vector<std::string>& sources)
 {
     FoundSources found;
@@ -166,13 +214,26 @@ FoundSources findClips(const std::vector<std::string>& sources)
         }
         ClipGroups groups;
         if (status.type() == fs::file_type::directory) {
+            if (const std::string why = whyUnlistable(source); !why.empty()) {
+                throw std::runtime_error("cannot read " + source + ": " + why);
+            }
             found.folders = true;
             const int before = found.passedOver;
-            searchFolder(source, groups, found.passedOver);
+            const std::size_t unreadableBefore = found.unreadable.size();
+            searchFolder(source, groups, found);
             if (groups.clips().empty()) {
                 const int others = found.passedOver - before;
+                const std::vector<std::string> unreadable(
+                    found.unreadable.begin() + static_cast<std::ptrdiff_t>(unreadableBefore),
+                    found.unreadable.end());
+                std::string unread;
+                for (const std::string& folder : unreadable) {
+                    unread += "; " + folder;
+                }
                 throw NoClipsError("no clips in " + source + " (" + std::to_string(others) +
-                                   (others == 1 ? " file" : " files") + " passed over)");
+                                       (others == 1 ? " file" : " files") + " passed over" +
+                                       unread + ")",
+                                   unreadable);
             }
         } else if (partNameOf(fs::path(source).filename().string())) {
             groups.addSiblings(source);

@@ -156,9 +156,24 @@ int DayRun::run(const ClipCommand& command, std::ostream& err, bool table, bool 
             << (m_sources.passedOver == 1 ? " file" : " files") << " passed over (not clips)\n"
             << std::flush;
     }
+    // A folder that could not be read, or a clip that lost a part, fails
+    // the day whatever its clips do.
+    int incomplete = 0;
+    for (const std::string& unreadable : m_sources.unreadable) {
+        err << "zanread: " << unreadable << " (its clips are left out)\n";
+        incomplete = 1;
+    }
+    for (const FoundClip& clip : clips) {
+        for (const std::string& part : missingPartsOf(clip)) {
+            err << "zanread: " << part << " is missing: the clip " << clip.name
+                << " is not all there\n";
+            incomplete = 1;
+        }
+    }
+    err.flush();
     if (clips.size() == 1) {
         ClipTask task(clips.front(), 0, m_output, true, nullptr, taken, m_jobs);
-        return command(task).status;
+        return std::max(incomplete, command(task).status);
     }
 
     int frames = 0;
@@ -220,7 +235,7 @@ int DayRun::run(const ClipCommand& command, std::ostream& err, bool table, bool 
         day->finish();
     }
     std::vector<DayRow> rows;
-    int worst = 0;
+    int worst = incomplete;
     for (Finished& done : finished) {
         err << done.report;
         worst = std::max(worst, done.row.outcome.status);

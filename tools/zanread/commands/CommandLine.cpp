@@ -85,7 +85,8 @@ const CommandEntry kCommands[] = {
      "zanread verify SOURCE... [--mhl] [--json] [-j N]\n"
      "  Checks every frame of every clip (a clip, or the clips in a folder and the\n"
      "  folders in it) against its checksums, decoding nothing: one row a clip,\n"
-     "  exit status 1 if a frame is damaged. --mhl adds a generation to each\n"
+     "  exit status 1 if a frame is damaged, a clip lacks a part or cannot be\n"
+     "  loaded, or a folder cannot be read. --mhl adds a generation to each\n"
      "  folder's ASC MHL history (ascmhl/, XXH64) and names the files changed,\n"
      "  missing or new since the last, exit status 1 if there are any.\n"},
 };

@@ -122,11 +122,11 @@ void writeTables(std::ostream& out, const Invocation& invocation,
     if (invocation.json) {
         Json all = Json::array();
         for (const ClipTable& clip : tables) {
-            Json entry = {{"clip", clip.clip}, {"source", clip.source}};
-            if (invocation.clipItems) {
-                entry["items"] = clip.table.clipJson();
-            } else {
-                entry.update(clip.table.toJson());
+            // "clip" is the clip's name here: its items go under "items".
+            Json entry = {
+                {"clip", clip.clip}, {"source", clip.source}, {"items", clip.table.clipJson()}};
+            if (!invocation.clipItems) {
+                entry["frames"] = std::move(clip.table.toJson()["frames"]);
             }
             all.push_back(std::move(entry));
         }

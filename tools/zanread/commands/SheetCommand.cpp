@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <iostream>
 #include <stdexcept>
 
@@ -86,8 +85,9 @@ ClipOutcome sheetOfClip(const Invocation& invocation, const PluginSession& plugi
             }
         });
 
-    const Sheet sheet = composeSheet(tiles, labels, std::filesystem::path(clip).filename().string(),
-                                     invocation.columns, invocation.tileWidth);
+    // Titled with the clip's name, as the day's table and output names give it.
+    const Sheet sheet =
+        composeSheet(tiles, labels, task.clip().name, invocation.columns, invocation.tileWidth);
     writeSheetPng(sheet, path, invocation.noOverwrite);
     if (task.alone()) {
         out << "contact sheet of " << frames.size() << (frames.size() == 1 ? " frame" : " frames")

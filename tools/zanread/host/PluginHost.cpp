@@ -145,9 +145,8 @@ void checkClipPath(const std::string& clip)
     }
 }
 
-// RED's SDK reads Nikon's N-RAW files from 9.0 on: for a .nev file and a
-// plug-in built for an older SDK (its about text, "RED SDK 8.4"), the words
-// that say so.
+} // namespace
+
 std::string sdkNeededFor(const std::string& clip, const std::string& about)
 {
     std::string extension = fs::path(clip).extension().string();
@@ -161,8 +160,6 @@ std::string sdkNeededFor(const std::string& clip, const std::string& about)
     return " (Nikon N-RAW .nev files need RED's SDK 9.0 or later; the plug-in is built for " +
            about + ")";
 }
-
-} // namespace
 
 std::unique_ptr<ZanMovie::MovieReader> PluginSession::openReader(const std::string& clip,
                                                                  const Settings& settings) const

@@ -29,6 +29,12 @@ std::string executableDirectory();
 // an installation).
 std::string pluginDirectory(const std::string& commandLineDirectory);
 
+// RED's SDK reads Nikon's N-RAW files from 9.0 on: for a .nev file and a
+// plug-in built for an older SDK (its about text, "RED SDK 8.4"), the words
+// that say so (" (Nikon N-RAW .nev files need RED's SDK 9.0 or later; ...)");
+// empty otherwise.
+std::string sdkNeededFor(const std::string& clip, const std::string& about);
+
 class PluginSession
 {
   public:

@@ -21,13 +21,26 @@ void writeLine(std::ostream& out, const std::vector<std::string>& values)
     out << '\n';
 }
 
+// HD's rasters by the name the heading gives them; any other (DCI 2K's
+// 2048x1080 among them) is CUSTOM.
+struct VideoFormat
+{
+    int width;
+    int height;
+    const char* name;
+};
+const VideoFormat kVideoFormats[] = {{1920, 1080, "1080"}, {1280, 720, "720"}};
+
 std::string videoFormat(const std::vector<ReportRow>& rows)
 {
-    const int height = rows.empty() ? 0 : rows.front().height;
-    const bool same = std::all_of(rows.begin(), rows.end(),
-                                  [&](const ReportRow& row) { return row.height == height; });
-    if (same && (height == 1080 || height == 720)) {
-        return std::to_string(height);
+    for (const VideoFormat& format : kVideoFormats) {
+        const bool every =
+            !rows.empty() && std::all_of(rows.begin(), rows.end(), [&](const ReportRow& row) {
+                return row.width == format.width && row.height == format.height;
+            });
+        if (every) {
+            return format.name;
+        }
     }
     return "CUSTOM";
 }

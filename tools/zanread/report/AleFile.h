@@ -2,7 +2,8 @@
 // introduced by a line with only its name and set apart by a blank line.
 //
 //   Heading  FIELD_DELIM TABS; VIDEO_FORMAT 1080 or 720 when the clips
-//            were recorded at that height, CUSTOM otherwise; AUDIO_FORMAT
+//            were recorded at 1920x1080 or 1280x720, CUSTOM otherwise
+//            (DCI 2K's 2048x1080 too); AUDIO_FORMAT
 //            48khz; FPS, the clips' rate (the first clip's when they
 //            differ: each row has its own FPS column).
 //   Column   the column names, tab-separated.

@@ -5,6 +5,7 @@
 #include "Timecode.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <stdexcept>
 
@@ -43,6 +44,7 @@ struct ClipFacts
     const std::string& path;
     const ZanMovie::MovieInfo& info;
     const MovieTimecode* timecode; // null: the clip has none
+    const MovieTimecode* counting; // the rate's counting, for the length; null: none
     long frames;
     std::string fps;
 };
@@ -76,7 +78,7 @@ const std::vector<ReportColumn>& columns()
          }},
         {"Duration",
          [](const ClipFacts& clip) {
-             return clip.timecode ? clip.timecode->durationOf(clip.frames) : "";
+             return clip.counting ? clip.counting->durationOf(clip.frames) : "";
          }},
         {"Tracks",
          [](const ClipFacts& clip) {
@@ -150,10 +152,17 @@ ReportRow reportRowOf(const std::string& clipName, const std::string& path,
     if (const auto first = clipTimecodeAt(info.proxy, fps, 0)) {
         timecode = MovieTimecode::starting(*first, *rate);
     }
+    // A clip without a timecode still has a length, counted as its rate
+    // counts (drop-frame at NTSC's 29.97 and 59.94, as its files would).
+    Timecode zero;
+    zero.dropFrame = true;
+    const std::optional<MovieTimecode> counting =
+        timecode ? timecode : MovieTimecode::starting(zero, *rate);
     const ClipFacts facts{clipName,
                           path,
                           info,
                           timecode ? &*timecode : nullptr,
+                          counting ? &*counting : nullptr,
                           info.end < info.start ? 0L : static_cast<long>(info.end - info.start + 1),
                           rateText(rate->numerator, rate->denominator)};
     ReportRow row;
@@ -161,8 +170,8 @@ ReportRow reportRowOf(const std::string& clipName, const std::string& path,
         row.values.push_back(column.value(facts));
     }
     row.fps = facts.fps;
-    const std::string height = item(info.proxy, "RED/image_height");
-    row.height = height.empty() ? 0 : std::atoi(height.c_str());
+    row.width = std::atoi(item(info.proxy, "RED/image_width").c_str());
+    row.height = std::atoi(item(info.proxy, "RED/image_height").c_str());
     return row;
 }
 

@@ -7,7 +7,9 @@
 //   Start, End     timecodes as a timecode track counts them (one label a
 //                  frame at the clip's own rate, ';' for drop-frame); End
 //                  is exclusive: the label of the frame after the last
-//   Duration       the frames, in the same counting from 00:00:00:00
+//   Duration       the frames, in the same counting from 00:00:00:00 (at
+//                  the clip's rate when it has no timecode, and so no
+//                  Start or End)
 //   Tracks         V, then A1, A2, ... for each channel of sound
 //   FPS            23.976, 24, 25, 29.97, 59.94, ...
 //   Camera, Camera Model, Lens, ISO, Kelvin, Tint   RED's camera_id,
@@ -32,7 +34,8 @@ const std::vector<std::string>& reportColumns();
 struct ReportRow
 {
     std::vector<std::string> values; // one a column
-    int height = 0;                  // of the recorded picture, 0 when unknown
+    int width = 0;                   // the recorded picture's, 0 when unknown
+    int height = 0;                  // likewise
     std::string fps;                 // the FPS column's value
 };
 

@@ -1,5 +1,6 @@
 #include "FrameCheck.h"
 
+#include "PluginHost.h"
 #include "SdkStatus.h"
 
 #include <R3DSDK.h>
@@ -23,16 +24,20 @@ std::uint64_t sizeOf(const std::string& path)
 
 } // namespace
 
-ClipCheck checkClip(const std::string& clip, int jobs)
+ClipCheck checkClip(const FoundClip& found, int jobs, const std::string& about)
 {
+    const std::string& clip = found.path;
     ClipCheck check;
     check.clip = clip;
-    // The file named, until the SDK names the clip's files: every part in
-    // order, then the sidecars beside them.
-    check.files.push_back({clip, sizeOf(clip)});
+    // The parts found beside each other, until the SDK names the clip's
+    // files: every part in order, then the sidecars beside them.
+    for (const std::string& part : found.parts) {
+        check.files.push_back({part, sizeOf(part)});
+    }
+    check.missing = missingPartsOf(found);
     R3DSDK::Clip loaded(clip.c_str());
     if (const int status = loaded.Status(); status != R3DSDK::LSClipLoaded) {
-        check.error = statusMeaning(StatusKind::Load, status);
+        check.error = statusMeaning(StatusKind::Load, status) + sdkNeededFor(clip, about);
         return check;
     }
     std::vector<ClipFileSize> named;

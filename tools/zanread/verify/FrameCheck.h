@@ -4,6 +4,7 @@
 // the plug-in's host interface has no call for it.
 #pragma once
 
+#include "ClipSources.h"
 #include "SdkSession.h"
 
 #include <cstdint>
@@ -27,13 +28,17 @@ struct ClipCheck
     std::vector<int> damaged; // frame numbers, from 1 as zanread numbers them
     std::vector<int> dropped;
     std::vector<ClipFileSize> files; // the clip's parts in order, then its sidecars
+    // Parts the clip lacks below its last one (a copy that lost one), as
+    // paths: RED's SDK names no file of a clip it cannot load.
+    std::vector<std::string> missing;
 
-    bool intact() const { return error.empty() && damaged.empty(); }
+    bool intact() const { return error.empty() && damaged.empty() && missing.empty(); }
 };
 
 // Checks every frame of clip on up to jobs threads (0: one per core), with
 // an SdkSession alive. A frame that cannot be read counts as damaged; one
-// the camera dropped is not.
-ClipCheck checkClip(const std::string& clip, int jobs);
+// the camera dropped is not. about: the SDK's release as the plug-in says
+// it ("RED SDK 8.4"), for what a file it cannot read needs.
+ClipCheck checkClip(const FoundClip& clip, int jobs, const std::string& about);
 
 } // namespace zanread

@@ -1,7 +1,5 @@
 #include "SourceFolders.h"
 
-#include "ClipSources.h"
-
 #include <filesystem>
 #include <stdexcept>
 
@@ -28,11 +26,12 @@ std::vector<SourceClips> clipsOfSources(const std::vector<std::string>& sources)
         }
         // The clips as a day's commands find them: a clip in parts once.
         try {
-            for (const FoundClip& clip : findClips({source}).clips) {
-                clips.clips.push_back(clip.path);
-            }
-        } catch (const NoClipsError&) {
+            const FoundSources found = findClips({source});
+            clips.clips = found.clips;
+            clips.unreadable = found.unreadable;
+        } catch (const NoClipsError& none) {
             // A folder without clips: its history may still be kept.
+            clips.unreadable = none.unreadable();
         }
         found.push_back(std::move(clips));
     }

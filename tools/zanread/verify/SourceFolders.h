@@ -5,6 +5,8 @@
 // .r3d and .nev files, ascmhl/ included, passed over).
 #pragma once
 
+#include "ClipSources.h"
+
 #include <string>
 #include <vector>
 
@@ -15,7 +17,9 @@ struct SourceClips
     std::string source; // as given
     std::string folder; // the folder given, or the clip file's own
     bool isFolder = false;
-    std::vector<std::string> clips;
+    std::vector<FoundClip> clips;
+    // Folders in it that could not be read: "cannot read X: why".
+    std::vector<std::string> unreadable;
 };
 
 // Throws std::runtime_error for a source that is neither a file nor a

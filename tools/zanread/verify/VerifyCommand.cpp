@@ -20,6 +20,10 @@
 namespace zanread {
 namespace {
 
+// The SDK release zanread and the plug-in beside it are built for, as the
+// plug-in's about() says it.
+constexpr const char* kSdkRelease = "RED SDK " ROZ_R3DSDK_VERSION;
+
 // "3, 7-9": frame numbers, runs of them as ranges.
 std::string framesText(const std::vector<int>& frames)
 {
@@ -47,6 +51,9 @@ std::string filesText(const ClipCheck& check)
     for (const ClipFileSize& file : check.files) {
         text +=
             (text.empty() ? "" : ", ") + file.path + " (" + std::to_string(file.size) + " bytes)";
+    }
+    for (const std::string& part : check.missing) {
+        text += (text.empty() ? "" : ", ") + part + " (missing)";
     }
     return text;
 }
@@ -80,6 +87,9 @@ Json clipJson(const ClipCheck& check)
                  {"damaged", check.damaged}, {"dropped", check.dropped}, {"files", Json::array()}};
     for (const ClipFileSize& file : check.files) {
         clip["files"].push_back({{"path", file.path}, {"size", file.size}});
+    }
+    if (!check.missing.empty()) {
+        clip["missing"] = check.missing;
     }
     if (!check.error.empty()) {
         clip["error"] = check.error;
@@ -124,13 +134,18 @@ int runVerify(const Invocation& invocation, std::ostream& out)
     const SdkSession sdk(pluginDirectory(invocation.pluginDir));
 
     std::vector<ClipCheck> checks;
+    bool allRead = true; // every folder of the sources could be read
     for (const SourceClips& source : sources) {
+        for (const std::string& unreadable : source.unreadable) {
+            std::cerr << "zanread: " << unreadable << " (its clips are not checked)\n";
+            allRead = false;
+        }
         if (source.clips.empty()) {
             std::cerr << "zanread: warning: no clips in " << source.source << '\n';
         }
-        for (const std::string& clip : source.clips) {
+        for (const FoundClip& clip : source.clips) {
             checkInterrupt();
-            checks.push_back(checkClip(clip, invocation.jobs));
+            checks.push_back(checkClip(clip, invocation.jobs, kSdkRelease));
         }
     }
     std::vector<Generation> generations;
@@ -144,8 +159,8 @@ int runVerify(const Invocation& invocation, std::ostream& out)
         }
     }
 
-    const bool clipsIntact =
-        std::all_of(checks.begin(), checks.end(), [](const ClipCheck& c) { return c.intact(); });
+    const bool clipsIntact = allRead && std::all_of(checks.begin(), checks.end(),
+                                                    [](const ClipCheck& c) { return c.intact(); });
     const bool historiesIntact = std::all_of(generations.begin(), generations.end(),
                                              [](const Generation& g) { return g.intact(); });
     if (invocation.json) {
