@@ -277,6 +277,22 @@ TEST_F(ZanreadProgram, DevelopmentSettingsLabelTheFramesTheyApplyTo)
     for (int i = 0; i < 8; ++i) {
         EXPECT_NEAR(p3["primaries"][i].get<double>(), dciP3[i], 1e-6) << i;
     }
+
+    // What the plug-in says of a setting ignored, it says for each reader,
+    // and an export opens one for each job: the line still comes once, on
+    // standard error.
+    const std::string out = directory() + "/ignored";
+    for (const std::string& output : {out + "/f.#.png", out + "/f.mov"}) {
+        const ProgramResult exported =
+            zanread({"export", legacy, output, "-j", "4", "--set", "ExposureAdjust=1"});
+        ASSERT_EQ(exported.exitCode, 0) << exported.err;
+        const std::string line =
+            "DozudI3Z: " + legacy + " decodes in Legacy: ExposureAdjust is ignored\n";
+        const std::size_t first = exported.err.find(line);
+        EXPECT_NE(first, std::string::npos) << output << "\n" << exported.err;
+        EXPECT_EQ(exported.err.find(line, first + 1), std::string::npos) << exported.err;
+        EXPECT_EQ(exported.out.find("DozudI3Z"), std::string::npos) << exported.out;
+    }
 }
 
 TEST_F(ZanreadProgram, FailuresSayWhyAndExitWithTheirStatus)

@@ -4,6 +4,7 @@
 #include "CommandLine.h"
 #include "Commands.h"
 #include "Interrupt.h"
+#include "OnceEachLine.h"
 #include "PluginHost.h"
 #include "SdkStatus.h"
 #include "UsageError.h"
@@ -111,12 +112,14 @@ int main(int argc, char** argv)
     std::cerr.imbue(std::locale::classic());
 
     // The commands write to standard output through out alone; whatever the
-    // plug-in writes on std::cout goes to standard error.
+    // plug-in writes on std::cout goes to standard error, each line once.
+    OnceEachLine pluginLines(*std::cerr.rdbuf());
     struct StandardOutput
     {
-        std::streambuf* buffer = std::cout.rdbuf(std::cerr.rdbuf());
+        explicit StandardOutput(std::streambuf& plugin) : buffer(std::cout.rdbuf(&plugin)) {}
         ~StandardOutput() { std::cout.rdbuf(buffer); }
-    } standardOutput;
+        std::streambuf* buffer;
+    } standardOutput(pluginLines);
     std::ostream out(standardOutput.buffer);
     out.imbue(std::locale::classic());
 
