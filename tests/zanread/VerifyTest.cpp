@@ -261,6 +261,18 @@ TEST_F(ZanreadProgram, VerifyKeepsAnAscMhlHistoryOfTheCard)
     EXPECT_EQ(entries["A001/extra.txt"].first, "original");
     EXPECT_EQ(entries.count("A001/A001_C002.r3d"), 0u);
 
+    // Checked again, the changed notes are still failed against the hash
+    // they had when good, not verified against the one found changed; put
+    // right, they are verified.
+    const ProgramResult again = zanread({"verify", card, "--mhl"});
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_NE(again.out.find("  failed: notes.txt\n"), std::string::npos) << again.out;
+    EXPECT_EQ(lastEntries(historyOf(card))["notes.txt"].first, "failed");
+    flipByte(card + "/notes.txt", 2);
+    zanread({"verify", card, "--mhl"});
+    EXPECT_EQ(lastEntries(historyOf(card))["notes.txt"],
+              std::make_pair(std::string("verified"), xxhsum(card + "/notes.txt")));
+
     // A manifest altered after it was written no longer matches its C4 id.
     const std::string firstManifest = card + "/ascmhl/" + name;
     flipByte(firstManifest, fs::file_size(firstManifest) - 20);

@@ -115,7 +115,11 @@ class LockedHistory
 struct History
 {
     std::vector<ChainLink> chain;
-    std::map<std::string, MhlEntry> latest; // by path: the last generation's hash
+    // By path: the hash of the last generation that found it good (first
+    // hashed or verified). A generation that found a file changed does not
+    // make its new hash the one to check against: the file stays failed
+    // until it matches again.
+    std::map<std::string, MhlEntry> latest;
     std::vector<std::string> problems;
 };
 
@@ -144,7 +148,7 @@ History readHistory(const fs::path& history)
             continue;
         }
         for (MhlEntry& entry : parseManifest(bytes, manifestPath.string()).entries) {
-            if (!entry.xxh64.empty()) {
+            if (!entry.xxh64.empty() && entry.action != HashAction::Failed) {
                 read.latest[entry.path] = std::move(entry);
             }
         }
