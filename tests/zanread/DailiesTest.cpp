@@ -483,6 +483,43 @@ TEST_F(ZanreadProgram, ReportGivesARowAClipInAnAleAndACsv)
               "Cooke\tS4/i, 32mm\r\n\"spare\" " + kLatin1Operator);
 }
 
+TEST_F(ZanreadProgram, ReportRefusesFilesThatWouldOverwriteEachOtherOrBeNamedDash)
+{
+    const std::string out = freshDirectory("report-paths");
+    const std::string day = out + "/day.txt";
+    std::ofstream(day) << "yesterday's\n";
+    std::filesystem::create_directory_symlink(out, out + "/link");
+    const std::string toStandardOutput =
+        "takes a file name, not -: without --ale and --csv the CSV goes to standard output";
+    const struct
+    {
+        std::vector<std::string> files;
+        std::string message;
+    } cases[] = {
+        {{"--ale", day, "--csv", day}, "--ale and --csv name the same file, " + day},
+        {{"--csv", out + "/./day.txt", "--ale", day},
+         "--ale " + day + " and --csv " + out + "/./day.txt name the same file"},
+        {{"--ale", day, "--csv", out + "/link/day.txt"},
+         "--ale " + day + " and --csv " + out + "/link/day.txt name the same file"},
+        {{"--csv", "-"}, "--csv " + toStandardOutput},
+        {{"--ale", "-", "--csv", out + "/day.csv"}, "--ale " + toStandardOutput},
+    };
+    const bool dashWasThere = std::filesystem::exists("-");
+    for (const auto& c : cases) {
+        std::vector<std::string> command = {"report", clip()};
+        command.insert(command.end(), c.files.begin(), c.files.end());
+        const ProgramResult result = zanread(command);
+        EXPECT_EQ(result.exitCode, 2) << c.message;
+        EXPECT_EQ(result.err, "zanread: " + c.message + "\nsee: zanread report --help\n");
+        EXPECT_EQ(result.out, "");
+        // Refused before any work: nothing written, nothing replaced.
+        EXPECT_EQ(listDirectory(out), (std::vector<std::string>{"day.txt", "link"}));
+        const std::vector<unsigned char> kept = readBytes(day);
+        EXPECT_EQ(std::string(kept.begin(), kept.end()), "yesterday's\n");
+        EXPECT_EQ(std::filesystem::exists("-"), dashWasThere);
+    }
+}
+
 TEST_F(ZanreadProgram, TheAlesVideoFormatIsAnHdRasterOnlyWhereEveryClipHasIt)
 {
     const struct
