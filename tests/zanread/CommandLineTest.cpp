@@ -550,9 +550,14 @@ TEST(CommandLine, RefusesWhatItCannotObey)
 TEST(CommandLine, EachCommandsHelpNamesEveryOptionItTakes)
 {
     const std::vector<std::vector<std::string>> commands = {
-        {"formats"},           {"info", "a.r3d"},   {"frame", "a.r3d", "1"},
-        {"export", "a.r3d", "o.#.exr"}, {"sheet", "a.r3d", "s.png"}, {"report", "card/"},
-        {"meta", "a.r3d"},     {"verify", "card/"},
+        {"formats"},
+        {"info", "a.r3d"},
+        {"frame", "a.r3d", "1"},
+        {"export", "a.r3d", "o.#.exr"},
+        {"sheet", "a.r3d", "s.png"},
+        {"report", "card/"},
+        {"meta", "a.r3d"},
+        {"verify", "card/"},
     };
     // Each option with a value it takes (none: a flag), and the word its
     // command's help shows it by: SIZE and COLOUR stand for their groups.
