@@ -447,14 +447,19 @@ const OptionEntry* findOption(const std::string& name, const CommandEntry* comma
 bool sameFile(const std::string& a, const std::string& b)
 {
     namespace fs = std::filesystem;
+    if (a == b) {
+        return true;
+    }
     std::error_code error;
     if (fs::equivalent(a, b, error)) {
         return true;
     }
-    const fs::path placeA = fs::weakly_canonical(fs::absolute(a), error);
-    const bool resolvedA = !error;
-    const fs::path placeB = fs::weakly_canonical(fs::absolute(b), error);
-    return a == b || (resolvedA && !error && placeA == placeB);
+    const fs::path placeA = fs::weakly_canonical(fs::absolute(a, error), error);
+    if (error) {
+        return false;
+    }
+    const fs::path placeB = fs::weakly_canonical(fs::absolute(b, error), error);
+    return !error && placeA == placeB;
 }
 
 // report writes each of its files whole, one after the other: two at one

@@ -152,13 +152,19 @@ History readHistory(const fs::path& history)
     return read;
 }
 
+// A folder under the one sealed that cannot be read.
+struct UnreadableFolder
+{
+    fs::path relative;
+    std::string reason; // "cannot read X: why"
+};
+
 // What a folder holds: every regular file under it, ascmhl/ aside, by
 // relative path, and the folders in it that cannot be read.
 struct FolderFiles
 {
     std::vector<std::string> files;
-    std::vector<fs::path> unreadable; // relative
-    std::vector<std::string> reasons; // "cannot read X: why", for each
+    std::vector<UnreadableFolder> unreadable;
 };
 
 FolderFiles filesIn(const fs::path& folder)
@@ -183,9 +189,8 @@ FolderFiles filesIn(const fs::path& folder)
             // hash the rest.
             const fs::directory_iterator listing(it->path(), error);
             if (error) {
-                found.unreadable.push_back(relative);
-                found.reasons.push_back("cannot read " + it->path().string() + ": " +
-                                        error.message());
+                found.unreadable.push_back(
+                    {relative, "cannot read " + it->path().string() + ": " + error.message()});
                 it.disable_recursion_pending();
             }
             continue;
@@ -294,13 +299,15 @@ Generation sealFolder(const std::string& folder, const MhlTool& tool)
     auto& missing = generation.missing;
     missing.erase(std::remove_if(missing.begin(), missing.end(),
                                  [&](const std::string& path) {
-                                     return std::any_of(
-                                         found.unreadable.begin(), found.unreadable.end(),
-                                         [&](const fs::path& shut) { return liesIn(path, shut); });
+                                     return std::any_of(found.unreadable.begin(),
+                                                        found.unreadable.end(),
+                                                        [&](const UnreadableFolder& shut) {
+                                                            return liesIn(path, shut.relative);
+                                                        });
                                  }),
                   missing.end());
-    for (const std::string& reason : found.reasons) {
-        generation.problems.push_back(reason + " (its files are not in this generation)");
+    for (const UnreadableFolder& shut : found.unreadable) {
+        generation.problems.push_back(shut.reason + " (its files are not in this generation)");
     }
     return generation;
 }
