@@ -531,6 +531,12 @@ TEST(CommandLine, RefusesWhatItCannotObey)
         {"sheet", "a.r3d", "s.png", "--crf", "18"},
         {"export", "a.r3d", "o.mp4", "--crf", "-1"},
         {"export", "a.r3d", "o.mov", "--codec", "ProRes"},
+        // Two report files at one path, one overwriting the other, and "-",
+        // which is a file's name here as everywhere in zanread.
+        {"report", "card/", "--ale", "day.txt", "--csv", "day.txt"},
+        {"report", "card/", "--ale", "day.txt", "--csv", "./day.txt"},
+        {"report", "card/", "--csv", "-"},
+        {"report", "card/", "--ale", "-"},
     };
     for (const auto& words : bad) {
         std::string line;
@@ -538,6 +544,88 @@ TEST(CommandLine, RefusesWhatItCannotObey)
             line += w + " ";
         }
         EXPECT_THROW(parse(words), UsageError) << line;
+    }
+}
+
+TEST(CommandLine, EachCommandsHelpNamesEveryOptionItTakes)
+{
+    const std::vector<std::vector<std::string>> commands = {
+        {"formats"},
+        {"info", "a.r3d"},
+        {"frame", "a.r3d", "1"},
+        {"export", "a.r3d", "o.#.exr"},
+        {"sheet", "a.r3d", "s.png"},
+        {"report", "card/"},
+        {"meta", "a.r3d"},
+        {"verify", "card/"},
+    };
+    // Each option with a value it takes (none: a flag), and the word its
+    // command's help shows it by: SIZE and COLOUR stand for their groups.
+    const struct
+    {
+        const char* option;
+        const char* value;
+        const char* shownAs;
+    } options[] = {
+        {"--json", nullptr, "--json"},
+        {"--csv", "x.csv", "--csv"},
+        {"--ale", "x.ale", "--ale"},
+        {"--set", "ISO=800", "--set"},
+        {"--raw", "r.bin", "--raw"},
+        {"--image", "i.exr", "--image"},
+        {"--frames", "1", "--frames"},
+        {"--start-number", "1", "--start-number"},
+        {"--shard", "0/2", "--shard"},
+        {"--width", "10", "SIZE"},
+        {"--resize", "10x10", "SIZE"},
+        {"--fit", "10x10", "SIZE"},
+        {"--fill", "10x10", "SIZE"},
+        {"--desqueeze", nullptr, "--desqueeze"},
+        {"--exr-compression", "zip", "--exr-compression"},
+        {"--jpeg-quality", "5", "--jpeg-quality"},
+        {"--fail-fast", nullptr, "--fail-fast"},
+        {"--skip-existing", nullptr, "--skip-existing"},
+        {"--no-overwrite", nullptr, "--no-overwrite"},
+        {"--clip", nullptr, "--clip"},
+        {"--mhl", nullptr, "--mhl"},
+        {"-j", "2", "-j N"},
+        {"--columns", "2", "--columns"},
+        {"--tile-width", "64", "--tile-width"},
+        {"--count", "2", "--count"},
+        {"--ocio-config", "c.ocio", "COLOUR"},
+        {"--colorspace", "X", "COLOUR"},
+        {"--display", "X", "COLOUR"},
+        {"--view", "X", "COLOUR"},
+        {"--to-colorspace", "X", "COLOUR"},
+        {"--codec", "prores", "--codec"},
+        {"--profile", "hq", "--profile"},
+        {"--crf", "18", "--crf"},
+        {"--burn-in", nullptr, "--burn-in"},
+        {"--burn-in-fields", "tl=clip", "--burn-in-fields"},
+        {"--no-audio", nullptr, "--no-audio"},
+    };
+    for (const auto& command : commands) {
+        // The command's own part of its help, before what all commands share.
+        const std::string help = zanread::usageText(command[0]);
+        const std::string own = help.substr(0, help.find("\n\n"));
+        for (const auto& o : options) {
+            std::vector<std::string> words = command;
+            words.push_back(o.option);
+            if (o.value != nullptr) {
+                words.push_back(o.value);
+            }
+            bool taken = true;
+            try {
+                parse(words);
+            } catch (const UsageError&) {
+                taken = false;
+            }
+            if (taken) {
+                EXPECT_NE(own.find(o.shownAs), std::string::npos)
+                    << command[0] << " takes " << o.option << " but its help does not say so:\n"
+                    << own;
+            }
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 // order of a movie's frames whatever the number of decoding threads.
 
 #include "AleRead.h"
+#include "ContactSheet.h"
 #include "CsvRead.h"
 #include "ImageReadBack.h"
 #include "MovieReadBack.h"
@@ -481,6 +482,115 @@ TEST_F(ZanreadProgram, ReportGivesARowAClipInAnAleAndACsv)
     // The CSV keeps the value as it is.
     EXPECT_EQ(csv[1][std::find(csv[0].begin(), csv[0].end(), "Lens") - csv[0].begin()],
               "Cooke\tS4/i, 32mm\r\n\"spare\" " + kLatin1Operator);
+}
+
+TEST_F(ZanreadProgram, ReportRefusesFilesThatWouldOverwriteEachOtherOrBeNamedDash)
+{
+    const std::string out = freshDirectory("report-paths");
+    const std::string day = out + "/day.txt";
+    std::ofstream(day) << "yesterday's\n";
+    std::filesystem::create_directory_symlink(out, out + "/link");
+    const std::string toStandardOutput =
+        "takes a file name, not -: without --ale and --csv the CSV goes to standard output";
+    const struct
+    {
+        std::vector<std::string> files;
+        std::string message;
+    } cases[] = {
+        {{"--ale", day, "--csv", day}, "--ale and --csv name the same file, " + day},
+        {{"--csv", out + "/./day.txt", "--ale", day},
+         "--ale " + day + " and --csv " + out + "/./day.txt name the same file"},
+        {{"--ale", day, "--csv", out + "/link/day.txt"},
+         "--ale " + day + " and --csv " + out + "/link/day.txt name the same file"},
+        {{"--csv", "-"}, "--csv " + toStandardOutput},
+        {{"--ale", "-", "--csv", out + "/day.csv"}, "--ale " + toStandardOutput},
+    };
+    const bool dashWasThere = std::filesystem::exists("-");
+    for (const auto& c : cases) {
+        std::vector<std::string> command = {"report", clip()};
+        command.insert(command.end(), c.files.begin(), c.files.end());
+        const ProgramResult result = zanread(command);
+        EXPECT_EQ(result.exitCode, 2) << c.message;
+        EXPECT_EQ(result.err, "zanread: " + c.message + "\nsee: zanread report --help\n");
+        EXPECT_EQ(result.out, "");
+        // Refused before any work: nothing written, nothing replaced.
+        EXPECT_EQ(listDirectory(out), (std::vector<std::string>{"day.txt", "link"}));
+        const std::vector<unsigned char> kept = readBytes(day);
+        EXPECT_EQ(std::string(kept.begin(), kept.end()), "yesterday's\n");
+        EXPECT_EQ(std::filesystem::exists("-"), dashWasThere);
+    }
+}
+
+TEST_F(ZanreadProgram, SheetTilesCountTimecodeAsTheAleAndTheProxiesDo)
+{
+    // Each tile's label as the ALE and the proxies' timecode tracks count:
+    // one label a frame at the clip's rate, 60 a second at 59.94 where RED
+    // labels two frames alike.
+    const struct
+    {
+        float fps;
+        const char* start; // RED's label of the first frame
+        std::vector<std::string> tiles;
+    } cases[] = {
+        {23.976f, "00:59:59:22", {"00:59:59:22", "00:59:59:23", "01:00:00:00"}},
+        {25, "09:59:59:23", {"09:59:59:23", "09:59:59:24", "10:00:00:00"}},
+        {29.97f, "00:00:59;28", {"00:00:59;28", "00:00:59;29", "00:01:00;02", "00:01:00;03"}},
+        {59.94f,
+         "00:00:59;28",
+         {"00:00:59;56", "00:00:59;57", "00:00:59;58", "00:00:59;59", "00:01:00;04",
+          "00:01:00;05"}},
+    };
+    constexpr int kTileWidth = 160; // labels at the font's first scale
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.start + std::string(" at ") + std::to_string(c.fps));
+        const std::string out = freshDirectory("sheet-timecode");
+        r3dclip::ClipSpec spec = smallClip(static_cast<int>(c.tiles.size()));
+        spec.fps = c.fps;
+        spec.edgeTimecode = spec.absoluteTimecode = c.start;
+        const std::string clip = out + "/A001_C001_0101AB_001.R3D";
+        r3dclip::writeClip(clip, spec);
+        const int count = static_cast<int>(c.tiles.size());
+        const ProgramResult result = zanread(
+            {"sheet", clip, out + "/sheet.png", "--count", std::to_string(count), "--columns",
+             std::to_string(count), "--tile-width", std::to_string(kTileWidth)});
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+
+        // The ALE's Start is the first tile's.
+        const CsvRecords report = parseCsv(zanread({"report", clip}).out);
+        ASSERT_EQ(report.size(), 2u);
+        EXPECT_EQ(report[1][2], c.tiles.front());
+
+        // Every label strip as zanread's own sheet draws those labels.
+        const int height = zanread::tileHeight(kTileWidth, 64, 34, 1.0);
+        std::vector<zanread::Tile> blank(c.tiles.size());
+        std::vector<std::string> labels;
+        for (int i = 0; i < count; ++i) {
+            blank[i].width = kTileWidth;
+            blank[i].height = height;
+            blank[i].rgb.assign(static_cast<std::size_t>(kTileWidth) * height * 3, 0);
+            labels.push_back(zanread::tileLabel(i + 1, c.tiles[i], kTileWidth, 1));
+            EXPECT_EQ(labels.back(), std::to_string(i + 1) + " " + c.tiles[i]); // it fits
+        }
+        const zanread::Sheet expected =
+            zanread::composeSheet(blank, labels, "A001_C001_0101AB", count, kTileWidth);
+        const ReadImage sheet = readPng(out + "/sheet.png");
+        const zanread::SheetLayout& layout = expected.layout;
+        ASSERT_EQ(sheet.width, layout.width);
+        ASSERT_EQ(sheet.height, layout.height);
+        for (int i = 0; i < count; ++i) {
+            int differing = 0;
+            const int top = layout.tileY(i) + layout.tileHeight;
+            for (int y = top; y < top + layout.labelHeight; ++y) {
+                for (int x = layout.tileX(i); x < layout.tileX(i) + layout.tileWidth; ++x) {
+                    const std::size_t at = (static_cast<std::size_t>(y) * layout.width + x) * 3;
+                    for (int k = 0; k < 3; ++k) {
+                        differing += sheet.samples[at + k] != expected.rgb[at + k];
+                    }
+                }
+            }
+            EXPECT_EQ(differing, 0) << "tile " << i + 1 << " is not labelled " << labels[i];
+        }
+    }
 }
 
 TEST_F(ZanreadProgram, TheAlesVideoFormatIsAnHdRasterOnlyWhereEveryClipHasIt)

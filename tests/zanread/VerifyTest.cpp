@@ -291,6 +291,56 @@ TEST_F(ZanreadProgram, VerifyKeepsAnAscMhlHistoryOfTheCard)
         << unreadable.err;
 }
 
+TEST_F(ZanreadProgram, VerifyMhlNamesAFolderItCannotReadAndKeepsTheRest)
+{
+    ASSERT_EQ(::access(kSystemPython, X_OK), 0) << "the system python3 is missing";
+    const std::string card = writtenCard("mhl-unreadable");
+    const std::string shut = card + "/B001";
+    fs::create_directories(shut);
+    r3dclip::ClipSpec spec;
+    spec.width = 64;
+    spec.height = 34;
+    spec.frames = 2;
+    r3dclip::writeClip(shut + "/B001_C001.r3d", spec);
+    ASSERT_EQ(zanread({"verify", card, "--mhl"}).exitCode, 0);
+
+    fs::permissions(shut, fs::perms::none);
+    ProgramLimits user;
+    user.withoutReadingRights = true;
+    if (runProgram("/bin/ls", {shut}, {}, user).exitCode == 0) {
+        fs::permissions(shut, fs::perms::owner_all);
+        GTEST_SKIP() << "this process cannot start a program held to permissions";
+    }
+    const ProgramResult result = zanread({"verify", card, "--mhl"}, {}, user);
+    fs::permissions(shut, fs::perms::owner_all);
+    EXPECT_EQ(result.exitCode, 1);
+    const std::string why = "cannot read " + shut + ": Permission denied";
+    EXPECT_NE(result.err.find("zanread: " + why + " (its clips are not checked)\n"),
+              std::string::npos)
+        << result.err;
+    // The clips it can read have their rows, and the history its
+    // generation: the folder's files neither hashed nor called missing.
+    EXPECT_EQ(result.out.rfind("clip ", 0), 0u) << result.out;
+    EXPECT_NE(result.out.find(card + "/A001/A001_C002.r3d "), std::string::npos) << result.out;
+    for (const std::string line :
+         {std::string("3 verified, 0 failed, 0 missing, 0 new\n"),
+          "  problem: " + why + " (its files are not in this generation)\n"}) {
+        EXPECT_NE(result.out.find(line), std::string::npos) << line << result.out;
+    }
+    const Json history = historyOf(card);
+    ASSERT_EQ(history["chain"].size(), 2u);
+    EXPECT_EQ(history["chain"][1]["c4"], history["chain"][1]["c4_of_file"]);
+    const auto entries = lastEntries(history);
+    EXPECT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries.count("B001/B001_C001.r3d"), 0u);
+    EXPECT_EQ(entries.at("notes.txt").first, "verified");
+
+    // Readable again, the folder's files verify against the first generation.
+    const ProgramResult again = zanread({"verify", card, "--mhl"});
+    EXPECT_EQ(again.exitCode, 0) << again.out << again.err;
+    EXPECT_EQ(lastEntries(historyOf(card)).at("B001/B001_C001.r3d").first, "verified");
+}
+
 TEST_F(ZanreadProgram, ExportWritesAManifestOfWhatItWrote)
 {
     ASSERT_EQ(::access(kSystemPython, X_OK), 0) << "the system python3 is missing";

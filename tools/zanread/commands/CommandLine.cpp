@@ -3,6 +3,7 @@
 #include "UsageError.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 
 namespace zanread {
@@ -72,7 +73,7 @@ const CommandEntry kCommands[] = {
      "  A contact sheet of --count evenly spaced frames, numbered under each tile,\n"
      "  shown on sRGB unless COLOUR says otherwise.\n"},
     {"report", Command::Report, 1, "SOURCE...", true,
-     "zanread report SOURCE... [--ale FILE] [--csv FILE]\n"
+     "zanread report SOURCE... [--ale FILE] [--csv FILE] [--set KEY=VALUE]...\n"
      "  A row a clip for editorial (name, tape, start, end (exclusive), duration,\n"
      "  tracks, rate, camera, lens, ISO, Kelvin, tint, colour version, resolution,\n"
      "  markers): --ale writes an Avid Log Exchange, --csv a CSV table; with\n"
@@ -440,6 +441,49 @@ const OptionEntry* findOption(const std::string& name, const CommandEntry* comma
     return found;
 }
 
+// Whether two paths reach one file: the same text, the same file through
+// links, or, where the file is not there yet, the same place once the
+// folders that are there are resolved.
+bool sameFile(const std::string& a, const std::string& b)
+{
+    namespace fs = std::filesystem;
+    if (a == b) {
+        return true;
+    }
+    std::error_code error;
+    if (fs::equivalent(a, b, error)) {
+        return true;
+    }
+    const fs::path placeA = fs::weakly_canonical(fs::absolute(a, error), error);
+    if (error) {
+        return false;
+    }
+    const fs::path placeB = fs::weakly_canonical(fs::absolute(b, error), error);
+    return !error && placeA == placeB;
+}
+
+// report writes each of its files whole, one after the other: two at one
+// path would leave only the second. "-" is a file's name in zanread, as
+// for every path it writes; the CSV goes to standard output by leaving
+// both out.
+void checkReportFiles(const Invocation& invocation)
+{
+    for (const auto& [option, path] :
+         {std::pair{"--ale", &invocation.alePath}, std::pair{"--csv", &invocation.csvPath}}) {
+        if (*path == "-") {
+            throw UsageError(std::string(option) +
+                             " takes a file name, not -: without --ale and --csv the CSV goes to "
+                             "standard output");
+        }
+    }
+    const std::string& ale = invocation.alePath;
+    const std::string& csv = invocation.csvPath;
+    if (!ale.empty() && !csv.empty() && sameFile(ale, csv)) {
+        throw UsageError(ale == csv ? "--ale and --csv name the same file, " + ale
+                                    : "--ale " + ale + " and --csv " + csv + " name the same file");
+    }
+}
+
 struct PendingOption
 {
     const OptionEntry* option;
@@ -551,6 +595,9 @@ Invocation parseCommandLine(const std::vector<std::string>& words)
     }
     if (command->command == Command::Frame) {
         parseInteger(invocation.arguments[1], "FRAME");
+    }
+    if (command->command == Command::Report) {
+        checkReportFiles(invocation);
     }
     if (invocation.csv && invocation.json) {
         throw UsageError("--csv and --json cannot be given together");

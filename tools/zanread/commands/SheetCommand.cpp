@@ -2,6 +2,7 @@
 #include "ContactSheet.h"
 #include "Interrupt.h"
 #include "LookSource.h"
+#include "MovieTimecode.h"
 #include "ParallelFrames.h"
 #include "Progress.h"
 #include "ReaderSettings.h"
@@ -57,6 +58,15 @@ ClipOutcome sheetOfClip(const Invocation& invocation, const PluginSession& plugi
                           tileRows);
     }
 
+    // Tiles are labelled as the ALE and the proxies' timecode tracks count:
+    // from the clip's first frame, one label a frame at the clip's rate.
+    const double fps = floatAsDouble(info.fps);
+    std::optional<MovieTimecode> timecode;
+    const std::optional<FrameRate> rate = frameRateOf(info.proxy, fps);
+    if (const auto label = clipTimecodeAt(info.proxy, fps, 0); label && rate) {
+        timecode = MovieTimecode::starting(*label, *rate);
+    }
+
     std::vector<Tile> tiles(frames.size());
     std::vector<std::string> labels(frames.size());
     const int labelScale = SheetLayout::fontScaleFor(invocation.tileWidth);
@@ -68,9 +78,9 @@ ClipOutcome sheetOfClip(const Invocation& invocation, const PluginSession& plugi
             tiles[index] = makeTile(
                 decoded, invocation.tileWidth,
                 DisplayTransform(decoded, invocation.colour, DisplayUse::Picture), pixelAspect);
-            const auto timecode = timecodeOf(decoded, floatAsDouble(info.fps), frame - info.start);
-            labels[index] = tileLabel(frame, timecode ? timecode->text() : std::string(),
-                                      invocation.tileWidth, labelScale);
+            labels[index] =
+                tileLabel(frame, timecode ? timecode->textAt(frame - info.start) : std::string(),
+                          invocation.tileWidth, labelScale);
             if (progress != nullptr) {
                 progress->frameDone();
             }

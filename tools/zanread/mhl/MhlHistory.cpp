@@ -156,10 +156,24 @@ History readHistory(const fs::path& history)
     return read;
 }
 
-// Every regular file under folder, ascmhl/ aside, by relative path.
-std::vector<std::string> filesIn(const fs::path& folder)
+// A folder under the one sealed that cannot be read.
+struct UnreadableFolder
+{
+    fs::path relative;
+    std::string reason; // "cannot read X: why"
+};
+
+// What a folder holds: every regular file under it, ascmhl/ aside, by
+// relative path, and the folders in it that cannot be read.
+struct FolderFiles
 {
     std::vector<std::string> files;
+    std::vector<UnreadableFolder> unreadable;
+};
+
+FolderFiles filesIn(const fs::path& folder)
+{
+    FolderFiles found;
     std::error_code error;
     fs::recursive_directory_iterator it(folder, error), end;
     if (error) {
@@ -174,12 +188,30 @@ std::vector<std::string> filesIn(const fs::path& folder)
             it.disable_recursion_pending();
             continue;
         }
+        if (it->is_directory(error) && !it->is_symlink(error)) {
+            // The iterator stops at a folder it cannot enter: name it and
+            // hash the rest.
+            const fs::directory_iterator listing(it->path(), error);
+            if (error) {
+                found.unreadable.push_back(
+                    {relative, "cannot read " + it->path().string() + ": " + error.message()});
+                it.disable_recursion_pending();
+            }
+            continue;
+        }
         if (it->is_regular_file(error) && !it->is_symlink(error)) {
-            files.push_back(relative.generic_string());
+            found.files.push_back(relative.generic_string());
         }
     }
-    std::sort(files.begin(), files.end());
-    return files;
+    std::sort(found.files.begin(), found.files.end());
+    return found;
+}
+
+// Whether path (relative) lies in the folder (relative).
+bool liesIn(const std::string& path, const fs::path& folder)
+{
+    const std::string prefix = folder.generic_string() + "/";
+    return path.compare(0, prefix.size(), prefix) == 0;
 }
 
 std::string folderName(const fs::path& folder)
@@ -264,7 +296,24 @@ Generation writeGeneration(const std::string& folderText, const std::vector<std:
 
 Generation sealFolder(const std::string& folder, const MhlTool& tool)
 {
-    return writeGeneration(folder, filesIn(folder), true, tool);
+    const FolderFiles found = filesIn(folder);
+    Generation generation = writeGeneration(folder, found.files, true, tool);
+    // What the history holds in a folder that cannot be read is not known
+    // to be gone.
+    auto& missing = generation.missing;
+    missing.erase(std::remove_if(missing.begin(), missing.end(),
+                                 [&](const std::string& path) {
+                                     return std::any_of(found.unreadable.begin(),
+                                                        found.unreadable.end(),
+                                                        [&](const UnreadableFolder& shut) {
+                                                            return liesIn(path, shut.relative);
+                                                        });
+                                 }),
+                  missing.end());
+    for (const UnreadableFolder& shut : found.unreadable) {
+        generation.problems.push_back(shut.reason + " (its files are not in this generation)");
+    }
+    return generation;
 }
 
 Generation sealFiles(const std::string& folder, const std::vector<std::string>& files,
