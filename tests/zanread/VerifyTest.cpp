@@ -322,7 +322,7 @@ TEST_F(ZanreadProgram, VerifyMhlNamesAFolderItCannotReadAndKeepsTheRest)
     // generation: the folder's files neither hashed nor called missing.
     EXPECT_EQ(result.out.rfind("clip ", 0), 0u) << result.out;
     EXPECT_NE(result.out.find(card + "/A001/A001_C002.r3d "), std::string::npos) << result.out;
-    for (const std::string line :
+    for (const std::string& line :
          {std::string("3 verified, 0 failed, 0 missing, 0 new\n"),
           "  problem: " + why + " (its files are not in this generation)\n"}) {
         EXPECT_NE(result.out.find(line), std::string::npos) << line << result.out;
