@@ -5,6 +5,7 @@
 #include "DisplayPicture.h"
 #include "FormatSettings.h"
 #include "FrameSound.h"
+#include "Interrupt.h"
 #include "LookSource.h"
 #include "ParallelFrames.h"
 #include "ReaderSettings.h"
@@ -225,6 +226,30 @@ void warnOfStretch(const Invocation& invocation, const ZanMovie::MovieInfo& info
 MhlTool zanreadTool()
 {
     return {"zanread", ZANREAD_VERSION};
+}
+
+int runSealingWritten(const Invocation& invocation,
+                      const std::function<int(WrittenFiles* written)>& run)
+{
+    if (!invocation.mhl) {
+        return run(nullptr);
+    }
+    WrittenFiles written;
+    int status = 0;
+    try {
+        status = run(&written);
+    } catch (const Interrupted&) {
+        throw;
+    } catch (...) {
+        try {
+            written.seal(zanreadTool(), std::cerr);
+        } catch (const std::exception& error) {
+            std::cerr << "zanread: " << error.what() << '\n';
+        }
+        throw;
+    }
+    written.seal(zanreadTool(), std::cerr);
+    return status;
 }
 
 void report(std::ostream& out, const Invocation& invocation, const Json& json)

@@ -12,6 +12,7 @@
 #include "ImageFile.h"
 #include "MhlHistory.h"
 #include "PluginHost.h"
+#include "WrittenFiles.h"
 
 #include <functional>
 #include <optional>
@@ -117,6 +118,14 @@ FramedReader openFramed(const Invocation& invocation, const PluginSession& plugi
 
 // zanread as an ASC MHL manifest names the tool that wrote it.
 MhlTool zanreadTool();
+
+// Runs an export with --mhl: run gets where to add each file it writes
+// (null without --mhl), and whatever it wrote is sealed once it ends, its
+// clips' failures and a failure thrown alike (an interruption seals
+// nothing). A history that cannot be written after a failure is said on
+// standard error, and the failure goes on.
+int runSealingWritten(const Invocation& invocation,
+                      const std::function<int(WrittenFiles* written)>& run);
 
 // Writes a JSON object as the last line of out, or as text lines.
 void report(std::ostream& out, const Invocation& invocation, const Json& json);

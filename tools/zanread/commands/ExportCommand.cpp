@@ -15,7 +15,6 @@
 #include <filesystem>
 #include <iostream>
 #include <limits>
-#include <mutex>
 
 namespace zanread {
 namespace {
@@ -34,7 +33,8 @@ bool alreadyWritten(const std::string& path)
 }
 
 ClipOutcome exportImages(const Invocation& invocation, const PluginSession& plugin,
-                         const Settings& defaults, const Settings& settings, ClipTask& task)
+                         const Settings& defaults, const Settings& settings, ClipTask& task,
+                         WrittenFiles* sealed)
 {
     const std::string& clip = task.clip().path;
     Settings readerSettings = settings;
@@ -92,8 +92,6 @@ ClipOutcome exportImages(const Invocation& invocation, const PluginSession& plug
             progress.frameFailed();
         };
     }
-    std::mutex writtenLock;
-    std::vector<std::string> writtenPaths; // for --mhl
     decodeFrames(
         frames, task.jobs(), std::move(first),
         [&] { return plugin.openReader(clip, opened.settings); },
@@ -103,14 +101,12 @@ ClipOutcome exportImages(const Invocation& invocation, const PluginSession& plug
             frameSettings.frame = frame;
             writeOutputImage(invocation, decoded, framing, path, frameSettings);
             progress.frameDone();
-            const std::lock_guard<std::mutex> lock(writtenLock);
-            writtenPaths.push_back(path);
+            if (sealed != nullptr) {
+                sealed->add(path);
+            }
         },
         onFailure);
     task.finishProgress();
-    if (invocation.mhl && !writtenPaths.empty()) {
-        sealWrittenFiles(writtenPaths, zanreadTool(), std::cerr);
-    }
 
     ClipOutcome outcome;
     outcome.output = pattern.text();
@@ -144,9 +140,13 @@ int runExport(const Invocation& invocation, const PluginSession& plugin, std::os
     const ImageFormat format = imageFormatOf(output.text());
     const Settings defaults = imageDefaults(invocation, format, output.text());
     const Settings settings = commandSettings(invocation, plugin, defaults);
-    const int status = runOverClips(
-        invocation, plugin, &output, frameCounter(invocation), "written", true,
-        [&](ClipTask& task) { return exportImages(invocation, plugin, defaults, settings, task); });
+    const int status = runSealingWritten(invocation, [&](WrittenFiles* sealed) {
+        return runOverClips(invocation, plugin, &output, frameCounter(invocation), "written", true,
+                            [&](ClipTask& task) {
+                                return exportImages(invocation, plugin, defaults, settings, task,
+                                                    sealed);
+                            });
+    });
     out.flush();
     return status;
 }
