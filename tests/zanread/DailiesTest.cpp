@@ -253,6 +253,36 @@ TEST_F(ZanreadProgram, AMovieThatCannotBeWrittenWholeLeavesNoFile)
     EXPECT_TRUE(listDirectory(out).empty());
 }
 
+TEST_F(ZanreadProgram, AFolderAtAnOutputsNameIsRefusedBeforeAnythingIsWritten)
+{
+    // A folder where a movie or a frame's file would go: the message names
+    // the output and why, before a frame is decoded or encoded, and
+    // nothing is written beside it.
+    const struct
+    {
+        const char* output; // under the test's folder
+        const char* folder; // made there beforehand
+        std::vector<std::string> options;
+    } cases[] = {
+        {"a.mov", "a.mov", {}},
+        {"a.mov", "a.mov", {"--no-overwrite"}},
+        {"a.mp4", "a.mp4", {"--burn-in"}},
+        {"s.####.png", "s.0003.png", {}},
+        {"s.####.exr", "s.0002.exr", {"--skip-existing", "-j", "3"}},
+    };
+    for (const auto& c : cases) {
+        const std::string out = freshDirectory("folder-at-output");
+        std::filesystem::create_directory(out + "/" + c.folder);
+        std::vector<std::string> command = {"export", clip(), out + "/" + c.output};
+        command.insert(command.end(), c.options.begin(), c.options.end());
+        const ProgramResult result = zanread(command);
+        EXPECT_EQ(result.exitCode, 1) << c.output;
+        EXPECT_EQ(result.err, "cannot write " + out + "/" + c.folder + ": a folder is there\n")
+            << c.output;
+        EXPECT_EQ(listDirectory(out), std::vector<std::string>{c.folder}) << c.output;
+    }
+}
+
 TEST_F(ZanreadProgram, MovieFramesAreEncodedInTheClipsOrderWhateverTheThreads)
 {
     // ProRes and DNxHR code each frame on its own, so a movie made by one

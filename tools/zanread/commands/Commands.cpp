@@ -70,6 +70,7 @@ ClipFile clipFileFor(const Invocation& invocation, ClipTask& task,
                      const ZanFB::FrameBuffer& clipItems)
 {
     ClipFile file{task.outputFor(clipItems), false};
+    refuseFolderAt(file.path);
     file.replacing = std::filesystem::exists(file.path);
     if (file.replacing && invocation.noOverwrite) {
         throw std::runtime_error(keptFileMessage(file.path));

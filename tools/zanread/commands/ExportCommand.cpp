@@ -1,3 +1,4 @@
+#include "AtomicFile.h"
 #include "Commands.h"
 #include "DisplayPicture.h"
 #include "FormatSettings.h"
@@ -72,9 +73,11 @@ ClipOutcome exportImages(const Invocation& invocation, const PluginSession& plug
     std::vector<int> frames;
     int present = 0;
     for (int frame : invocation.shard ? framesInShard(all, *invocation.shard) : all) {
-        if (invocation.skipExisting && alreadyWritten(pattern.pathFor(frame + numberOffset))) {
+        const std::string path = pattern.pathFor(frame + numberOffset);
+        if (invocation.skipExisting && alreadyWritten(path)) {
             ++present;
         } else {
+            refuseFolderAt(path); // before any frame is decoded
             frames.push_back(frame);
         }
     }
