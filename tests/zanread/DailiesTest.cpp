@@ -77,6 +77,14 @@ TEST_F(ZanreadProgram, DailiesRefuseWhatTheyCannotDoAndWriteNothing)
          "zanread: --width takes sides of 1 to 32768 pixels, not '0'"},
         {{"export", clip(), out + "/a.mov", "--resize", "9000x100"},
          "zanread: a movie is at most 8192 pixels on a side"},
+        // The clip is 256x136: DNxHR's smallest picture is 256x120.
+        {{"export", clip(), out + "/a.mov", "--codec", "dnxhr", "--width", "254"},
+         "zanread: dnxhr needs a picture of at least 256x120, and " + out +
+             "/a.mov would be 254x134 (choose a larger size or another --codec)"},
+        {{"export", clip(), out + "/a.mov", "--codec", "dnxhr", "--profile", "444", "--fill",
+          "256x118"},
+         "zanread: dnxhr needs a picture of at least 256x120, and " + out +
+             "/a.mov would be 256x118 (choose a larger size or another --codec)"},
         {{"export", clip(), out + "/a.mov", "--skip-existing"},
          "zanread: --skip-existing applies to image sequences: a movie is written whole"},
         {{"export", clip(), out + "/a.mov", "--start-number", "1001"},

@@ -71,6 +71,7 @@ ClipOutcome exportMovie(const Invocation& invocation, const PluginSession& plugi
     spec.target = opened.framing.target;
     const ClipFile output = clipFileFor(invocation, task, info.proxy);
     const std::string& path = output.path;
+    checkMovieSize(choice, spec.width, spec.height, path);
     const bool replacing = output.replacing;
     const double fps = floatAsDouble(info.fps);
     const std::optional<FrameRate> rate = frameRateOf(info.proxy, fps);
