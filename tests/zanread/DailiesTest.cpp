@@ -677,6 +677,35 @@ TEST_F(ZanreadProgram, ASheetIsTitledWithItsClipsNameAsTheDaysOutputsAre)
     }
 }
 
+TEST_F(ZanreadProgram, ADaysSummariesShowTheTemplateAndWarnOnce)
+{
+    // Two clips stretched by --resize: the warning is said once for the
+    // day, and {frame} shows as given in the summary and the table.
+    const std::string card = freshDirectory("day-said-card");
+    for (const char* name : {"A001_C001_0101AB", "A001_C002_0101AB"}) {
+        r3dclip::writeClip(card + "/" + name + "_001.R3D", smallClip(2));
+    }
+    const std::string out = freshDirectory("day-said");
+    const std::string warning = "zanread: warning: --resize 64x64 stretches";
+    const ProgramResult day =
+        zanread({"export", card, out + "/{clip}.{frame}.png", "--resize", "64x64"});
+    ASSERT_EQ(day.exitCode, 0) << day.err;
+    const std::size_t first = day.err.find(warning);
+    EXPECT_NE(first, std::string::npos) << day.err;
+    EXPECT_EQ(day.err.find(warning, first + 1), std::string::npos) << day.err;
+    for (const char* name : {"A001_C001_0101AB", "A001_C002_0101AB"}) {
+        EXPECT_NE(day.err.find("  " + out + "/" + name + ".{frame}.png\n"), std::string::npos)
+            << name << "\n"
+            << day.err;
+        EXPECT_TRUE(std::filesystem::exists(out + "/" + name + ".1.png")) << name;
+    }
+    const ProgramResult one = zanread({"export", card + "/A001_C001_0101AB_001.R3D",
+                                       out + "/{clip}.{frame}.png", "--frames", "1"});
+    EXPECT_NE(one.err.find("1 frame written to " + out + "/A001_C001_0101AB.{frame}.png in "),
+              std::string::npos)
+        << one.err;
+}
+
 TEST_F(ZanreadProgram, SmallClipsSideBySideWriteWhatTheyWriteInTurn)
 {
     // Four clips of three frames: with -j 12 they run four at once, three

@@ -17,6 +17,8 @@
 #include <cmath>
 #include <filesystem>
 #include <iostream>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 
 namespace zanread {
@@ -219,7 +221,14 @@ void warnOfStretch(const Invocation& invocation, const ZanMovie::MovieInfo& info
 {
     const std::string warning =
         stretchWarning(invocation.outputSize, info.width, info.height, info.pixelAspect);
-    if (!warning.empty()) {
+    if (warning.empty()) {
+        return;
+    }
+    // Once a run: the clips of a day are mostly of one size.
+    static std::mutex mutex;
+    static std::set<std::string> said;
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (said.insert(warning).second) {
         std::cerr << "zanread: warning: " << warning << "\n";
     }
 }

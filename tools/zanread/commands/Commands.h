@@ -94,8 +94,8 @@ ImageSettings imageSettings(const Invocation& invocation, const ZanMovie::MovieI
 // Warns of a stretching --resize.
 Framing framingOf(const Invocation& invocation, const ZanMovie::MovieInfo& info);
 
-// Says once, on standard error, when --resize changes the picture's
-// proportions.
+// Says on standard error when --resize changes the picture's proportions:
+// once a run for each picture's proportions, however many clips have them.
 void warnOfStretch(const Invocation& invocation, const ZanMovie::MovieInfo& info);
 
 // A reader for frames written into a raster the command line asks for

@@ -48,7 +48,8 @@ ClipOutcome exportImages(const Invocation& invocation, const PluginSession& plug
                                      {invocation.outputSize, invocation.desqueeze, false});
     std::unique_ptr<ZanMovie::MovieReader> first = std::move(opened.reader);
     const OutputPattern pattern(task.outputFor(first->info().proxy));
-    const ImageSettings written = imageSettings(invocation, first->info(), pattern.text());
+    const std::string shown = task.shownOutputFor(first->info().proxy);
+    const ImageSettings written = imageSettings(invocation, first->info(), shown);
     const std::vector<int> all = framesToRead(invocation, first->info(), clip);
     const Framing& framing = opened.framing;
     // Files are numbered from --start-number at the first frame asked for,
@@ -84,8 +85,8 @@ ClipOutcome exportImages(const Invocation& invocation, const PluginSession& plug
 
     // "12 frames written, 12 already present, to shot.####.exr in ..."
     const std::string what = invocation.skipExisting ? "written, " + std::to_string(present) +
-                                                           " already present, to " + pattern.text()
-                                                     : "written to " + pattern.text();
+                                                           " already present, to " + shown
+                                                     : "written to " + shown;
     Progress& progress = task.progress(static_cast<int>(frames.size()), what);
     FrameFailures failures(frames);
     FailureConsumer onFailure;
@@ -112,7 +113,7 @@ ClipOutcome exportImages(const Invocation& invocation, const PluginSession& plug
     task.finishProgress();
 
     ClipOutcome outcome;
-    outcome.output = pattern.text();
+    outcome.output = shown;
     outcome.missing = failures.count();
     outcome.written = static_cast<int>(frames.size()) - outcome.missing;
     outcome.present = present;
