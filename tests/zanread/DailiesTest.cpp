@@ -78,6 +78,14 @@ TEST_F(ZanreadProgram, DailiesRefuseWhatTheyCannotDoAndWriteNothing)
          "zanread: --width takes sides of 1 to 32768 pixels, not '0'"},
         {{"export", clip(), out + "/a.mov", "--resize", "9000x100"},
          "zanread: a movie is at most 8192 pixels on a side"},
+        // The clip is 256x136: DNxHR's smallest picture is 256x120.
+        {{"export", clip(), out + "/a.mov", "--codec", "dnxhr", "--width", "254"},
+         "zanread: dnxhr needs a picture of at least 256x120, and " + out +
+             "/a.mov would be 254x134 (choose a larger size or another --codec)"},
+        {{"export", clip(), out + "/a.mov", "--codec", "dnxhr", "--profile", "444", "--fill",
+          "256x118"},
+         "zanread: dnxhr needs a picture of at least 256x120, and " + out +
+             "/a.mov would be 256x118 (choose a larger size or another --codec)"},
         {{"export", clip(), out + "/a.mov", "--skip-existing"},
          "zanread: --skip-existing applies to image sequences: a movie is written whole"},
         {{"export", clip(), out + "/a.mov", "--start-number", "1001"},
@@ -252,6 +260,36 @@ TEST_F(ZanreadProgram, AMovieThatCannotBeWrittenWholeLeavesNoFile)
     EXPECT_NE(result.err.find("cannot write " + out + "/a.mov: File too large"), std::string::npos)
         << result.err;
     EXPECT_TRUE(listDirectory(out).empty());
+}
+
+TEST_F(ZanreadProgram, AFolderAtAnOutputsNameIsRefusedBeforeAnythingIsWritten)
+{
+    // A folder where a movie or a frame's file would go: the message names
+    // the output and why, before a frame is decoded or encoded, and
+    // nothing is written beside it.
+    const struct
+    {
+        const char* output; // under the test's folder
+        const char* folder; // made there beforehand
+        std::vector<std::string> options;
+    } cases[] = {
+        {"a.mov", "a.mov", {}},
+        {"a.mov", "a.mov", {"--no-overwrite"}},
+        {"a.mp4", "a.mp4", {"--burn-in"}},
+        {"s.####.png", "s.0003.png", {}},
+        {"s.####.exr", "s.0002.exr", {"--skip-existing", "-j", "3"}},
+    };
+    for (const auto& c : cases) {
+        const std::string out = freshDirectory("folder-at-output");
+        std::filesystem::create_directory(out + "/" + c.folder);
+        std::vector<std::string> command = {"export", clip(), out + "/" + c.output};
+        command.insert(command.end(), c.options.begin(), c.options.end());
+        const ProgramResult result = zanread(command);
+        EXPECT_EQ(result.exitCode, 1) << c.output;
+        EXPECT_EQ(result.err, "cannot write " + out + "/" + c.folder + ": a folder is there\n")
+            << c.output;
+        EXPECT_EQ(listDirectory(out), std::vector<std::string>{c.folder}) << c.output;
+    }
 }
 
 TEST_F(ZanreadProgram, MovieFramesAreEncodedInTheClipsOrderWhateverTheThreads)
@@ -747,6 +785,35 @@ TEST_F(ZanreadProgram, ASheetIsTitledWithItsClipsNameAsTheDaysOutputsAre)
         EXPECT_GE(rightmost, 8 + (glyphs - 1) * 6) << part;
         EXPECT_LE(rightmost, 8 + glyphs * 6 - 2) << part;
     }
+}
+
+TEST_F(ZanreadProgram, ADaysSummariesShowTheTemplateAndWarnOnce)
+{
+    // Two clips stretched by --resize: the warning is said once for the
+    // day, and {frame} shows as given in the summary and the table.
+    const std::string card = freshDirectory("day-said-card");
+    for (const char* name : {"A001_C001_0101AB", "A001_C002_0101AB"}) {
+        r3dclip::writeClip(card + "/" + name + "_001.R3D", smallClip(2));
+    }
+    const std::string out = freshDirectory("day-said");
+    const std::string warning = "zanread: warning: --resize 64x64 stretches";
+    const ProgramResult day =
+        zanread({"export", card, out + "/{clip}.{frame}.png", "--resize", "64x64"});
+    ASSERT_EQ(day.exitCode, 0) << day.err;
+    const std::size_t first = day.err.find(warning);
+    EXPECT_NE(first, std::string::npos) << day.err;
+    EXPECT_EQ(day.err.find(warning, first + 1), std::string::npos) << day.err;
+    for (const char* name : {"A001_C001_0101AB", "A001_C002_0101AB"}) {
+        EXPECT_NE(day.err.find("  " + out + "/" + name + ".{frame}.png\n"), std::string::npos)
+            << name << "\n"
+            << day.err;
+        EXPECT_TRUE(std::filesystem::exists(out + "/" + name + ".1.png")) << name;
+    }
+    const ProgramResult one = zanread({"export", card + "/A001_C001_0101AB_001.R3D",
+                                       out + "/{clip}.{frame}.png", "--frames", "1"});
+    EXPECT_NE(one.err.find("1 frame written to " + out + "/A001_C001_0101AB.{frame}.png in "),
+              std::string::npos)
+        << one.err;
 }
 
 TEST_F(ZanreadProgram, SmallClipsSideBySideWriteWhatTheyWriteInTurn)

@@ -363,4 +363,43 @@ TEST_F(ZanreadProgram, ExportWritesAManifestOfWhatItWrote)
     EXPECT_EQ(lastEntries(history).begin()->second.second, xxhsum(out + "/proxy.mov"));
 }
 
+TEST_F(ZanreadProgram, AnExportOverADayAddsOneGenerationAFolder)
+{
+    ASSERT_EQ(::access(kSystemPython, X_OK), 0) << "the system python3 is missing";
+    // Two clips and a file that is no clip: the day fails, and what it wrote
+    // is sealed, one generation for the run.
+    const std::string card = writtenCard("mhl-day-card");
+    std::ofstream(card + "/A001/A001_C003.r3d") << "not a clip";
+    const std::string out = freshDirectory("mhl-day");
+    const ProgramResult movies = zanread({"export", card, out + "/{clip}.mov", "--mhl"});
+    EXPECT_EQ(movies.exitCode, 1) << movies.err;
+    Json history = historyOf(out);
+    ASSERT_EQ(history["chain"].size(), 1u) << movies.err;
+    auto entries = lastEntries(history);
+    ASSERT_EQ(entries.size(), 2u);
+    for (const char* file : {"A001_C001.mov", "A001_C002.mov"}) {
+        ASSERT_EQ(entries.count(file), 1u) << file;
+        EXPECT_EQ(entries.at(file),
+                  std::make_pair(std::string("original"), xxhsum(out + "/" + file)));
+    }
+    EXPECT_NE(movies.err.find("ASC MHL generation 1 of " + out + ": 2 files in "),
+              std::string::npos)
+        << movies.err;
+
+    // Plates of both clips in that folder: one more generation, of the
+    // frames that were written.
+    const ProgramResult plates =
+        zanread({"export", card + "/A001/A001_C001.r3d", card + "/A001/A001_C002.r3d",
+                 out + "/{clip}.####.png", "--frames", "1-2", "--mhl"});
+    EXPECT_EQ(plates.exitCode, 1) << plates.err; // C002's frame 2 was dropped
+    history = historyOf(out);
+    ASSERT_EQ(history["chain"].size(), 2u) << plates.err;
+    entries = lastEntries(history);
+    EXPECT_EQ(entries.size(), 3u);
+    for (const char* file : {"A001_C001.0001.png", "A001_C001.0002.png", "A001_C002.0001.png"}) {
+        ASSERT_EQ(entries.count(file), 1u) << file;
+        EXPECT_EQ(entries.at(file).second, xxhsum(out + "/" + file)) << file;
+    }
+}
+
 } // namespace

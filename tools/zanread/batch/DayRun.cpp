@@ -101,6 +101,11 @@ std::string ClipTask::outputFor(const ZanFB::FrameBuffer& clipItems)
     return path;
 }
 
+std::string ClipTask::shownOutputFor(const ZanFB::FrameBuffer& clipItems) const
+{
+    return m_output->expand(m_clip.name, clipItems, "{frame}");
+}
+
 DayRun::DayRun(const FoundSources& sources, const OutputTemplate* output,
                std::vector<int> clipFrames, std::string what, int jobs)
     : m_sources(sources), m_output(output), m_clipFrames(std::move(clipFrames)),

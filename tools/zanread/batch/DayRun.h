@@ -64,6 +64,8 @@ class ClipTask
     // every clip before it has taken its own or ended, so that of two
     // clips that would write one file the earlier always has it.
     std::string outputFor(const ZanFB::FrameBuffer& clipItems);
+    // That output as the user reads it: {frame} as written, not as "%d".
+    std::string shownOutputFor(const ZanFB::FrameBuffer& clipItems) const;
 
   private:
     friend class DayRun;

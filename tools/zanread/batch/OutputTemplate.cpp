@@ -94,8 +94,8 @@ OutputTemplate::OutputTemplate(std::string text) : m_text(std::move(text))
     }
 }
 
-std::string OutputTemplate::expand(const std::string& clipName,
-                                   const ZanFB::FrameBuffer& clipItems) const
+std::string OutputTemplate::expand(const std::string& clipName, const ZanFB::FrameBuffer& clipItems,
+                                   const std::string& frameAs) const
 {
     std::string path;
     for (const Piece& piece : m_pieces) {
@@ -104,7 +104,7 @@ std::string OutputTemplate::expand(const std::string& clipName,
             continue;
         }
         if (piece.text == "frame") {
-            path += "%d";
+            path += frameAs;
             continue;
         }
         std::string value = piece.text == "clip" ? clipName : std::string();

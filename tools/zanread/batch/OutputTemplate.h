@@ -32,9 +32,11 @@ class OutputTemplate
     bool hasFrameToken() const noexcept { return m_hasFrame; }
 
     // The name for a clip, its items those of the movie description's
-    // proxy. Throws std::runtime_error naming the item when the clip has no
-    // value for a token.
-    std::string expand(const std::string& clipName, const ZanFB::FrameBuffer& clipItems) const;
+    // proxy; {frame} becomes frameAs ("%d" for the file names, "{frame}" to
+    // show the name as the user wrote it). Throws std::runtime_error naming
+    // the item when the clip has no value for a token.
+    std::string expand(const std::string& clipName, const ZanFB::FrameBuffer& clipItems,
+                       const std::string& frameAs = "%d") const;
 
   private:
     struct Piece

@@ -5,6 +5,7 @@
 #include "DisplayPicture.h"
 #include "FormatSettings.h"
 #include "FrameSound.h"
+#include "Interrupt.h"
 #include "LookSource.h"
 #include "ParallelFrames.h"
 #include "ReaderSettings.h"
@@ -16,6 +17,8 @@
 #include <cmath>
 #include <filesystem>
 #include <iostream>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 
 namespace zanread {
@@ -69,6 +72,7 @@ ClipFile clipFileFor(const Invocation& invocation, ClipTask& task,
                      const ZanFB::FrameBuffer& clipItems)
 {
     ClipFile file{task.outputFor(clipItems), false};
+    refuseFolderAt(file.path);
     file.replacing = std::filesystem::exists(file.path);
     if (file.replacing && invocation.noOverwrite) {
         throw std::runtime_error(keptFileMessage(file.path));
@@ -217,7 +221,14 @@ void warnOfStretch(const Invocation& invocation, const ZanMovie::MovieInfo& info
 {
     const std::string warning =
         stretchWarning(invocation.outputSize, info.width, info.height, info.pixelAspect);
-    if (!warning.empty()) {
+    if (warning.empty()) {
+        return;
+    }
+    // Once a run: the clips of a day are mostly of one size.
+    static std::mutex mutex;
+    static std::set<std::string> said;
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (said.insert(warning).second) {
         std::cerr << "zanread: warning: " << warning << "\n";
     }
 }
@@ -225,6 +236,30 @@ void warnOfStretch(const Invocation& invocation, const ZanMovie::MovieInfo& info
 MhlTool zanreadTool()
 {
     return {"zanread", ZANREAD_VERSION};
+}
+
+int runSealingWritten(const Invocation& invocation,
+                      const std::function<int(WrittenFiles* written)>& run)
+{
+    if (!invocation.mhl) {
+        return run(nullptr);
+    }
+    WrittenFiles written;
+    int status = 0;
+    try {
+        status = run(&written);
+    } catch (const Interrupted&) {
+        throw;
+    } catch (...) {
+        try {
+            written.seal(zanreadTool(), std::cerr);
+        } catch (const std::exception& error) {
+            std::cerr << "zanread: " << error.what() << '\n';
+        }
+        throw;
+    }
+    written.seal(zanreadTool(), std::cerr);
+    return status;
 }
 
 void report(std::ostream& out, const Invocation& invocation, const Json& json)

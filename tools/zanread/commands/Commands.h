@@ -12,6 +12,7 @@
 #include "ImageFile.h"
 #include "MhlHistory.h"
 #include "PluginHost.h"
+#include "WrittenFiles.h"
 
 #include <functional>
 #include <optional>
@@ -93,8 +94,8 @@ ImageSettings imageSettings(const Invocation& invocation, const ZanMovie::MovieI
 // Warns of a stretching --resize.
 Framing framingOf(const Invocation& invocation, const ZanMovie::MovieInfo& info);
 
-// Says once, on standard error, when --resize changes the picture's
-// proportions.
+// Says on standard error when --resize changes the picture's proportions:
+// once a run for each picture's proportions, however many clips have them.
 void warnOfStretch(const Invocation& invocation, const ZanMovie::MovieInfo& info);
 
 // A reader for frames written into a raster the command line asks for
@@ -117,6 +118,14 @@ FramedReader openFramed(const Invocation& invocation, const PluginSession& plugi
 
 // zanread as an ASC MHL manifest names the tool that wrote it.
 MhlTool zanreadTool();
+
+// Runs an export with --mhl: run gets where to add each file it writes
+// (null without --mhl), and whatever it wrote is sealed once it ends, its
+// clips' failures and a failure thrown alike (an interruption seals
+// nothing). A history that cannot be written after a failure is said on
+// standard error, and the failure goes on.
+int runSealingWritten(const Invocation& invocation,
+                      const std::function<int(WrittenFiles* written)>& run);
 
 // Writes a JSON object as the last line of out, or as text lines.
 void report(std::ostream& out, const Invocation& invocation, const Json& json);

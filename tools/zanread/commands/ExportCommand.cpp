@@ -1,3 +1,4 @@
+#include "AtomicFile.h"
 #include "Commands.h"
 #include "DisplayPicture.h"
 #include "FormatSettings.h"
@@ -15,7 +16,6 @@
 #include <filesystem>
 #include <iostream>
 #include <limits>
-#include <mutex>
 
 namespace zanread {
 namespace {
@@ -34,7 +34,8 @@ bool alreadyWritten(const std::string& path)
 }
 
 ClipOutcome exportImages(const Invocation& invocation, const PluginSession& plugin,
-                         const Settings& defaults, const Settings& settings, ClipTask& task)
+                         const Settings& defaults, const Settings& settings, ClipTask& task,
+                         WrittenFiles* sealed)
 {
     const std::string& clip = task.clip().path;
     Settings readerSettings = settings;
@@ -47,7 +48,8 @@ ClipOutcome exportImages(const Invocation& invocation, const PluginSession& plug
                                      {invocation.outputSize, invocation.desqueeze, false});
     std::unique_ptr<ZanMovie::MovieReader> first = std::move(opened.reader);
     const OutputPattern pattern(task.outputFor(first->info().proxy));
-    const ImageSettings written = imageSettings(invocation, first->info(), pattern.text());
+    const std::string shown = task.shownOutputFor(first->info().proxy);
+    const ImageSettings written = imageSettings(invocation, first->info(), shown);
     const std::vector<int> all = framesToRead(invocation, first->info(), clip);
     const Framing& framing = opened.framing;
     // Files are numbered from --start-number at the first frame asked for,
@@ -72,17 +74,19 @@ ClipOutcome exportImages(const Invocation& invocation, const PluginSession& plug
     std::vector<int> frames;
     int present = 0;
     for (int frame : invocation.shard ? framesInShard(all, *invocation.shard) : all) {
-        if (invocation.skipExisting && alreadyWritten(pattern.pathFor(frame + numberOffset))) {
+        const std::string path = pattern.pathFor(frame + numberOffset);
+        if (invocation.skipExisting && alreadyWritten(path)) {
             ++present;
         } else {
+            refuseFolderAt(path); // before any frame is decoded
             frames.push_back(frame);
         }
     }
 
     // "12 frames written, 12 already present, to shot.####.exr in ..."
     const std::string what = invocation.skipExisting ? "written, " + std::to_string(present) +
-                                                           " already present, to " + pattern.text()
-                                                     : "written to " + pattern.text();
+                                                           " already present, to " + shown
+                                                     : "written to " + shown;
     Progress& progress = task.progress(static_cast<int>(frames.size()), what);
     FrameFailures failures(frames);
     FailureConsumer onFailure;
@@ -92,8 +96,6 @@ ClipOutcome exportImages(const Invocation& invocation, const PluginSession& plug
             progress.frameFailed();
         };
     }
-    std::mutex writtenLock;
-    std::vector<std::string> writtenPaths; // for --mhl
     decodeFrames(
         frames, task.jobs(), std::move(first),
         [&] { return plugin.openReader(clip, opened.settings); },
@@ -103,17 +105,15 @@ ClipOutcome exportImages(const Invocation& invocation, const PluginSession& plug
             frameSettings.frame = frame;
             writeOutputImage(invocation, decoded, framing, path, frameSettings);
             progress.frameDone();
-            const std::lock_guard<std::mutex> lock(writtenLock);
-            writtenPaths.push_back(path);
+            if (sealed != nullptr) {
+                sealed->add(path);
+            }
         },
         onFailure);
     task.finishProgress();
-    if (invocation.mhl && !writtenPaths.empty()) {
-        sealWrittenFiles(writtenPaths, zanreadTool(), std::cerr);
-    }
 
     ClipOutcome outcome;
-    outcome.output = pattern.text();
+    outcome.output = shown;
     outcome.missing = failures.count();
     outcome.written = static_cast<int>(frames.size()) - outcome.missing;
     outcome.present = present;
@@ -144,9 +144,13 @@ int runExport(const Invocation& invocation, const PluginSession& plugin, std::os
     const ImageFormat format = imageFormatOf(output.text());
     const Settings defaults = imageDefaults(invocation, format, output.text());
     const Settings settings = commandSettings(invocation, plugin, defaults);
-    const int status = runOverClips(
-        invocation, plugin, &output, frameCounter(invocation), "written", true,
-        [&](ClipTask& task) { return exportImages(invocation, plugin, defaults, settings, task); });
+    const int status = runSealingWritten(invocation, [&](WrittenFiles* sealed) {
+        return runOverClips(invocation, plugin, &output, frameCounter(invocation), "written", true,
+                            [&](ClipTask& task) {
+                                return exportImages(invocation, plugin, defaults, settings, task,
+                                                    sealed);
+                            });
+    });
     out.flush();
     return status;
 }

@@ -50,7 +50,7 @@ constexpr int kLargestSide = 8192;
 
 ClipOutcome exportMovie(const Invocation& invocation, const PluginSession& plugin,
                         const Settings& defaults, Settings settings, const MovieChoice& choice,
-                        ClipTask& task)
+                        ClipTask& task, WrittenFiles* sealed)
 {
     const std::string& clip = task.clip().path;
     MovieSpec spec;
@@ -71,6 +71,7 @@ ClipOutcome exportMovie(const Invocation& invocation, const PluginSession& plugi
     spec.target = opened.framing.target;
     const ClipFile output = clipFileFor(invocation, task, info.proxy);
     const std::string& path = output.path;
+    checkMovieSize(choice, spec.width, spec.height, path);
     const bool replacing = output.replacing;
     const double fps = floatAsDouble(info.fps);
     const std::optional<FrameRate> rate = frameRateOf(info.proxy, fps);
@@ -197,10 +198,10 @@ ClipOutcome exportMovie(const Invocation& invocation, const PluginSession& plugi
     checkInterrupt();
     writer.finish();
     file.commit(invocation.noOverwrite ? AtomicFile::KeepExisting : AtomicFile::Replace);
-    task.finishProgress();
-    if (invocation.mhl) {
-        sealWrittenFiles({path}, zanreadTool(), std::cerr);
+    if (sealed != nullptr) {
+        sealed->add(path);
     }
+    task.finishProgress();
 
     ClipOutcome outcome;
     outcome.output = path;
@@ -253,11 +254,13 @@ int runMovieExport(const Invocation& invocation, const PluginSession& plugin,
     const Settings source = displaySourceDefaults();
     defaults.insert(defaults.end(), source.begin(), source.end());
     const Settings settings = commandSettings(invocation, plugin, defaults);
-    const int status =
-        runOverClips(invocation, plugin, &output, frameCounter(invocation), "written", true,
-                     [&](ClipTask& task) {
-                         return exportMovie(invocation, plugin, defaults, settings, choice, task);
-                     });
+    const int status = runSealingWritten(invocation, [&](WrittenFiles* sealed) {
+        return runOverClips(invocation, plugin, &output, frameCounter(invocation), "written", true,
+                            [&](ClipTask& task) {
+                                return exportMovie(invocation, plugin, defaults, settings, choice,
+                                                   task, sealed);
+                            });
+    });
     out.flush();
     return status;
 }

@@ -20,6 +20,15 @@ std::runtime_error systemError(const std::string& what, const std::string& path,
     return std::runtime_error("cannot " + what + " " + path + ": " + std::strerror(error));
 }
 
+// Why a file could not be put at path: a folder there is said in words.
+std::runtime_error writeError(const std::string& path, int error)
+{
+    if (error == EISDIR) {
+        return std::runtime_error("cannot write " + path + ": a folder is there");
+    }
+    return systemError("write", path, error);
+}
+
 // mkstemp makes files readable by the owner alone; a finished file should
 // get what open(2) would have given it. The umask can only be read by
 // setting it, so that is done once, before any thread writes.
@@ -38,6 +47,7 @@ mode_t newFileMode()
 AtomicFile::AtomicFile(std::string finalPath) : m_finalPath(std::move(finalPath))
 {
     newFileMode();
+    refuseFolderAt(m_finalPath);
     const std::filesystem::path target(m_finalPath);
     const std::filesystem::path directory = target.parent_path();
     if (!directory.empty()) {
@@ -68,24 +78,34 @@ AtomicFile::~AtomicFile()
 
 void AtomicFile::commit(Existing existing)
 {
+    // The temporary file is the writer's own business: errors name the
+    // file the user asked for.
     if (::chmod(m_temporaryPath.c_str(), newFileMode()) != 0) {
-        throw systemError("set the permissions of", m_temporaryPath, errno);
+        throw writeError(m_finalPath, errno);
     }
     if (existing == KeepExisting) {
         // Refused by the file system itself, so that a file made meanwhile
         // is kept too.
         if (::renameat2(AT_FDCWD, m_temporaryPath.c_str(), AT_FDCWD, m_finalPath.c_str(),
                         RENAME_NOREPLACE) != 0) {
-            throw errno == EEXIST
-                ? std::runtime_error("not writing " + m_finalPath +
-                                     ": a file is there, and --no-overwrite "
-                                     "keeps it")
-                : systemError("rename " + m_temporaryPath + " to", m_finalPath, errno);
+            throw errno == EEXIST ? std::runtime_error("not writing " + m_finalPath +
+                                                       ": a file is there, and --no-overwrite "
+                                                       "keeps it")
+                                  : writeError(m_finalPath, errno);
         }
     } else if (std::rename(m_temporaryPath.c_str(), m_finalPath.c_str()) != 0) {
-        throw systemError("rename " + m_temporaryPath + " to", m_finalPath, errno);
+        throw writeError(m_finalPath, errno);
     }
     m_committed = true;
+}
+
+void refuseFolderAt(const std::string& path)
+{
+    std::error_code error;
+    if (std::filesystem::symlink_status(path, error).type() ==
+        std::filesystem::file_type::directory) {
+        throw writeError(path, EISDIR);
+    }
 }
 
 std::string keptFileMessage(const std::string& path)

@@ -14,7 +14,7 @@ class AtomicFile
   public:
     // Makes the final file's missing folders and the temporary file (hidden,
     // in the final file's folder). Throws std::runtime_error naming the path
-    // and the reason.
+    // and the reason, also when a folder stands at the final name.
     explicit AtomicFile(std::string finalPath);
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
@@ -38,6 +38,11 @@ class AtomicFile
     std::string m_temporaryPath;
     bool m_committed = false;
 };
+
+// Throws std::runtime_error, "cannot write X: a folder is there", when a
+// folder (not a link to one) stands where the file X is to be renamed into
+// place: a writer calls it before any work that would be lost.
+void refuseFolderAt(const std::string& path);
 
 // Why a file that is there is not replaced: "not writing X: a file is
 // there, and --no-overwrite keeps it".

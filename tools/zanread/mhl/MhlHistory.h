@@ -52,8 +52,8 @@ Generation sealFolder(const std::string& folder, const MhlTool& tool);
 Generation sealFiles(const std::string& folder, const std::vector<std::string>& files,
                      const MhlTool& tool);
 
-// export --mhl: the files written, each added to its folder's ASC MHL
-// history as a generation of its own, said on err. Throws
+// export --mhl: the files written, added to their folders' ASC MHL
+// histories, one generation a folder, said on err. Throws
 // std::runtime_error when a history cannot be read or written.
 void sealWrittenFiles(const std::vector<std::string>& paths, const MhlTool& tool,
                       std::ostream& err);

@@ -33,7 +33,9 @@ const MovieCodecEntry kCodecs[] = {
       {"hq", "dnxhr_hq", AV_PIX_FMT_YUV422P, 8},
       {"hqx", "dnxhr_hqx", AV_PIX_FMT_YUV422P10LE, 10},
       {"444", "dnxhr_444", AV_PIX_FMT_YUV444P10LE, 10}},
-     {".mov"}},
+     {".mov"},
+     256,
+     120},
     {MovieCodec::H264,
      "h264",
      "libx264",
@@ -136,6 +138,18 @@ MovieChoice chooseMovie(const MovieOptions& options, const std::string& path)
     }
     choice.crf = options.crf.value_or(18);
     return choice;
+}
+
+void checkMovieSize(const MovieChoice& choice, int width, int height, const std::string& path)
+{
+    const MovieCodecEntry& codec = *choice.codec;
+    if (width < codec.smallestWidth || height < codec.smallestHeight) {
+        throw UsageError(std::string(codec.name) + " needs a picture of at least " +
+                         std::to_string(codec.smallestWidth) + "x" +
+                         std::to_string(codec.smallestHeight) + ", and " + path + " would be " +
+                         std::to_string(width) + "x" + std::to_string(height) +
+                         " (choose a larger size or another --codec)");
+    }
 }
 
 } // namespace zanread

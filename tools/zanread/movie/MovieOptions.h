@@ -8,7 +8,7 @@
 //           10-bit 4:2:2 (4:4:4 for 4444), in .mov.
 //   dnxhr   DNxHR, --profile lb, sq, hq (the default), hqx or 444; 8-bit
 //           4:2:2 up to hq, 10-bit 4:2:2 for hqx, 10-bit 4:4:4 for 444,
-//           in .mov.
+//           in .mov; at least 256x120.
 //   h264    H.264 High, 8-bit 4:2:0, --crf 0-51 (18 by default), in .mp4
 //           or .mov.
 //
@@ -69,6 +69,9 @@ struct MovieCodecEntry
     const char* defaultProfile;
     std::initializer_list<MovieProfile> profiles;
     std::initializer_list<const char*> containers; // ".mov"
+    // The encoder's smallest picture (0: any).
+    int smallestWidth = 0;
+    int smallestHeight = 0;
 };
 
 // Throws UsageError for a name not in the table, listing the names.
@@ -90,5 +93,9 @@ struct MovieChoice
     const char* soundEncoder = nullptr; // FFmpeg's, for the container's sound
 };
 MovieChoice chooseMovie(const MovieOptions& options, const std::string& path);
+
+// Throws UsageError, naming the codec's limit and path, when a movie of
+// width x height is smaller than the codec encodes.
+void checkMovieSize(const MovieChoice& choice, int width, int height, const std::string& path);
 
 } // namespace zanread
