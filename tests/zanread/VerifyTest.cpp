@@ -339,6 +339,23 @@ TEST_F(ZanreadProgram, VerifyMhlNamesAFolderItCannotReadAndKeepsTheRest)
     const ProgramResult again = zanread({"verify", card, "--mhl"});
     EXPECT_EQ(again.exitCode, 0) << again.out << again.err;
     EXPECT_EQ(lastEntries(historyOf(card)).at("B001/B001_C001.r3d").first, "verified");
+
+    // A file that cannot be read is named in the same way, and the rest of
+    // the folder is checked.
+    const std::string notes = card + "/notes.txt";
+    fs::permissions(notes, fs::perms::none);
+    const ProgramResult shutFile = zanread({"verify", card, "--mhl"}, {}, user);
+    fs::permissions(notes, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(shutFile.exitCode, 1);
+    for (const std::string& line :
+         {std::string("3 verified, 0 failed, 0 missing, 0 new\n"),
+          "  problem: cannot read " + notes + ": Permission denied (not in this generation)\n"}) {
+        EXPECT_NE(shutFile.out.find(line), std::string::npos)
+            << line << shutFile.out << shutFile.err;
+    }
+    EXPECT_EQ(lastEntries(historyOf(card)).count("notes.txt"), 0u);
+    ASSERT_EQ(zanread({"verify", card, "--mhl"}).exitCode, 0);
+    EXPECT_EQ(lastEntries(historyOf(card)).at("notes.txt").first, "verified");
 }
 
 TEST_F(ZanreadProgram, ExportWritesAManifestOfWhatItWrote)

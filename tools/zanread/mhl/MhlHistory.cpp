@@ -249,15 +249,28 @@ Generation writeGeneration(const std::string& folderText, const std::vector<std:
             continue;
         }
         const fs::path full = folder / file;
-        struct stat status = {};
-        if (::stat(full.c_str(), &status) != 0) {
-            throw std::runtime_error("cannot read " + full.string() + ": " + std::strerror(errno));
-        }
         MhlEntry entry;
         entry.path = file;
-        entry.size = static_cast<std::uint64_t>(status.st_size);
-        entry.modified = iso8601(status.st_mtime);
-        entry.xxh64 = xxh64OfFile(full.string());
+        try {
+            struct stat status = {};
+            if (::stat(full.c_str(), &status) != 0) {
+                throw std::runtime_error("cannot read " + full.string() + ": " +
+                                         std::strerror(errno));
+            }
+            entry.size = static_cast<std::uint64_t>(status.st_size);
+            entry.modified = iso8601(status.st_mtime);
+            entry.xxh64 = xxh64OfFile(full.string());
+        } catch (const std::runtime_error& error) {
+            // Files written by the run must be read back; of a folder
+            // checked whole, one that cannot be read (its rights, a bad
+            // block of a card) is named and the others are checked.
+            if (!wholeFolder) {
+                throw;
+            }
+            generation.problems.push_back(std::string(error.what()) + " (not in this generation)");
+            history.latest.erase(file); // not known to be gone
+            continue;
+        }
         entry.hashDate = iso8601(std::time(nullptr));
         const auto known = history.latest.find(file);
         if (known == history.latest.end()) {
