@@ -73,9 +73,11 @@ class MovieSound : public ZanreadProgram
 std::map<std::string, std::string> probeStream(const std::string& movie, const char* stream)
 {
     return probeValues(
-        movie, {"-select_streams", stream, "-show_entries",
-                "stream=codec_name,sample_rate,channels,bits_per_raw_sample,duration,nb_frames",
-                "-of", "default=noprint_wrappers=1"});
+        movie,
+        {"-select_streams", stream, "-show_entries",
+         "stream=codec_name,sample_rate,channels,channel_layout,bits_per_raw_sample,duration,"
+         "nb_frames",
+         "-of", "default=noprint_wrappers=1"});
 }
 
 // The movie's sound as ffmpeg decodes it: interleaved floats.
@@ -171,6 +173,39 @@ TEST_F(MovieSound, APcmMovieHoldsTheRecordedSamplesExactly)
             std::round(r3dclip::audioSignal(spec(), int(i % 2), sample) * 8388607.0);
         ASSERT_EQ(decoded[i], float(code / 8388608.0))
             << "sample " << sample << " channel " << i % 2;
+    }
+}
+
+TEST_F(MovieSound, AMovieGivesTheMicrophonesNoSurroundPositions)
+{
+    // FFmpeg's default layouts would make a third channel the LFE of a
+    // 2.1 and four channels a 4.0; in a .mov the clip's channels stay side
+    // by side. AAC places channels by their count.
+    const std::string out = freshDirectory("movie-sound-layout");
+    const struct
+    {
+        int channels;
+        const char* movie;
+        const char* layout;
+    } cases[] = {
+        {1, "mono.mov", "mono"},    {2, "two.mov", "stereo"}, {3, "three.mov", "unknown"},
+        {4, "four.mov", "unknown"}, {4, "four.mp4", "4.0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.movie);
+        r3dclip::ClipSpec clip;
+        clip.width = 64;
+        clip.height = 34;
+        clip.frames = 2;
+        clip.audioChannels = c.channels;
+        const std::string path = out + "/" + std::to_string(c.channels) + ".r3d";
+        r3dclip::writeClip(path, clip);
+        const std::string movie = out + "/" + c.movie;
+        const ProgramResult result = zanread({"export", path, movie});
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        std::map<std::string, std::string> sound = probeStream(movie, "a:0");
+        EXPECT_EQ(sound["channels"], std::to_string(c.channels));
+        EXPECT_EQ(sound["channel_layout"], c.layout);
     }
 }
 

@@ -36,6 +36,29 @@ AVSampleFormat sampleFormatFor(const AVCodec& encoder)
                              " encoder takes no sample format zanread writes");
 }
 
+// A clip's channels are its microphones, side by side. PCM, which takes
+// any layout, gets mono, stereo or, beyond two channels, no positions at
+// all, so that no player takes the third for the LFE of a 2.1 or the
+// fourth for the back of a 4.0. AAC places channels by their count: it
+// gets its default.
+bool isPcm(const AVCodec& encoder)
+{
+    // FFmpeg numbers its PCM codecs from AV_CODEC_ID_PCM_S16LE up to the
+    // first ADPCM one.
+    return encoder.id >= AV_CODEC_ID_PCM_S16LE && encoder.id < AV_CODEC_ID_ADPCM_IMA_QT;
+}
+
+void setChannelLayout(AVCodecContext& codec, const AVCodec& encoder, int channels)
+{
+    if (isPcm(encoder) && channels > 2) {
+        av_channel_layout_uninit(&codec.ch_layout);
+        codec.ch_layout.order = AV_CHANNEL_ORDER_UNSPEC;
+        codec.ch_layout.nb_channels = channels;
+        return;
+    }
+    av_channel_layout_default(&codec.ch_layout, channels);
+}
+
 } // namespace
 
 void MovieSound::ContextDeleter::operator()(AVCodecContext* context) const
@@ -57,7 +80,7 @@ MovieSound::MovieSound(AVFormatContext& format, const SoundSpec& spec)
     AVCodecContext& codec = *m_codec;
     codec.sample_rate = spec.rate;
     codec.sample_fmt = sampleFormatFor(*encoder);
-    av_channel_layout_default(&codec.ch_layout, spec.channels);
+    setChannelLayout(codec, *encoder, spec.channels);
     codec.time_base = AVRational{1, spec.rate};
     if (codec.sample_fmt != AV_SAMPLE_FMT_S32) {
         codec.bit_rate = kAacBitsPerChannel * spec.channels;
