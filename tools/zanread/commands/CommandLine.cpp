@@ -100,7 +100,7 @@ const char* kCommonUsage =
     "LIST: A, A-B, A-BxS (every S-th), A- (to the end), joined by commas (1-10,20).\n"
     "--set keys: VideoDecodeMode, VideoPixelType, ImageGammaCurve, ImageColorSpace,\n"
     "HdrBlendAlgorithm, HdrBias, ISO, Kelvin, Tint, ExposureAdjust, OutputToneMap,\n"
-    "HighlightRollOff; the values they take are listed in docs/zanread.md.\n"
+    "HighlightRollOff, Look; the values they take are listed in docs/zanread.md.\n"
     "--exr-compression: none, rle, zips, zip (the default), piz, pxr24, b44, b44a,\n"
     "dwaa or dwab. --jpeg-quality: 1 to 100 (default 90).\n"
     "SIZE: --width W (both axes alike, the height even), --resize WxH (stretched),\n"
