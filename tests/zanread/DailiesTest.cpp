@@ -290,6 +290,15 @@ TEST_F(ZanreadProgram, AFolderAtAnOutputsNameIsRefusedBeforeAnythingIsWritten)
             << c.output;
         EXPECT_EQ(listDirectory(out), std::vector<std::string>{c.folder}) << c.output;
     }
+    // A frame's image likewise, before the raw memory asked for beside it
+    // is written.
+    const std::string out = freshDirectory("folder-at-frame");
+    std::filesystem::create_directory(out + "/f.png");
+    const ProgramResult frame =
+        zanread({"frame", clip(), "1", "--raw", out + "/f.bin", "--image", out + "/f.png"});
+    EXPECT_EQ(frame.exitCode, 1);
+    EXPECT_EQ(frame.err, "cannot write " + out + "/f.png: a folder is there\n");
+    EXPECT_EQ(listDirectory(out), std::vector<std::string>{"f.png"});
 }
 
 TEST_F(ZanreadProgram, MovieFramesAreEncodedInTheClipsOrderWhateverTheThreads)

@@ -105,6 +105,13 @@ int runFrame(const Invocation& invocation, const PluginSession& plugin, std::ost
     if ((invocation.outputSize || invocation.desqueeze) && invocation.imagePath.empty()) {
         throw UsageError("--resize, --fit, --fill, --width and --desqueeze apply to --image");
     }
+    // A folder at an output's name is refused before the decode, and
+    // before the other output is written.
+    for (const std::string* path : {&invocation.rawPath, &invocation.imagePath}) {
+        if (!path->empty()) {
+            refuseFolderAt(*path);
+        }
+    }
     const ZanFB::FrameBuffer& decoded = decoder.decode(frame);
     checkInterrupt(); // before any file is begun
     if (!invocation.rawPath.empty()) {
