@@ -4,6 +4,8 @@
 #include "SdkStatus.h"
 #include "UsageError.h"
 
+#include <tbb/global_control.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -11,6 +13,7 @@
 #include <iomanip>
 #include <iostream>
 #include <locale>
+#include <optional>
 #include <thread>
 
 #include <unistd.h>
@@ -192,11 +195,26 @@ int DayRun::run(const ClipCommand& command, std::ostream& err, bool table, bool 
         day.emplace(err, standardErrorIsTerminal(), frames,
                     m_what + " for " + std::to_string(clips.size()) + " clips");
     }
-    // Clips that would leave jobs idle run side by side, each with its share.
-    const int lanes = sideBySide && largest > 0
-                          ? std::clamp(m_jobs / largest, 1, static_cast<int>(clips.size()))
-                          : 1;
-    const int jobs = std::max(1, m_jobs / lanes);
+    // Clips that would leave jobs idle run side by side, each with its
+    // share. Larger ones run two at a time, sharing the jobs: a clip alone
+    // leaves threads idle while it opens, and while its last frames finish
+    // each on one thread, some 70 ms a clip on 15 cores, which the other
+    // clip fills. TBB shares its threads between the two clips' arenas as
+    // they ask; the limit counts the lanes' own two threads beside them.
+    int lanes = 1;
+    int jobs = m_jobs;
+    std::optional<tbb::global_control> sharedJobs;
+    if (sideBySide && largest > 0) {
+        const int small = std::clamp(m_jobs / largest, 1, static_cast<int>(clips.size()));
+        if (small > 1) {
+            lanes = small;
+            jobs = std::max(1, m_jobs / lanes);
+        } else if (m_jobs >= 2) {
+            lanes = 2;
+            sharedJobs.emplace(tbb::global_control::max_allowed_parallelism,
+                               static_cast<std::size_t>(m_jobs - 1));
+        }
+    }
 
     std::vector<Finished> finished(clips.size());
     std::atomic<std::size_t> next{0};

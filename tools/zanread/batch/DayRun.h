@@ -1,7 +1,10 @@
-// A command run over the clips of its sources, one clip after another,
-// each with all the command's jobs, or, for clips too small to keep the
-// jobs busy, side by side: as many at once as the jobs hold the largest
-// clip's frames, each with its share of the jobs. One clip runs as a
+// A command run over the clips of its sources. Where the command lets
+// clips run side by side, clips too small to keep the jobs busy run as
+// many at once as the jobs hold the largest clip's frames, each with its
+// share of the jobs; larger clips two at a time, both with all the jobs
+// and the two together held to them, so that the next clip starts while
+// the last frames of one finish, and takes their threads as they end.
+// Otherwise clips run one after another, each with all the jobs. One clip runs as a
 // command of one clip always has: its own progress and summary line, its
 // messages as they come, its failure thrown on. Several share one progress
 // line for the whole day; each clip's messages wait for the end, where a
