@@ -380,6 +380,8 @@ TEST_F(ZanreadProgram, ADayOfClipsRunsCardToProxiesWithATableAndTheWorstStatus)
     EXPECT_EQ(listDirectory(out),
               (std::vector<std::string>{"A001_C001_0514AB.mov", "A001_C002_0514AB.mov"}));
     EXPECT_EQ(readMovie(out + "/A001_C002_0514AB.mov").frames, 3);
+    // Two clips at a time share the two jobs, and TBB has nothing to warn of.
+    EXPECT_EQ(day.err.find("TBB"), std::string::npos) << day.err;
 
     // Again: each movie there is said to be replaced; with --no-overwrite
     // each is kept, and that clip fails.

@@ -199,8 +199,10 @@ int DayRun::run(const ClipCommand& command, std::ostream& err, bool table, bool 
     // share. Larger ones run two at a time, sharing the jobs: a clip alone
     // leaves threads idle while it opens, and while its last frames finish
     // each on one thread, some 70 ms a clip on 15 cores, which the other
-    // clip fills. TBB shares its threads between the two clips' arenas as
-    // they ask; the limit counts the lanes' own two threads beside them.
+    // clip fills. TBB shares its workers between the two clips' arenas as
+    // they ask. The lanes' own two threads and the workers together are
+    // the jobs; each clip asks for no more workers than that leaves (TBB
+    // warns of a request over its limit).
     int lanes = 1;
     int jobs = m_jobs;
     std::optional<tbb::global_control> sharedJobs;
@@ -211,8 +213,9 @@ int DayRun::run(const ClipCommand& command, std::ostream& err, bool table, bool 
             jobs = std::max(1, m_jobs / lanes);
         } else if (m_jobs >= 2) {
             lanes = 2;
+            jobs = m_jobs - 1;
             sharedJobs.emplace(tbb::global_control::max_allowed_parallelism,
-                               static_cast<std::size_t>(m_jobs - 1));
+                               static_cast<std::size_t>(jobs));
         }
     }
 
