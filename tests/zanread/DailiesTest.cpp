@@ -42,16 +42,6 @@ colorspaces:
     from_scene_reference: !<BuiltinTransform> {style: "ACES-OUTPUT - ACES2065-1_to_CIE-XYZ-D65 - SDR-VIDEO_1.0"}
 )";
 
-// A small clip of frames frames, 64x34, the writer's defaults otherwise.
-r3dclip::ClipSpec smallClip(int frames)
-{
-    r3dclip::ClipSpec spec;
-    spec.width = 64;
-    spec.height = 34;
-    spec.frames = frames;
-    return spec;
-}
-
 TEST_F(ZanreadProgram, DailiesRefuseWhatTheyCannotDoAndWriteNothing)
 {
     const std::string out = freshDirectory("dailies-refused");

@@ -193,10 +193,7 @@ TEST_F(MovieSound, AMovieGivesTheMicrophonesNoSurroundPositions)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.movie);
-        r3dclip::ClipSpec clip;
-        clip.width = 64;
-        clip.height = 34;
-        clip.frames = 2;
+        r3dclip::ClipSpec clip = smallClip(2);
         clip.audioChannels = c.channels;
         const std::string path = out + "/" + std::to_string(c.channels) + ".r3d";
         r3dclip::writeClip(path, clip);

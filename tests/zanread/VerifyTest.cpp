@@ -136,10 +136,7 @@ TEST_F(ZanreadProgram, VerifyChecksAClipInPartsOnce)
     // clips: one clip, every frame of it checked once, and every one of its
     // files listed, the parts in order and then the sidecar beside them.
     const std::string card = freshDirectory("verify-parts");
-    r3dclip::ClipSpec spec;
-    spec.width = 64;
-    spec.height = 34;
-    spec.frames = 5;
+    r3dclip::ClipSpec spec = smallClip(5);
     spec.partFrames = 2;
     r3dclip::writeClip(card + "/A001_C001_0514AB_001.R3D", spec);
     std::ofstream(card + "/A001_C001_0514AB.RMD") << "<rmd/>\n";
@@ -186,11 +183,7 @@ TEST_F(ZanreadProgram, VerifyChecksAClipInPartsOnce)
 TEST_F(ZanreadProgram, VerifySaysWhatSdkANikonFileNeeds)
 {
     const std::string card = freshDirectory("verify-nev");
-    r3dclip::ClipSpec spec;
-    spec.width = 64;
-    spec.height = 34;
-    spec.frames = 2;
-    r3dclip::writeClip(card + "/DSC_0001.nev", spec);
+    r3dclip::writeClip(card + "/DSC_0001.nev", smallClip(2));
     const ProgramResult result = zanread({"verify", card});
     if (std::stoi(ROZ_R3DSDK_VERSION) >= 9) {
         EXPECT_EQ(result.exitCode, 0) << result.out; // RED's SDK reads them from 9.0 on
@@ -297,11 +290,7 @@ TEST_F(ZanreadProgram, VerifyMhlNamesAFolderItCannotReadAndKeepsTheRest)
     const std::string card = writtenCard("mhl-unreadable");
     const std::string shut = card + "/B001";
     fs::create_directories(shut);
-    r3dclip::ClipSpec spec;
-    spec.width = 64;
-    spec.height = 34;
-    spec.frames = 2;
-    r3dclip::writeClip(shut + "/B001_C001.r3d", spec);
+    r3dclip::writeClip(shut + "/B001_C001.r3d", smallClip(2));
     ASSERT_EQ(zanread({"verify", card, "--mhl"}).exitCode, 0);
 
     fs::permissions(shut, fs::perms::none);

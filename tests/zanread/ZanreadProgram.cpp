@@ -138,4 +138,13 @@ Json ZanreadProgram::jsonOf(const ProgramResult& result)
     return Json::parse(lastLine(result.out));
 }
 
+r3dclip::ClipSpec smallClip(int frames)
+{
+    r3dclip::ClipSpec spec;
+    spec.width = 64;
+    spec.height = 34;
+    spec.frames = frames;
+    return spec;
+}
+
 } // namespace zanread_test

@@ -6,6 +6,7 @@
 #include "RunProgram.h"
 
 #include <nlohmann/json.hpp>
+#include <r3dclip/ClipSpec.h>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,10 @@ inline constexpr int kLongClipFrames = 120;
 inline const std::string kLatin1Operator = "Ren\xe9"
                                            "e";
 inline const std::string kAwkwardNote = "Scene 4, take \"3\"\nsecond line";
+
+// A small clip of frames frames, 64x34, the clip writer's defaults
+// otherwise: what most tests write for themselves.
+r3dclip::ClipSpec smallClip(int frames);
 
 class ZanreadProgram : public ::testing::Test
 {
