@@ -8,8 +8,9 @@
 #include "FrameSound.h"
 #include "Interrupt.h"
 #include "LookSource.h"
+#include "MovieColourTags.h"
+#include "MovieEncoder.h"
 #include "MovieTimecode.h"
-#include "MovieWriter.h"
 #include "ParallelFrames.h"
 #include "Placeholder.h"
 #include "Progress.h"
@@ -79,8 +80,8 @@ ClipOutcome exportMovie(const Invocation& invocation, const PluginSession& plugi
         throw std::runtime_error(clip + " has no frame rate to make a movie at");
     }
     spec.rate = *rate;
-    spec.display =
-        builtinOutput(invocation.colour, DisplayUse::Video).value_or(DisplayDescription());
+    spec.colour = movieColourTagsFor(
+        builtinOutput(invocation.colour, DisplayUse::Video).value_or(DisplayDescription()));
     spec.title = task.clip().name;
     spec.shownAs = path;
     if (const ZanFB::FBAttribute* reel = info.proxy.findAttribute("RED/reel_id")) {
@@ -109,8 +110,7 @@ ClipOutcome exportMovie(const Invocation& invocation, const PluginSession& plugi
     const std::string fpsText = Json(floatAsDouble(info.fps)).dump();
 
     AtomicFile file(path);
-    MovieWriter writer(file.temporaryPath(), spec);
-    PicturePool pictures(spec);
+    const std::unique_ptr<MovieEncoder> writer = movieEncoders().open(file.temporaryPath(), spec);
     Progress& progress =
         task.progress(static_cast<int>(frames.size()),
                       "written to " + path + (replacing ? ", replacing the file there" : ""));
@@ -128,10 +128,10 @@ ClipOutcome exportMovie(const Invocation& invocation, const PluginSession& plugi
         }).share();
     std::once_flag settled;
     std::optional<DisplayTransform> display;
-    const int framesPerJob = writer.encodesOnCallers() ? 1 : kJobsPerFrame;
+    const int framesPerJob = writer->encodesOnCallers() ? 1 : kJobsPerFrame;
     const std::size_t window =
         static_cast<std::size_t>(std::clamp(jobs / framesPerJob, kFewestInFlight, kMostInFlight));
-    std::vector<std::optional<MovieFrame>> inFlight(window);
+    std::vector<std::unique_ptr<EncodedFrame>> inFlight(window);
     decodeFramesInOrder(
         frames, jobs, std::move(first), [&] { return plugin.openReader(clip, decodeSettings); },
         window,
@@ -152,11 +152,9 @@ ClipOutcome exportMovie(const Invocation& invocation, const PluginSession& plugi
                     // Made a row at a time as the converter takes them: the
                     // whole picture never goes through memory.
                     DisplayRows rows(*decoded, *display);
-                    inFlight[index % window].emplace(
-                        writer.encode(MoviePicture(
-                                          spec, pictures, [&](int y) { return rows.row(y); },
-                                          rows.width(), rows.height()),
-                                      static_cast<std::int64_t>(index)));
+                    inFlight[index % window] =
+                        writer->encode([&](int y) { return rows.row(y); }, rows.width(),
+                                       rows.height(), static_cast<std::int64_t>(index));
                     return;
                 }
                 displayPicture(*decoded, *display, picture);
@@ -175,19 +173,18 @@ ClipOutcome exportMovie(const Invocation& invocation, const PluginSession& plugi
                 }
                 burnIn(picture, spec.source, spec.target.height, burnInLayout->textsFor(shown));
             }
-            inFlight[index % window].emplace(writer.encode(
-                MoviePicture(spec, pictures, picture.rgb.data(), picture.width, picture.height),
-                static_cast<std::int64_t>(index)));
+            const std::size_t rowCodes = static_cast<std::size_t>(picture.width) * 3;
+            inFlight[index % window] = writer->encode(
+                [&](int y) { return picture.rgb.data() + static_cast<std::size_t>(y) * rowCodes; },
+                picture.width, picture.height, static_cast<std::int64_t>(index));
         },
         [&](std::size_t index) {
-            std::optional<MovieFrame>& encoded = inFlight[index % window];
-            writer.write(std::move(*encoded));
-            encoded.reset();
+            writer->write(std::move(inFlight[index % window]));
             // Each frame's span of the sound goes with it, a placeholder's too.
             if (sound) {
                 const std::vector<float>& samples = sound->of(frames[index]);
-                writer.writeSound(samples.data(),
-                                  samples.size() / static_cast<std::size_t>(sound->channels()));
+                writer->writeSound(samples.data(),
+                                   samples.size() / static_cast<std::size_t>(sound->channels()));
             }
             if (failures.at(index) != nullptr) {
                 progress.frameStoodIn();
@@ -196,7 +193,7 @@ ClipOutcome exportMovie(const Invocation& invocation, const PluginSession& plugi
             }
         });
     checkInterrupt();
-    writer.finish();
+    writer->finish();
     file.commit(invocation.noOverwrite ? AtomicFile::KeepExisting : AtomicFile::Replace);
     if (sealed != nullptr) {
         sealed->add(path);
@@ -250,6 +247,8 @@ int runMovieExport(const Invocation& invocation, const PluginSession& plugin,
                          " pixels on a side");
     }
     const MovieChoice choice = chooseMovie(invocation.movie, path);
+    // FFmpeg's libraries load while the first clip opens.
+    startLoadingMovieEncoders();
     Settings defaults = {{kDecodeModeKey, kFullResolution}};
     const Settings source = displaySourceDefaults();
     defaults.insert(defaults.end(), source.begin(), source.end());

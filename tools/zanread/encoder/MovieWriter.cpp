@@ -116,46 +116,11 @@ void scaleInSlices(SwsContext* scaler, const MoviePicture::Rows& rows, const Pix
     }
 }
 
-// The primaries and curve a movie is tagged with, by the display its code
-// values are for. Rec.1886 is tagged as BT.709's curve, as video is; a
-// display found in none of these (a config's) keeps BT.709.
-struct StreamColour
-{
-    const Chromaticities* primaries;
-    DisplayEncoding encoding;
-    AVColorPrimaries primariesTag;
-    AVColorTransferCharacteristic transferTag;
-};
-
-const StreamColour kStreamColours[] = {
-    {&kRec709Primaries, DisplayEncoding::Bt1886, AVCOL_PRI_BT709, AVCOL_TRC_BT709},
-    {&kRec2020Primaries, DisplayEncoding::Bt1886, AVCOL_PRI_BT2020, AVCOL_TRC_BT709},
-    {&kRec709Primaries, DisplayEncoding::Srgb, AVCOL_PRI_BT709, AVCOL_TRC_IEC61966_2_1},
-};
-
-bool samePrimaries(const Chromaticities& a, const Chromaticities& b)
-{
-    return a.redX == b.redX && a.redY == b.redY && a.greenX == b.greenX && a.greenY == b.greenY &&
-           a.blueX == b.blueX && a.blueY == b.blueY && a.whiteX == b.whiteX && a.whiteY == b.whiteY;
-}
-
-const StreamColour& streamColourOf(const DisplayDescription& display)
-{
-    for (const StreamColour& colour : kStreamColours) {
-        if (display.primaries && display.encoding == colour.encoding &&
-            samePrimaries(*display.primaries, *colour.primaries)) {
-            return colour;
-        }
-    }
-    return kStreamColours[0];
-}
-
 // The matrix is the conversion's (BT.709, video range) whatever the display.
-template <typename Tagged> void tagColour(Tagged& tagged, const DisplayDescription& display)
+template <typename Tagged> void tagColour(Tagged& tagged, const MovieColourTags& colour)
 {
-    const StreamColour& colour = streamColourOf(display);
-    tagged.color_primaries = colour.primariesTag;
-    tagged.color_trc = colour.transferTag;
+    tagged.color_primaries = static_cast<AVColorPrimaries>(colour.primaries);
+    tagged.color_trc = static_cast<AVColorTransferCharacteristic>(colour.transfer);
     tagged.colorspace = AVCOL_SPC_BT709;
     tagged.color_range = AVCOL_RANGE_MPEG;
 }
@@ -200,13 +165,6 @@ PicturePool::PicturePool(const MovieSpec& spec)
 
 PicturePool::~PicturePool() = default;
 
-MoviePicture::MoviePicture(const MovieSpec& spec, PicturePool& pool, const std::uint16_t* rgb,
-                           int width, int height)
-    : MoviePicture(
-          spec, pool, [rgb, width](int y) { return rgb + static_cast<std::size_t>(y) * width * 3; },
-          width, height)
-{}
-
 MoviePicture::MoviePicture(const MovieSpec& spec, PicturePool& pool, const Rows& rows, int width,
                            int height)
     : m_frame(av_frame_alloc())
@@ -218,7 +176,7 @@ MoviePicture::MoviePicture(const MovieSpec& spec, PicturePool& pool, const Rows&
     m_frame->format = format;
     m_frame->width = spec.width;
     m_frame->height = spec.height;
-    tagColour(*m_frame, spec.display);
+    tagColour(*m_frame, spec.colour);
     m_frame->buf[0] = av_buffer_pool_get(pool.m_pool.get());
     if (m_frame->buf[0] == nullptr) {
         throw std::runtime_error("out of memory for a movie frame");
@@ -318,7 +276,7 @@ MovieWriter::Encoder MovieWriter::openEncoder(int threads) const
     codec.time_base = AVRational{m_spec.rate.denominator, m_spec.rate.numerator};
     codec.framerate = AVRational{m_spec.rate.numerator, m_spec.rate.denominator};
     codec.sample_aspect_ratio = AVRational{1, 1};
-    tagColour(codec, m_spec.display);
+    tagColour(codec, m_spec.colour);
     codec.thread_count = threads;
     if ((m_format->oformat->flags & AVFMT_GLOBALHEADER) != 0) {
         codec.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;

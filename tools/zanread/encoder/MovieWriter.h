@@ -2,20 +2,15 @@
 // values become the codec's YUV (BT.709 matrix, video range) at the movie's
 // size by libswscale, and are encoded and muxed in the order given. The
 // stream and the container are tagged with that matrix and the display's
-// primaries and curve (BT.709 for Rec.1886 on Rec.709, BT.2020 primaries
-// for Rec.1886 on Rec.2020, the sRGB curve for sRGB; BT.709 for a config's
-// display, which says neither), carry the exact rational frame rate and,
-// when given, a timecode track starting at the first frame's timecode,
-// with the reel's name as "reel_name" in the track and in the movie's
-// metadata, where editing applications read it, and the clip's sound
-// (MovieSound.h).
+// primaries and curve (the spec's colour tags), carry the exact rational
+// frame rate and, when given, a timecode track starting at the first
+// frame's timecode, with the reel's name as "reel_name" in the track and in
+// the movie's metadata, where editing applications read it, and the clip's
+// sound (MovieSound.h).
 #pragma once
 
-#include "DisplayTransform.h"
-#include "Framing.h"
-#include "MovieOptions.h"
+#include "MovieEncoder.h"
 #include "MovieSound.h"
-#include "Timecode.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -34,33 +29,6 @@ struct AVFormatContext;
 struct AVPacket;
 
 namespace zanread {
-
-struct MovieSpec
-{
-    MovieChoice choice;
-    int width = 0; // of the movie, even
-    int height = 0;
-    // The part of each picture shown and where it lands in the movie's
-    // raster (even offsets and sides), black around it; an empty source is
-    // the whole picture scaled to the whole raster.
-    PixelRect source;
-    PixelRect target;
-    FrameRate rate;
-    // "HH:MM:SS:FF" counting the movie's own frames (';' before FF when
-    // drop-frame), or empty.
-    std::string timecode;
-    std::string reel; // the reel name, in the timecode track and the movie's metadata
-    std::string title;
-    std::string shownAs; // the movie's final name, for messages
-    // The display the pictures' code values are for, which the tags name.
-    DisplayDescription display;
-    // The encoder's own threads, for a codec whose frames depend on each
-    // other (H.264); frames that stand alone (ProRes, DNxHR) are each
-    // encoded on one thread, their caller's (MovieWriter::encode).
-    int threads = 1;
-    // The clip's sound beside the pictures, or none.
-    std::optional<SoundSpec> sound;
-};
 
 // The memory of a movie's pictures, each taken back once the encoder is
 // done with its picture: a picture's worth of fresh pages every frame costs
@@ -90,15 +58,10 @@ class PicturePool
 class MoviePicture
 {
   public:
-    // rgb: interleaved 16-bit display code values, width x height, top row
-    // first; placed in the MovieSpec's raster, in memory of the pool made
-    // for that spec. Throws std::runtime_error.
-    MoviePicture(const MovieSpec& spec, PicturePool& pool, const std::uint16_t* rgb, int width,
-                 int height);
-    // The same from a picture made a row at a time: rows(y) gives row y's
-    // width x 3 codes, good until its next call; rows are asked for from
-    // the top, each at most once.
-    using Rows = std::function<const std::uint16_t*(int y)>;
+    using Rows = MovieEncoder::Rows;
+    // A picture width x height whose rows come from rows (MovieEncoder.h),
+    // placed in the MovieSpec's raster, in memory of the pool made for that
+    // spec. Throws std::runtime_error.
     MoviePicture(const MovieSpec& spec, PicturePool& pool, const Rows& rows, int width, int height);
     MoviePicture(MoviePicture&&) noexcept;
     MoviePicture& operator=(MoviePicture&&) noexcept;

@@ -3,6 +3,8 @@
 // movie's muxer, which interleaves it with the pictures.
 #pragma once
 
+#include "MovieEncoder.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -13,13 +15,6 @@ struct AVFormatContext;
 struct AVFrame;
 
 namespace zanread {
-
-struct SoundSpec
-{
-    int channels = 0;
-    int rate = 0;
-    const char* encoder = nullptr; // FFmpeg's: "pcm_s24le", "aac"
-};
 
 class MovieSound
 {
