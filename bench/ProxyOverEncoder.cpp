@@ -172,12 +172,19 @@ Figure measureProxyOverEncoder(const BuildTree& tree, const FixtureClips& clips,
             "export",     clips.metaClip, movie,
             "--codec",    "prores",       "--width",
             "1920"};
+        // Each turn writes a new movie, as a day's proxies are: replacing
+        // the last turn's would add the file system's freeing of its pages
+        // to zanread's time, which the encoder alone never pays.
+        const auto exportProxy = [&] {
+            fs::remove(movie);
+            return timedSuccess(command, log);
+        };
         std::vector<double> zanread, encoder;
-        zanread.push_back(timedSuccess(command, log));
+        zanread.push_back(exportProxy());
         const RawMovie frames = decodeMovie(movie);
         encoder.push_back(encodeSeconds(frames, threads));
         for (int i = 1; i < repetitions; ++i) {
-            zanread.push_back(timedSuccess(command, log));
+            zanread.push_back(exportProxy());
             encoder.push_back(encodeSeconds(frames, threads));
             std::cerr << '.' << std::flush;
         }
