@@ -614,6 +614,25 @@ TEST_F(ZanreadProgram, FindsThePluginFromTheEnvironmentOrBesideTheProgram)
     EXPECT_NE(wrong.err.find("/nowhere/roz_e3r.so"), std::string::npos) << wrong.err;
 }
 
+// FFmpeg's libraries take longer to load than info takes to run: only a
+// command that writes a movie loads them, through the encoder module.
+TEST_F(ZanreadProgram, OnlyAMovieLoadsFfmpeg)
+{
+    // The dynamic loader names every library it loads.
+    const Environment namingLibraries = {{"LD_DEBUG", "files"}};
+    const ProgramResult info = zanread({"info", clip()}, namingLibraries);
+    ASSERT_EQ(info.exitCode, 0) << info.err;
+    EXPECT_EQ(info.err.find("libavcodec"), std::string::npos);
+    EXPECT_EQ(info.err.find("zanread_encoder.so"), std::string::npos);
+
+    const std::string movie = directory() + "/loads.mov";
+    const ProgramResult exported =
+        zanread({"export", clip(), movie, "--frames", "1"}, namingLibraries);
+    ASSERT_EQ(exported.exitCode, 0) << exported.err;
+    EXPECT_NE(exported.err.find("zanread_encoder.so"), std::string::npos);
+    EXPECT_NE(exported.err.find("libavcodec"), std::string::npos);
+}
+
 // What a user who has just put the plug-in beside RED's libraries runs
 // first: the descriptor is described whether or not the SDK started, with
 // what the plug-in printed as it started, and the status says which.
