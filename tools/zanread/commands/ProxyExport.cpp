@@ -247,8 +247,9 @@ int runMovieExport(const Invocation& invocation, const PluginSession& plugin,
                          " pixels on a side");
     }
     const MovieChoice choice = chooseMovie(invocation.movie, path);
-    // FFmpeg's libraries load while the first clip opens.
-    startLoadingMovieEncoders();
+    // Loaded here, on the main thread, and once for every clip of the run,
+    // whichever thread runs each clip.
+    movieEncoders();
     Settings defaults = {{kDecodeModeKey, kFullResolution}};
     const Settings source = displaySourceDefaults();
     defaults.insert(defaults.end(), source.begin(), source.end());

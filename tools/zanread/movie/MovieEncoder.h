@@ -115,11 +115,8 @@ class MovieEncoders
 // The module's one function, named kEncoderFunctionName.
 using MovieEncodersFunction = const MovieEncoders* (*)();
 
-// Starts loading the module from the program's lib folder on a thread of
-// its own, if nothing has yet, so that the load overlaps the clip's opening.
-void startLoadingMovieEncoders();
-// The module's encoders, once it has loaded. Throws std::runtime_error when
-// it cannot be loaded.
+// The module's encoders, loaded from the program's lib folder on the first
+// call. Throws std::runtime_error when it cannot be loaded.
 const MovieEncoders& movieEncoders();
 
 } // namespace zanread

@@ -4,8 +4,6 @@
 
 #include <dlfcn.h>
 
-#include <future>
-#include <mutex>
 #include <stdexcept>
 
 namespace zanread {
@@ -38,29 +36,15 @@ Loaded load()
     return {function(), ""};
 }
 
-std::shared_future<Loaded>& loading()
-{
-    static std::shared_future<Loaded> future;
-    return future;
-}
-
-std::once_flag& started()
-{
-    static std::once_flag flag;
-    return flag;
-}
-
 } // namespace
-
-void startLoadingMovieEncoders()
-{
-    std::call_once(started(), [] { loading() = std::async(std::launch::async, load).share(); });
-}
 
 const MovieEncoders& movieEncoders()
 {
-    startLoadingMovieEncoders();
-    const Loaded& loaded = loading().get();
+    // On the thread that asks first. Loaded on a thread of its own, the load
+    // would overlap the clip's opening by a few milliseconds, but libraries
+    // that keep what they make as they load in that thread's storage would
+    // lose it when the thread ends (libsrt does: a leak at every exit).
+    static const Loaded loaded = load();
     if (loaded.encoders == nullptr) {
         throw std::runtime_error(loaded.error);
     }
