@@ -103,10 +103,9 @@ void ClipSound::open(const R3DSDK::Clip& clip, const std::string& path, bool wan
     m_float = HasFloatAudio<R3DSDK::Clip>::value && clip.MetadataItemAsInt("audio_format") == 1;
 }
 
-void ClipSound::readSpan(const R3DSDK::Clip& clip, std::uint64_t first, std::size_t count,
-                         float* out)
+R3DSDK::DecodeStatus ClipSound::readWords(const R3DSDK::Clip& clip, std::uint64_t first,
+                                          std::size_t& count, float* out)
 {
-    const std::size_t channels = std::size_t(m_channels);
     if (!m_words) {
         m_words.reset(
             static_cast<std::uint8_t*>(std::aligned_alloc(soundAlignment, samplesPerRead * 4 * 4)));
@@ -114,31 +113,99 @@ void ClipSound::readSpan(const R3DSDK::Clip& clip, std::uint64_t first, std::siz
             throw std::bad_alloc();
         }
     }
+    const std::size_t channels = std::size_t(m_channels);
+    const R3DSDK::DecodeStatus status =
+        decodeWords(clip, m_float, first, &count, m_words.get(), samplesPerRead * 4 * channels);
+    if (status != R3DSDK::DSDecodeOK) {
+        return status;
+    }
+    const std::uint8_t* word = m_words.get();
+    for (std::size_t i = 0; i < count * channels; ++i, word += 4) {
+        const std::uint32_t bits = bigEndianWord(word);
+        if (m_float) {
+            std::memcpy(out + i, &bits, sizeof(float));
+        } else {
+            out[i] = float(std::int32_t(bits)) * wordScale;
+        }
+    }
+    return status;
+}
+
+bool ClipSound::readable(const R3DSDK::Clip& clip, std::uint64_t sample)
+{
+    float one[4];
+    std::size_t count = 1;
+    return readWords(clip, sample, count, one) == R3DSDK::DSDecodeOK && count == 1;
+}
+
+std::size_t ClipSound::readablePrefix(const R3DSDK::Clip& clip, std::uint64_t first,
+                                      std::size_t count, float* out)
+{
+    // Invariant: the first `good` samples read, the first `bad` do not. A
+    // failed read writes nothing, so out keeps the last whole read, of `good`.
+    std::size_t good = 0, bad = count;
+    while (bad - good > 1) {
+        const std::size_t middle = good + (bad - good) / 2;
+        std::size_t got = middle;
+        if (readWords(clip, first, got, out) == R3DSDK::DSDecodeOK && got == middle) {
+            good = middle;
+        } else {
+            bad = middle;
+        }
+    }
+    return good;
+}
+
+std::size_t ClipSound::unreadableRun(const R3DSDK::Clip& clip, std::uint64_t first,
+                                     std::size_t count)
+{
+    // Strides that double find a readable sample past the damage in a few
+    // reads however long it runs; halving then finds where it starts.
+    std::size_t bad = 0, good = 0;
+    for (std::size_t stride = 1;; stride *= 2) {
+        good = bad + stride;
+        if (good >= count) {
+            return count;
+        }
+        if (readable(clip, first + good)) {
+            break;
+        }
+        bad = good;
+    }
+    while (good - bad > 1) {
+        const std::size_t middle = bad + (good - bad) / 2;
+        (readable(clip, first + middle) ? good : bad) = middle;
+    }
+    return good;
+}
+
+void ClipSound::readSpan(const R3DSDK::Clip& clip, std::uint64_t first, std::size_t count,
+                         float* out)
+{
+    const std::size_t channels = std::size_t(m_channels);
     while (count > 0) {
-        std::size_t got = std::min(count, samplesPerRead);
-        const R3DSDK::DecodeStatus status =
-            decodeWords(clip, m_float, first, &got, m_words.get(), samplesPerRead * 4 * channels);
-        if (status != R3DSDK::DSDecodeOK || got == 0) {
-            // Silence keeps the rest in time; the host hears of it once.
+        const std::size_t asked = std::min(count, samplesPerRead);
+        std::size_t got = asked;
+        const R3DSDK::DecodeStatus status = readWords(clip, first, got, out);
+        if (status == R3DSDK::DSDecodeOK && got == 0) {
             std::fill(out, out + count * channels, 0.0f);
+            return;
+        }
+        if (status != R3DSDK::DSDecodeOK) {
+            // Only the samples the SDK cannot give (a damaged block's) go
+            // silent, keeping the rest in time; the host hears of it once.
+            got = readablePrefix(clip, first, asked, out);
+            const std::size_t lost = unreadableRun(clip, first + got, count - got);
+            std::fill(out + got * channels, out + (got + lost) * channels, 0.0f);
             if (!m_failureTold) {
                 m_failureTold = true;
                 std::string line;
                 ClassicTextStream text(line);
-                text << "DozudI3Z: " << m_path << " sound unreadable at sample " << first
+                text << "DozudI3Z: " << m_path << " sound unreadable at sample " << first + got
                      << ", error code: " << int(status);
                 reportLine(line);
             }
-            return;
-        }
-        const std::uint8_t* word = m_words.get();
-        for (std::size_t i = 0; i < got * channels; ++i, word += 4) {
-            const std::uint32_t bits = bigEndianWord(word);
-            if (m_float) {
-                std::memcpy(out + i, &bits, sizeof(float));
-            } else {
-                out[i] = float(std::int32_t(bits)) * wordScale;
-            }
+            got += lost;
         }
         out += got * channels;
         first += got;

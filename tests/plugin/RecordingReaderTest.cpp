@@ -13,9 +13,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -307,6 +309,64 @@ TEST(Sound, RequestsAtTheEdgesOfTheSound)
             const float expected = n < c.silent ? 0.0f : heard(spec, 1, first + std::int64_t(n));
             ASSERT_EQ(buffer.samples[4 * n + 1], expected) << "sample " << n;
         }
+    }
+}
+
+// Damages the bytes of a part's sound block, found through the part's audio
+// index (whose offset is the header's u64 at 208), so that its CRC fails.
+void damageSoundBlock(const std::string& part, std::uint64_t block)
+{
+    std::fstream file(part, std::ios::in | std::ios::out | std::ios::binary);
+    std::uint64_t index = 0, offset = 0;
+    file.seekg(208);
+    file.read(reinterpret_cast<char*>(&index), 8);
+    file.seekg(std::streamoff(index + 16 * block));
+    file.read(reinterpret_cast<char*>(&offset), 8);
+    file.seekp(std::streamoff(offset + 100));
+    file.put('Z');
+    ASSERT_TRUE(file.good()) << part;
+}
+
+// One block per frame: a damaged block loses its own 2000 samples, however
+// the host's spans fall around it, and the good sound after it plays.
+TEST(Sound, ADamagedBlockSilencesOnlyItsOwnSamples)
+{
+    const r3dclip::ClipSpec spec = soundSpec();
+    const struct
+    {
+        std::uint32_t part;
+        std::uint64_t block;
+        std::int64_t lostFrom; // clip samples [lostFrom, lostFrom + 2000)
+    } cases[] = {{1, 0, 0}, {2, 1, 6000}, {4, 1, 14000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("part " + std::to_string(c.part) + " block " + std::to_string(c.block));
+        const std::string first = clipIn("sound-damaged", spec);
+        damageSoundBlock(partOf(first, c.part), c.block);
+        StdoutCapture out;
+        const Descriptor d({{"Audio", "on"}});
+        const auto movie = d.opened(first);
+        // The whole sound in one span, then in spans of 0.15 s.
+        for (const double span : {8.0 / 24, 0.15}) {
+            std::vector<float> heardSamples;
+            for (double start = 0; start < 8.0 / 24 - 1e-9; start += span) {
+                AudioRequest request;
+                request.startTime = start;
+                request.duration = span;
+                AudioBuffer buffer;
+                movie->audioFillBuffer(request, buffer);
+                heardSamples.insert(heardSamples.end(), buffer.samples.begin(),
+                                    buffer.samples.end());
+            }
+            ASSERT_EQ(heardSamples.size(), 4u * 16000) << "spans of " << span;
+            for (std::int64_t n = 0; n < 16000; ++n) {
+                const bool lost = n >= c.lostFrom && n < c.lostFrom + 2000;
+                ASSERT_EQ(heardSamples[4 * n + 2], lost ? 0.0f : heard(spec, 2, n))
+                    << "sample " << n << ", spans of " << span;
+            }
+        }
+        EXPECT_EQ(out.lines(),
+                  std::vector<std::string>({"DozudI3Z: " + first + " sound unreadable at sample " +
+                                            std::to_string(c.lostFrom) + ", error code: 6"}));
     }
 }
 
