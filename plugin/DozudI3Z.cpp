@@ -486,8 +486,7 @@ DozudI3Z::DozudI3Z(const DozudI3ZIO* io)
       m_hdrBlend(DecodeSettingFallbacks::hdrBlend), m_hdrBias(DecodeSettingFallbacks::hdrBias),
       m_isHdrx(false), m_colorSpaceSet(false), m_colorNoticeGiven(false),
       m_ignoredDevelopmentTold(0), m_developmentLabelled(0), m_look(lookAsShot), m_lookSet(false),
-      m_lookLabelled(false), m_lookNoticeGiven(false), m_markerLabelled(false), m_audioOn(false),
-      m_io(io)
+      m_lookLabelled(false), m_lookNoticeGiven(false), m_audioOn(false), m_io(io)
 {
     for (DecodeSetting setting : inheritedSettings) {
         const char* key = namesOf(setting).key;
@@ -559,6 +558,8 @@ void DozudI3Z::open(const std::string& filename, const MovieInfo& info, const Re
     m_markers = clipMarkers(m_clip);
     setAttributes(&m_info.proxy);
     readAttrs(m_clip, &m_info.proxy, static_cast<std::size_t>(m_info.start - 1));
+    // The host's description may come from another clip.
+    labelRecording(m_clipLabels, nullptr, m_info.proxy);
 }
 
 int DozudI3Z::clampedFrame(int frame) const
@@ -632,7 +633,7 @@ void DozudI3Z::imagesAtFrame(const ReadRequest& request, std::vector<ZanFB::Fram
 
     labelColor(*fb, color);
     writeItemLabels(m_clipLabels, fb, m_frameItems);
-    labelMarker(*fb, index);
+    labelRecording(m_clipLabels, markerAt(m_markers, index), *fb);
     fb->setIdentifier("");
     identifier(frame, fb->idstream());
 
@@ -959,21 +960,6 @@ void DozudI3Z::noticeIgnoredDevelopment(const AppliedColor& color)
             ignoredByOutput ? gammaCurveName(color.gammaCurve, m_pixelType) : std::string();
         reportLine(ignoredDevelopmentNotice(m_filename, colorVersionName(color.version), output,
                                             keys, count > 1));
-    }
-}
-
-// A frame inside a marker says so; a frame buffer this reader labelled so
-// before loses the label on a frame outside them.
-void DozudI3Z::labelMarker(ZanFB::FrameBuffer& fb, std::size_t frame)
-{
-    if (m_markers.empty() && !m_markerLabelled) {
-        return;
-    }
-    if (const char* kind = markerAt(m_markers, frame)) {
-        fb.attribute<std::string>(frameMarkerAttribute) = kind;
-        m_markerLabelled = true;
-    } else if (ZanFB::FBAttribute* stale = fb.findAttribute(frameMarkerAttribute)) {
-        fb.deleteAttribute(stale);
     }
 }
 

@@ -175,6 +175,37 @@ TEST(Markers, LabelTheClipAndEachFrameInsideOne)
     EXPECT_EQ(attribute(plain->movieInfo().proxy, "RED/markers"), "<absent>");
 }
 
+// A host hands its frame buffers to whichever clip it reads next: a frame
+// of a clip of one file without markers says nothing of the parts or the
+// markers of the clip the buffer held before, whether another reader or
+// the same one reopened decodes it, and neither does its description when
+// the host opens it with the earlier clip's.
+TEST(Markers, AFrameBufferReusedForAnotherClipLosesTheEarlierClipsLabels)
+{
+    r3dclip::ClipSpec parted = partedSpec();
+    parted.markers = {{true, 2, 2}};
+    r3dclip::ClipSpec plain = partedSpec();
+    plain.partFrames = 0;
+    const Descriptor d;
+    const std::string first = clipIn("reuse-parted", parted);
+    const std::string other = clipIn("reuse-plain", plain);
+    const char* recordingLabels[] = {"RED/clip_part_count", "RED/markers", "RED/frame/marker"};
+    const auto earlier = d.opened(first);
+    const auto reopened = d.opened(first);
+    reopened->open(other, earlier->movieInfo(), ReadRequest());
+    const auto later = d.opened(other);
+    for (DozudI3Z* reader : {later.get(), reopened.get()}) {
+        FrameBuffers fbs;
+        decode(*earlier, 3, fbs);
+        ASSERT_EQ(attribute(fbs.front(), "RED/frame/marker"), "still");
+        decode(*reader, 3, fbs);
+        for (const char* label : recordingLabels) {
+            EXPECT_EQ(attribute(fbs.front(), label), "<absent>") << label;
+            EXPECT_EQ(attribute(reopened->movieInfo().proxy, label), "<absent>") << label;
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Sound
 
