@@ -19,8 +19,11 @@ namespace {
 constexpr std::size_t soundAlignment = 512;
 // Samples a channel read from the SDK at a time: 4 channels of it are 64 KiB.
 constexpr std::size_t samplesPerRead = 4096;
-// The most one fill writes: ten seconds of 48 kHz sound.
+// The most one fill writes: ten seconds of sound.
 constexpr double longestFill = 10.0;
+// The rate of camera sound, and the highest any sound is recorded at.
+constexpr double recordedRate = 48000.0;
+constexpr unsigned int highestRate = 192000;
 // 24-bit samples sit in the top of 32-bit words: the word over 2^31 is
 // the sample over 2^23.
 constexpr float wordScale = 1.0f / 2147483648.0f;
@@ -98,8 +101,10 @@ void ClipSound::open(const R3DSDK::Clip& clip, const std::string& path, bool wan
     }
     m_channels = static_cast<int>(std::min<std::size_t>(clip.AudioChannelCount(), 4));
     m_samples = clip.AudioSampleCount();
+    // RED's cameras record at 48 kHz; an item that is missing or names no
+    // rate sound is recorded at (from a damaged or crafted clip) gives that.
     const unsigned int rate = clip.MetadataItemAsInt("samplerate");
-    m_rate = rate > 0 ? double(rate) : 48000.0;
+    m_rate = rate > 0 && rate <= highestRate ? double(rate) : recordedRate;
     m_float = HasFloatAudio<R3DSDK::Clip>::value && clip.MetadataItemAsInt("audio_format") == 1;
 }
 

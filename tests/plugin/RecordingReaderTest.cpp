@@ -401,6 +401,32 @@ TEST(Sound, ADamagedBlockSilencesOnlyItsOwnSamples)
     }
 }
 
+// The rate is RED's "samplerate" item, which a damaged or crafted clip may
+// get wrong: a rate no sound is recorded at gives 48 kHz, the rate of the
+// sound the SDK decodes, so that time and the ten-second bound of a fill
+// keep their meaning.
+TEST(Sound, ARateItemNoSoundIsRecordedAtGives48kHz)
+{
+    const struct
+    {
+        const char* item;
+        double rate;
+    } cases[] = {{"48000", 48000}, {"96000", 96000}, {"1000000000", 48000}, {"-48000", 48000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        r3dclip::ClipSpec spec = soundSpec();
+        spec.meta = {{"samplerate", c.item}};
+        const Descriptor d({{"Audio", "on"}});
+        const auto movie = d.opened(clipIn("sound-rate", spec));
+        EXPECT_EQ(movie->movieInfo().audioSampleRate, c.rate);
+        AudioRequest request;
+        request.duration = 0.01;
+        AudioBuffer buffer;
+        EXPECT_EQ(movie->audioFillBuffer(request, buffer), std::size_t(c.rate / 100));
+        EXPECT_EQ(buffer.rate, c.rate);
+    }
+}
+
 TEST(Sound, AudioConfigureIsRecordedAndAnotherRateSaidOnce)
 {
     StdoutCapture out;
