@@ -1,5 +1,7 @@
 #include "ClipRecording.h"
 
+#include <algorithm>
+
 namespace ZanMovie {
 
 std::size_t clipPartCount(const R3DSDK::Clip& clip)
@@ -27,6 +29,11 @@ std::vector<R3DSDK::Marker> clipMarkers(const R3DSDK::Clip& clip)
 }
 
 namespace {
+
+// Made once: names this long would be made afresh, in the heap, at every look-up.
+const std::string partCountLabel = "RED/clip_part_count";
+const std::string markersLabel = "RED/markers";
+const std::string frameMarkerLabel = frameMarkerAttribute;
 
 bool isStill(const R3DSDK::Marker& marker)
 {
@@ -57,10 +64,38 @@ void appendRecordingLabels(const R3DSDK::Clip& clip,
                            std::vector<std::pair<std::string, std::string>>& labels)
 {
     if (const std::size_t parts = clipPartCount(clip); parts >= 2) {
-        labels.emplace_back("RED/clip_part_count", std::to_string(parts));
+        labels.emplace_back(partCountLabel, std::to_string(parts));
     }
     if (const std::vector<R3DSDK::Marker> markers = clipMarkers(clip); !markers.empty()) {
-        labels.emplace_back("RED/markers", markersText(markers));
+        labels.emplace_back(markersLabel, markersText(markers));
+    }
+}
+
+namespace {
+
+void dropLabel(const std::string& name, ZanFB::FrameBuffer& fb)
+{
+    if (ZanFB::FBAttribute* stale = fb.findAttribute(name)) {
+        fb.deleteAttribute(stale);
+    }
+}
+
+} // namespace
+
+void labelRecording(const std::vector<std::pair<std::string, std::string>>& labels,
+                    const char* marker, ZanFB::FrameBuffer& fb)
+{
+    for (const std::string* name : {&partCountLabel, &markersLabel}) {
+        const bool carried = std::any_of(labels.begin(), labels.end(),
+                                         [&](const auto& label) { return label.first == *name; });
+        if (!carried) {
+            dropLabel(*name, fb);
+        }
+    }
+    if (marker) {
+        fb.attribute<std::string>(frameMarkerLabel) = marker;
+    } else {
+        dropLabel(frameMarkerLabel, fb);
     }
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <R3DSDK.h>
+#include <ZanFB/FrameBuffer.h>
 
 #include <cstddef>
 #include <string>
@@ -26,6 +27,13 @@ void appendRecordingLabels(const R3DSDK::Clip& clip,
 
 // The frame label of the markers.
 inline constexpr char frameMarkerAttribute[] = "RED/frame/marker";
+
+// Takes off fb the clip labels of appendRecordingLabels that `labels` (a
+// clip's) lack, and the frame label of the markers when `marker` is null,
+// else writes it: a frame buffer the host hands from clip to clip keeps no
+// parts or markers of a clip it held before.
+void labelRecording(const std::vector<std::pair<std::string, std::string>>& labels,
+                    const char* marker, ZanFB::FrameBuffer& fb);
 
 // What "RED/frame/marker" says of the SDK's frame: "still" for a frame a
 // still marker is on, otherwise "range" inside a range marker, or null

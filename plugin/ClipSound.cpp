@@ -19,8 +19,11 @@ namespace {
 constexpr std::size_t soundAlignment = 512;
 // Samples a channel read from the SDK at a time: 4 channels of it are 64 KiB.
 constexpr std::size_t samplesPerRead = 4096;
-// The most one fill writes: ten seconds of 48 kHz sound.
+// The most one fill writes: ten seconds of sound.
 constexpr double longestFill = 10.0;
+// The rate of camera sound, and the highest any sound is recorded at.
+constexpr double recordedRate = 48000.0;
+constexpr unsigned int highestRate = 192000;
 // 24-bit samples sit in the top of 32-bit words: the word over 2^31 is
 // the sample over 2^23.
 constexpr float wordScale = 1.0f / 2147483648.0f;
@@ -98,15 +101,16 @@ void ClipSound::open(const R3DSDK::Clip& clip, const std::string& path, bool wan
     }
     m_channels = static_cast<int>(std::min<std::size_t>(clip.AudioChannelCount(), 4));
     m_samples = clip.AudioSampleCount();
+    // RED's cameras record at 48 kHz; an item that is missing or names no
+    // rate sound is recorded at (from a damaged or crafted clip) gives that.
     const unsigned int rate = clip.MetadataItemAsInt("samplerate");
-    m_rate = rate > 0 ? double(rate) : 48000.0;
+    m_rate = rate > 0 && rate <= highestRate ? double(rate) : recordedRate;
     m_float = HasFloatAudio<R3DSDK::Clip>::value && clip.MetadataItemAsInt("audio_format") == 1;
 }
 
-void ClipSound::readSpan(const R3DSDK::Clip& clip, std::uint64_t first, std::size_t count,
-                         float* out)
+R3DSDK::DecodeStatus ClipSound::readWords(const R3DSDK::Clip& clip, std::uint64_t first,
+                                          std::size_t& count, float* out)
 {
-    const std::size_t channels = std::size_t(m_channels);
     if (!m_words) {
         m_words.reset(
             static_cast<std::uint8_t*>(std::aligned_alloc(soundAlignment, samplesPerRead * 4 * 4)));
@@ -114,31 +118,99 @@ void ClipSound::readSpan(const R3DSDK::Clip& clip, std::uint64_t first, std::siz
             throw std::bad_alloc();
         }
     }
+    const std::size_t channels = std::size_t(m_channels);
+    const R3DSDK::DecodeStatus status =
+        decodeWords(clip, m_float, first, &count, m_words.get(), samplesPerRead * 4 * channels);
+    if (status != R3DSDK::DSDecodeOK) {
+        return status;
+    }
+    const std::uint8_t* word = m_words.get();
+    for (std::size_t i = 0; i < count * channels; ++i, word += 4) {
+        const std::uint32_t bits = bigEndianWord(word);
+        if (m_float) {
+            std::memcpy(out + i, &bits, sizeof(float));
+        } else {
+            out[i] = float(std::int32_t(bits)) * wordScale;
+        }
+    }
+    return status;
+}
+
+bool ClipSound::readable(const R3DSDK::Clip& clip, std::uint64_t sample)
+{
+    float one[4];
+    std::size_t count = 1;
+    return readWords(clip, sample, count, one) == R3DSDK::DSDecodeOK && count == 1;
+}
+
+std::size_t ClipSound::readablePrefix(const R3DSDK::Clip& clip, std::uint64_t first,
+                                      std::size_t count, float* out)
+{
+    // Invariant: the first `good` samples read, the first `bad` do not. A
+    // failed read writes nothing, so out keeps the last whole read, of `good`.
+    std::size_t good = 0, bad = count;
+    while (bad - good > 1) {
+        const std::size_t middle = good + (bad - good) / 2;
+        std::size_t got = middle;
+        if (readWords(clip, first, got, out) == R3DSDK::DSDecodeOK && got == middle) {
+            good = middle;
+        } else {
+            bad = middle;
+        }
+    }
+    return good;
+}
+
+std::size_t ClipSound::unreadableRun(const R3DSDK::Clip& clip, std::uint64_t first,
+                                     std::size_t count)
+{
+    // Strides that double find a readable sample past the damage in a few
+    // reads however long it runs; halving then finds where it starts.
+    std::size_t bad = 0, good = 0;
+    for (std::size_t stride = 1;; stride *= 2) {
+        good = bad + stride;
+        if (good >= count) {
+            return count;
+        }
+        if (readable(clip, first + good)) {
+            break;
+        }
+        bad = good;
+    }
+    while (good - bad > 1) {
+        const std::size_t middle = bad + (good - bad) / 2;
+        (readable(clip, first + middle) ? good : bad) = middle;
+    }
+    return good;
+}
+
+void ClipSound::readSpan(const R3DSDK::Clip& clip, std::uint64_t first, std::size_t count,
+                         float* out)
+{
+    const std::size_t channels = std::size_t(m_channels);
     while (count > 0) {
-        std::size_t got = std::min(count, samplesPerRead);
-        const R3DSDK::DecodeStatus status =
-            decodeWords(clip, m_float, first, &got, m_words.get(), samplesPerRead * 4 * channels);
-        if (status != R3DSDK::DSDecodeOK || got == 0) {
-            // Silence keeps the rest in time; the host hears of it once.
+        const std::size_t asked = std::min(count, samplesPerRead);
+        std::size_t got = asked;
+        const R3DSDK::DecodeStatus status = readWords(clip, first, got, out);
+        if (status == R3DSDK::DSDecodeOK && got == 0) {
             std::fill(out, out + count * channels, 0.0f);
+            return;
+        }
+        if (status != R3DSDK::DSDecodeOK) {
+            // Only the samples the SDK cannot give (a damaged block's) go
+            // silent, keeping the rest in time; the host hears of it once.
+            got = readablePrefix(clip, first, asked, out);
+            const std::size_t lost = unreadableRun(clip, first + got, count - got);
+            std::fill(out + got * channels, out + (got + lost) * channels, 0.0f);
             if (!m_failureTold) {
                 m_failureTold = true;
                 std::string line;
                 ClassicTextStream text(line);
-                text << "DozudI3Z: " << m_path << " sound unreadable at sample " << first
+                text << "DozudI3Z: " << m_path << " sound unreadable at sample " << first + got
                      << ", error code: " << int(status);
                 reportLine(line);
             }
-            return;
-        }
-        const std::uint8_t* word = m_words.get();
-        for (std::size_t i = 0; i < got * channels; ++i, word += 4) {
-            const std::uint32_t bits = bigEndianWord(word);
-            if (m_float) {
-                std::memcpy(out + i, &bits, sizeof(float));
-            } else {
-                out[i] = float(std::int32_t(bits)) * wordScale;
-            }
+            got += lost;
         }
         out += got * channels;
         first += got;

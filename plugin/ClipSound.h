@@ -57,6 +57,18 @@ class ClipSound
     };
 
     void readSpan(const R3DSDK::Clip& clip, std::uint64_t first, std::size_t count, float* out);
+    // Up to samplesPerRead samples from first into out; count becomes how
+    // many the SDK gave. A failed read leaves out as it was.
+    R3DSDK::DecodeStatus readWords(const R3DSDK::Clip& clip, std::uint64_t first,
+                                   std::size_t& count, float* out);
+    bool readable(const R3DSDK::Clip& clip, std::uint64_t sample);
+    // Of count samples from first that cannot be read together: how many
+    // at the start can, read into out.
+    std::size_t readablePrefix(const R3DSDK::Clip& clip, std::uint64_t first, std::size_t count,
+                               float* out);
+    // Of count samples from first, first unreadable: how many until one
+    // can be read again (count when none can).
+    std::size_t unreadableRun(const R3DSDK::Clip& clip, std::uint64_t first, std::size_t count);
 
     mutable std::mutex m_mutex;
     std::string m_path;

@@ -485,9 +485,8 @@ DozudI3Z::DozudI3Z(const DozudI3ZIO* io)
       m_colorSpace(DecodeSettingFallbacks::colorSpace),
       m_hdrBlend(DecodeSettingFallbacks::hdrBlend), m_hdrBias(DecodeSettingFallbacks::hdrBias),
       m_isHdrx(false), m_colorSpaceSet(false), m_colorNoticeGiven(false),
-      m_ignoredDevelopmentTold(0), m_developmentLabelled(0), m_look(lookAsShot), m_lookSet(false),
-      m_lookLabelled(false), m_lookNoticeGiven(false), m_markerLabelled(false), m_audioOn(false),
-      m_io(io)
+      m_ignoredDevelopmentTold(0), m_look(lookAsShot), m_lookSet(false), m_lookNoticeGiven(false),
+      m_audioOn(false), m_io(io)
 {
     for (DecodeSetting setting : inheritedSettings) {
         const char* key = namesOf(setting).key;
@@ -559,6 +558,8 @@ void DozudI3Z::open(const std::string& filename, const MovieInfo& info, const Re
     m_markers = clipMarkers(m_clip);
     setAttributes(&m_info.proxy);
     readAttrs(m_clip, &m_info.proxy, static_cast<std::size_t>(m_info.start - 1));
+    // The host's description may come from another clip.
+    labelRecording(m_clipLabels, nullptr, m_info.proxy);
 }
 
 int DozudI3Z::clampedFrame(int frame) const
@@ -632,7 +633,7 @@ void DozudI3Z::imagesAtFrame(const ReadRequest& request, std::vector<ZanFB::Fram
 
     labelColor(*fb, color);
     writeItemLabels(m_clipLabels, fb, m_frameItems);
-    labelMarker(*fb, index);
+    labelRecording(m_clipLabels, markerAt(m_markers, index), *fb);
     fb->setIdentifier("");
     identifier(frame, fb->idstream());
 
@@ -851,28 +852,57 @@ bool developmentApplied(DecodeSetting setting, const AppliedColor& color)
            settingsHaveField<R3DSDK::ImageProcessingSettings>(setting);
 }
 
+// The frame attributes' names, made once: a look-up by a name longer than a
+// string holds in place would otherwise allocate on every frame.
+const std::string& frameAttributeName(DecodeSetting setting)
+{
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> all;
+        for (const DecodeSettingNames& setting : decodeSettings) {
+            all.emplace_back(setting.frameAttribute);
+        }
+        return all;
+    }();
+    return names[static_cast<std::size_t>(setting)];
+}
+
+const std::string& lookCdlLabel()
+{
+    static const std::string name = lookCdlAttribute;
+    return name;
+}
+
+const std::string& lookLutLabel()
+{
+    static const std::string name = lookLutAttribute;
+    return name;
+}
+
+void setOrForget(ZanFB::FrameBuffer& fb, const std::string& name, bool set,
+                 const std::string& value)
+{
+    if (set) {
+        fb.attribute<std::string>(name) = value;
+    } else if (ZanFB::FBAttribute* stale = fb.findAttribute(name)) {
+        fb.deleteAttribute(stale);
+    }
+}
+
 } // namespace
 
 // Given settings the decode applies, in the vocabulary's order. A frame
-// buffer this reader labelled before loses the label of a setting this
-// frame does not apply; a reader that never labelled one has nothing to
-// take back, and spares every frame the search of its labels.
+// buffer the host hands on from any reader loses the label of a setting this
+// frame does not apply.
 void DozudI3Z::labelDevelopment(ZanFB::FrameBuffer& fb, const AppliedColor& color)
 {
     for (std::size_t i = 0; i < decodeSettings.size(); ++i) {
-        const DecodeSettingNames& names = decodeSettings[i];
-        const unsigned int bit = 1u << i;
-        if (!Development::isDevelopment(names.setting)) {
+        const DecodeSetting setting = decodeSettings[i].setting;
+        if (!Development::isDevelopment(setting)) {
             continue;
         }
-        if (m_development.given(names.setting) && developmentApplied(names.setting, color)) {
-            fb.attribute<std::string>(names.frameAttribute) = m_development.text(names.setting);
-            m_developmentLabelled |= bit;
-        } else if (m_developmentLabelled & bit) {
-            if (ZanFB::FBAttribute* stale = fb.findAttribute(names.frameAttribute)) {
-                fb.deleteAttribute(stale);
-            }
-        }
+        setOrForget(fb, frameAttributeName(setting),
+                    m_development.given(setting) && developmentApplied(setting, color),
+                    m_development.text(setting));
     }
 }
 
@@ -885,32 +915,19 @@ bool creativeStageApplies(const AppliedColor& color)
            creativeStageRuns(color.version, color.integerOutput);
 }
 
-void setOrForget(ZanFB::FrameBuffer& fb, const char* name, bool set, const std::string& value)
-{
-    if (set) {
-        fb.attribute<std::string>(name) = value;
-    } else if (ZanFB::FBAttribute* stale = fb.findAttribute(name)) {
-        fb.deleteAttribute(stale);
-    }
-}
-
 } // namespace
 
 // What the decode applied of the look, on frames of a clip that records one
-// or of a reader whose Look was set; a frame buffer this reader labelled
-// before loses what this frame does not carry.
+// or of a reader whose Look was set; a frame buffer the host hands on from
+// any reader loses what this frame does not carry.
 void DozudI3Z::labelLook(ZanFB::FrameBuffer& fb, const AppliedColor& color)
 {
     const bool labelled = m_lookSet || m_recordedLook.any();
-    if (!labelled && !m_lookLabelled) {
-        return;
-    }
     const AppliedLook applied = appliedLook(m_recordedLook, m_look, creativeStageApplies(color));
-    const char* lookAttribute = namesOf(DecodeSetting::Look).frameAttribute;
-    setOrForget(fb, lookAttribute, labelled, lookName(applied.asShot ? lookAsShot : lookNone));
-    setOrForget(fb, lookCdlAttribute, labelled && applied.cdl, m_recordedLook.cdl);
-    setOrForget(fb, lookLutAttribute, labelled && applied.lut, m_recordedLook.lutName);
-    m_lookLabelled = m_lookLabelled || labelled;
+    setOrForget(fb, frameAttributeName(DecodeSetting::Look), labelled,
+                lookName(applied.asShot ? lookAsShot : lookNone));
+    setOrForget(fb, lookCdlLabel(), labelled && applied.cdl, m_recordedLook.cdl);
+    setOrForget(fb, lookLutLabel(), labelled && applied.lut, m_recordedLook.lutName);
 }
 
 // One line on the first decode of a clip that asks for its look as shot
@@ -959,21 +976,6 @@ void DozudI3Z::noticeIgnoredDevelopment(const AppliedColor& color)
             ignoredByOutput ? gammaCurveName(color.gammaCurve, m_pixelType) : std::string();
         reportLine(ignoredDevelopmentNotice(m_filename, colorVersionName(color.version), output,
                                             keys, count > 1));
-    }
-}
-
-// A frame inside a marker says so; a frame buffer this reader labelled so
-// before loses the label on a frame outside them.
-void DozudI3Z::labelMarker(ZanFB::FrameBuffer& fb, std::size_t frame)
-{
-    if (m_markers.empty() && !m_markerLabelled) {
-        return;
-    }
-    if (const char* kind = markerAt(m_markers, frame)) {
-        fb.attribute<std::string>(frameMarkerAttribute) = kind;
-        m_markerLabelled = true;
-    } else if (ZanFB::FBAttribute* stale = fb.findAttribute(frameMarkerAttribute)) {
-        fb.deleteAttribute(stale);
     }
 }
 

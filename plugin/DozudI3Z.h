@@ -89,7 +89,6 @@ class DozudI3Z : public MovieReader
     void labelLook(ZanFB::FrameBuffer& fb, const AppliedColor& color);
     void noticeIgnoredDevelopment(const AppliedColor& color);
     void noticeLook(const AppliedColor& color);
-    void labelMarker(ZanFB::FrameBuffer& fb, std::size_t frame);
 
     R3DSDK::Clip m_clip;
     // The clip's items as the labels every frame gets ("RED/" and the key,
@@ -117,20 +116,15 @@ class DozudI3Z : public MovieReader
     // The development settings whose being ignored has been told, by bit of
     // their place in the vocabulary.
     unsigned int m_ignoredDevelopmentTold;
-    // The development settings this reader has labelled a frame with, alike.
-    unsigned int m_developmentLabelled;
     // The look: lookAsShot or lookNone, whether it was set, what the opened
-    // clip records, whether a frame was labelled with it, and whether its
-    // one line (the look ignored, or a LUT not loaded) was printed.
+    // clip records, and whether its one line (the look ignored, or a LUT not
+    // loaded) was printed.
     std::int32_t m_look;
     bool m_lookSet;
     RecordedLook m_recordedLook;
-    bool m_lookLabelled;
     bool m_lookNoticeGiven;
-    // The clip's markers, and whether this reader has labelled a frame
-    // inside one (whose label a frame outside them then takes back).
+    // The clip's markers.
     std::vector<R3DSDK::Marker> m_markers;
-    bool m_markerLabelled;
     // Whether the host asked for sound ("Audio"), and the clip's.
     bool m_audioOn;
     ClipSound m_sound;

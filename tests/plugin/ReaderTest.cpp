@@ -2273,6 +2273,31 @@ TEST(Look, NoneDecodesAsAClipRecordedWithoutALookAndAsShotDiffers)
 
 // The setting reads back as set, the empty text takes it back, and a frame
 // buffer labelled with a look loses those labels on a clip without one.
+// A host hands its frame buffers from reader to reader: a frame of a clip
+// without a look, from a reader without development settings, carries no
+// look or development label of the reader that used the buffer before.
+TEST(Look, AFrameBufferFromAnotherReaderKeepsNoneOfItsLookOrDevelopmentLabels)
+{
+    const LookClips& l = lookClips();
+    const Descriptor d({{"VideoPixelType", "PixelType_16Bit_RGB_Interleaved"},
+                        {"ImageGammaCurve", "ImageGammaBT1886"}});
+    auto graded = d.reader();
+    graded->setStringAttribute("ISO", "640");
+    graded->open(l.warm, MovieInfo(), ReadRequest());
+    const auto plain = d.opened(l.plain);
+    const char* labels[] = {"RED/Decode/ISO", "RED/Decode/Look", "RED/Decode/CDL",
+                            "RED/Decode/CreativeLUT"};
+    FrameBuffers fbs;
+    decode(*graded, 1, fbs);
+    for (const char* name : labels) {
+        ASSERT_NE(attribute(fbs.front(), name), "<absent>") << name;
+    }
+    decode(*plain, 1, fbs);
+    for (const char* name : labels) {
+        EXPECT_EQ(attribute(fbs.front(), name), "<absent>") << name;
+    }
+}
+
 TEST(Look, TheSettingReadsBackAndItsLabelsGoWithIt)
 {
     const LookClips& l = lookClips();

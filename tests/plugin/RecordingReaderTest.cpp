@@ -13,9 +13,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -173,6 +175,37 @@ TEST(Markers, LabelTheClipAndEachFrameInsideOne)
     EXPECT_EQ(attribute(plain->movieInfo().proxy, "RED/markers"), "<absent>");
 }
 
+// A host hands its frame buffers to whichever clip it reads next: a frame
+// of a clip of one file without markers says nothing of the parts or the
+// markers of the clip the buffer held before, whether another reader or
+// the same one reopened decodes it, and neither does its description when
+// the host opens it with the earlier clip's.
+TEST(Markers, AFrameBufferReusedForAnotherClipLosesTheEarlierClipsLabels)
+{
+    r3dclip::ClipSpec parted = partedSpec();
+    parted.markers = {{true, 2, 2}};
+    r3dclip::ClipSpec plain = partedSpec();
+    plain.partFrames = 0;
+    const Descriptor d;
+    const std::string first = clipIn("reuse-parted", parted);
+    const std::string other = clipIn("reuse-plain", plain);
+    const char* recordingLabels[] = {"RED/clip_part_count", "RED/markers", "RED/frame/marker"};
+    const auto earlier = d.opened(first);
+    const auto reopened = d.opened(first);
+    reopened->open(other, earlier->movieInfo(), ReadRequest());
+    const auto later = d.opened(other);
+    for (DozudI3Z* reader : {later.get(), reopened.get()}) {
+        FrameBuffers fbs;
+        decode(*earlier, 3, fbs);
+        ASSERT_EQ(attribute(fbs.front(), "RED/frame/marker"), "still");
+        decode(*reader, 3, fbs);
+        for (const char* label : recordingLabels) {
+            EXPECT_EQ(attribute(fbs.front(), label), "<absent>") << label;
+            EXPECT_EQ(attribute(reopened->movieInfo().proxy, label), "<absent>") << label;
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Sound
 
@@ -307,6 +340,90 @@ TEST(Sound, RequestsAtTheEdgesOfTheSound)
             const float expected = n < c.silent ? 0.0f : heard(spec, 1, first + std::int64_t(n));
             ASSERT_EQ(buffer.samples[4 * n + 1], expected) << "sample " << n;
         }
+    }
+}
+
+// Damages the bytes of a part's sound block, found through the part's audio
+// index (whose offset is the header's u64 at 208), so that its CRC fails.
+void damageSoundBlock(const std::string& part, std::uint64_t block)
+{
+    std::fstream file(part, std::ios::in | std::ios::out | std::ios::binary);
+    std::uint64_t index = 0, offset = 0;
+    file.seekg(208);
+    file.read(reinterpret_cast<char*>(&index), 8);
+    file.seekg(std::streamoff(index + 16 * block));
+    file.read(reinterpret_cast<char*>(&offset), 8);
+    file.seekp(std::streamoff(offset + 100));
+    file.put('Z');
+    ASSERT_TRUE(file.good()) << part;
+}
+
+// One block per frame: a damaged block loses its own 2000 samples, however
+// the host's spans fall around it, and the good sound after it plays.
+TEST(Sound, ADamagedBlockSilencesOnlyItsOwnSamples)
+{
+    const r3dclip::ClipSpec spec = soundSpec();
+    const struct
+    {
+        std::uint32_t part;
+        std::uint64_t block;
+        std::int64_t lostFrom; // clip samples [lostFrom, lostFrom + 2000)
+    } cases[] = {{1, 0, 0}, {2, 1, 6000}, {4, 1, 14000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("part " + std::to_string(c.part) + " block " + std::to_string(c.block));
+        const std::string first = clipIn("sound-damaged", spec);
+        damageSoundBlock(partOf(first, c.part), c.block);
+        StdoutCapture out;
+        const Descriptor d({{"Audio", "on"}});
+        const auto movie = d.opened(first);
+        // The whole sound in one span, then in spans of 0.15 s.
+        for (const double span : {8.0 / 24, 0.15}) {
+            std::vector<float> heardSamples;
+            for (double start = 0; start < 8.0 / 24 - 1e-9; start += span) {
+                AudioRequest request;
+                request.startTime = start;
+                request.duration = span;
+                AudioBuffer buffer;
+                movie->audioFillBuffer(request, buffer);
+                heardSamples.insert(heardSamples.end(), buffer.samples.begin(),
+                                    buffer.samples.end());
+            }
+            ASSERT_EQ(heardSamples.size(), 4u * 16000) << "spans of " << span;
+            for (std::int64_t n = 0; n < 16000; ++n) {
+                const bool lost = n >= c.lostFrom && n < c.lostFrom + 2000;
+                ASSERT_EQ(heardSamples[4 * n + 2], lost ? 0.0f : heard(spec, 2, n))
+                    << "sample " << n << ", spans of " << span;
+            }
+        }
+        EXPECT_EQ(out.lines(),
+                  std::vector<std::string>({"DozudI3Z: " + first + " sound unreadable at sample " +
+                                            std::to_string(c.lostFrom) + ", error code: 6"}));
+    }
+}
+
+// The rate is RED's "samplerate" item, which a damaged or crafted clip may
+// get wrong: a rate no sound is recorded at gives 48 kHz, the rate of the
+// sound the SDK decodes, so that time and the ten-second bound of a fill
+// keep their meaning.
+TEST(Sound, ARateItemNoSoundIsRecordedAtGives48kHz)
+{
+    const struct
+    {
+        const char* item;
+        double rate;
+    } cases[] = {{"48000", 48000}, {"96000", 96000}, {"1000000000", 48000}, {"-48000", 48000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        r3dclip::ClipSpec spec = soundSpec();
+        spec.meta = {{"samplerate", c.item}};
+        const Descriptor d({{"Audio", "on"}});
+        const auto movie = d.opened(clipIn("sound-rate", spec));
+        EXPECT_EQ(movie->movieInfo().audioSampleRate, c.rate);
+        AudioRequest request;
+        request.duration = 0.01;
+        AudioBuffer buffer;
+        EXPECT_EQ(movie->audioFillBuffer(request, buffer), std::size_t(c.rate / 100));
+        EXPECT_EQ(buffer.rate, c.rate);
     }
 }
 
