@@ -56,7 +56,7 @@ void writePngImage(const ZanFB::FrameBuffer& frame, const ImageTarget& target)
             image.srgb = encoding.srgb;
             image.gamma = encoding.gamma;
             if (!encoding.srgb) {
-                const std::vector<float>& p = frame.primaries();
+                const std::vector<float>& p = primariesToName(frame, target.settings);
                 image.chromaticities.assign(p.begin(), p.end());
             }
             break;
