@@ -146,6 +146,53 @@ TEST_F(ZanreadProgram, DisplayReferredStillsAreMadeFromAnyDecodeAtAnySize)
     EXPECT_EQ(listDirectory(out), (std::vector<std::string>{"f.jpg", "small.png"}));
 }
 
+// A sheet made for a display says so as a still made for it does: sRGB's
+// own chunk, BT.1886's 2.4 gamma with the display's primaries, nothing for
+// a config's display. A sheet for Rec.1886 was once marked sRGB.
+TEST_F(ZanreadProgram, ASheetIsTaggedWithTheDisplayItWasMadeForAsAStillIs)
+{
+    const std::string out = freshDirectory("dailies-sheet-tags");
+    const std::string config = out + "/grading.ocio";
+    std::ofstream(config) << kConfig;
+    const struct
+    {
+        const char* name;
+        std::vector<std::string> colour;
+        double gamma; // gAMA, 0 for none
+    } displays[] = {
+        {"srgb", {}, 0},
+        {"video", {"--display", "Rec.1886 Rec.709"}, 1 / 2.4},
+        {"wide", {"--display", "Rec.1886 Rec.2020"}, 1 / 2.4},
+        {"config", {"--ocio-config", config, "--display", "Grading"}, 0},
+    };
+    for (const auto& d : displays) {
+        SCOPED_TRACE(d.name);
+        const std::string sheet = out + "/" + d.name + ".sheet.png";
+        const std::string still = out + "/" + d.name + ".still.png";
+        std::vector<std::string> sheetCommand = {"sheet", clip(), sheet, "--count", "1"};
+        std::vector<std::string> stillCommand = {"frame", clip(), "1", "--image", still};
+        sheetCommand.insert(sheetCommand.end(), d.colour.begin(), d.colour.end());
+        stillCommand.insert(stillCommand.end(), d.colour.begin(), d.colour.end());
+        if (d.colour.empty()) {
+            stillCommand.insert(stillCommand.end(), {"--display", "sRGB"});
+        }
+        const ProgramResult drawn = zanread(sheetCommand);
+        ASSERT_EQ(drawn.exitCode, 0) << drawn.err;
+        const ProgramResult written = zanread(stillCommand);
+        ASSERT_EQ(written.exitCode, 0) << written.err;
+
+        const ReadImage ofSheet = readPng(sheet), ofStill = readPng(still);
+        EXPECT_EQ(ofSheet.srgb, std::string(d.name) == "srgb");
+        EXPECT_EQ(ofSheet.srgb, ofStill.srgb);
+        if (!ofSheet.srgb) { // sRGB brings its own gAMA and cHRM
+            EXPECT_NEAR(ofSheet.gamma, d.gamma, 1e-5);
+            EXPECT_EQ(ofSheet.gamma, ofStill.gamma);
+            EXPECT_EQ(ofSheet.chromaticities, ofStill.chromaticities);
+            EXPECT_EQ(ofSheet.chromaticities.size(), d.gamma > 0 ? 8u : 0u);
+        }
+    }
+}
+
 TEST_F(ZanreadProgram, AFrameThatDoesNotDecodeKeepsItsPlaceInTheMovie)
 {
     // Six frames at 25 fps: the camera dropped frame 2, frame 4 is damaged.

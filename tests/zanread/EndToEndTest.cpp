@@ -399,6 +399,19 @@ TEST_F(ZanreadProgram, FailuresSayWhyAndExitWithTheirStatus)
         {{"frame", clip(), "1", "--set", "HdrBias=two"},
          2,
          "zanread: HdrBias=two was not taken (the plug-in reads back 0)"},
+        // A sheet, like a movie, decodes to half floats unless a pixel type
+        // is set: the curve and colour space read back otherwise, and say why.
+        {{"sheet", clip(), out + "/s.png", "--set", "ImageGammaCurve=ImageGammaLog3G10"},
+         2,
+         "zanread: ImageGammaCurve=ImageGammaLog3G10 was not taken (the plug-in reads back "
+         "ImageGammaLinear: a half-float decode is linear; set VideoPixelType to an integer "
+         "type for a curve)"},
+        {{"frame", clip(), "1", "--image", out + "/f.png", "--display", "sRGB", "--set",
+          "ImageColorSpace=ImageColorRec2020"},
+         2,
+         "zanread: ImageColorSpace=ImageColorRec2020 was not taken (the plug-in reads back ACES: "
+         "PixelType_HalfFloat_RGB_ACES_Int is always ACES; set VideoPixelType to "
+         "PixelType_HalfFloat_RGB_Interleaved or an integer type for a colour space)"},
         // ISO is a whole number: the plug-in rounds a fraction.
         {{"info", clip(), "--set", "ISO=1600.5"},
          2,

@@ -181,17 +181,18 @@ TEST(ImageFile, PngTagsTheDisplayEncodingsItsChunksDescribe)
     const struct
     {
         const char* gamma; // "RED/Decode/ImageGammaCurve"
-        bool srgb;
-        double gAMA; // 0: no gAMA and no cHRM
+        double gAMA;       // 0: no gAMA and no cHRM
     } cases[] = {
-        {"ImageGammaSRGB", true, 0},
-        {"ImageGammaBT1886", false, 1 / 2.4},
-        {"ImageGamma2_2", false, 1 / 2.2},
-        {"ImageGamma2_6", false, 1 / 2.6},
+        // sRGB's chunk also says Rec.709's primaries: on others, its curve
+        // is the chunk's own 2.2 gamma with the primaries.
+        {"ImageGammaSRGB", 1 / 2.2},
+        {"ImageGammaBT1886", 1 / 2.4},
+        {"ImageGamma2_2", 1 / 2.2},
+        {"ImageGamma2_6", 1 / 2.6},
         // No chunk says HLG, PQ or a log: the file leaves its encoding unspecified.
-        {"ImageGammaHybridLogGamma", false, 0},
-        {"ImageGammaHDR2084", false, 0},
-        {"ImageGammaLog3G10", false, 0},
+        {"ImageGammaHybridLogGamma", 0},
+        {"ImageGammaHDR2084", 0},
+        {"ImageGammaLog3G10", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.gamma);
@@ -200,15 +201,23 @@ TEST(ImageFile, PngTagsTheDisplayEncodingsItsChunksDescribe)
         frame->setPrimaries(0.314f, 0.351f, 0.680f, 0.320f, 0.265f, 0.690f, 0.150f, 0.060f);
         zanread::writeImage(*frame, directory + "/frame.png");
         const ReadImage image = readPng(directory + "/frame.png");
-        EXPECT_EQ(image.srgb, c.srgb);
-        if (c.srgb) {
-            continue; // sRGB brings its own gAMA and cHRM
-        }
+        EXPECT_FALSE(image.srgb);
         EXPECT_NEAR(image.gamma, c.gAMA, 1e-5); // gAMA holds 1/100000ths
         ASSERT_EQ(image.chromaticities.size(), c.gAMA > 0 ? 8u : 0u);
         for (std::size_t i = 0; i < image.chromaticities.size(); ++i) {
             EXPECT_NEAR(image.chromaticities[i], dciP3[i], 1e-5) << i;
         }
+    }
+
+    // On Rec.709's primaries, or none known, the sRGB curve is sRGB.
+    for (const bool rec709 : {true, false}) {
+        auto frame = makeFrame(kIntegerLayouts[3]);
+        frame->attribute<std::string>("RED/Decode/ImageGammaCurve") = "ImageGammaSRGB";
+        if (rec709) {
+            frame->setPrimaries(0.3127f, 0.329f, 0.64f, 0.33f, 0.3f, 0.6f, 0.15f, 0.06f);
+        }
+        zanread::writeImage(*frame, directory + "/frame.png");
+        EXPECT_TRUE(readPng(directory + "/frame.png").srgb) << rec709;
     }
 }
 

@@ -520,6 +520,41 @@ TEST_F(Interop, TimecodesFromRedsItemsReadBackInOpenImageIo)
     }
 }
 
+// A DPX header's texts are fixed fields that readers take as C strings: a
+// camera's item longer than its field is cut so that the field still ends
+// within it, and before a character the cut would split. A camera model of
+// 32 bytes or more once ran into the serial number, and that into the
+// binary fields after it.
+TEST_F(Interop, DpxTextsLongerThanTheirFieldsEndWithinThem)
+{
+    const std::string out = freshDirectory("interop-dpx-texts");
+    const std::string model = "RED DSMC2 MONSTRO 8K VV HELIUM 8K S35";
+    const std::string serial = "RZ1-004217-0001-0002-0003-0004-0005";
+    // A two-byte character across the project field's 199th and 200th bytes.
+    const std::string project = std::string(198, 'P') + "\xc3\xbc" + "after";
+    r3dclip::ClipSpec spec;
+    spec.width = 64;
+    spec.height = 36;
+    spec.frames = 1;
+    spec.meta = {{"camera_model", model},
+                 {"camera_pin", serial},
+                 {"user_production_name", project},
+                 {"reel_id", std::string(120, 'R')}};
+    const std::string clip = out + "/long.r3d";
+    r3dclip::writeClip(clip, spec);
+    const std::string path = out + "/long.dpx";
+    const ProgramResult result = zanread({"frame", clip, "1", "--image", path});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+
+    const std::map<std::string, OiioImage> images = readBack({path});
+    ASSERT_EQ(images.count(path), 1u) << "OpenImageIO did not read it";
+    const auto& metadata = images.at(path).metadata;
+    EXPECT_EQ(metadata.at("dpx:InputDevice"), "\"" + model.substr(0, 31) + "\"");
+    EXPECT_EQ(metadata.at("dpx:InputDeviceSerialNumber"), "\"" + serial.substr(0, 31) + "\"");
+    EXPECT_EQ(metadata.at("DocumentName"), "\"" + project.substr(0, 198) + "\"");
+    EXPECT_EQ(metadata.at("dpx:SlateInfo"), "\"reel " + std::string(94, 'R') + "\"");
+}
+
 // JPEG stills: 8-bit sRGB at the quality asked for, their samples the
 // frame's own 8-bit sRGB decode (zanread frame --raw) within what the
 // lossy coding takes.

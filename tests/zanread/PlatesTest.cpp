@@ -252,4 +252,32 @@ TEST_F(ZanreadProgram, SceneReferredPlatesAreUnclampedAndNamed)
     EXPECT_EQ(listDirectory(out), (std::vector<std::string>{"ap0.exr", "cg.exr"}));
 }
 
+// A plate decoded to linear REDWideGamutRGB names its primaries, though the
+// reader gives the frame none: an OpenEXR file without chromaticities is
+// Rec.709 by OpenEXR's own rule. Camera RGB, which has no published
+// primaries, gets none.
+TEST_F(ZanreadProgram, PlatesOnRedWideGamutCarryItsChromaticities)
+{
+    const std::string out = freshDirectory("rwg-plates");
+    const auto plate = [&](const std::string& name, const std::string& space) {
+        const std::string path = out + "/" + name + ".exr";
+        const ProgramResult run = zanread({"frame", clip(), "1", "--image", path, "--set",
+                                           "VideoPixelType=PixelType_HalfFloat_RGB_Interleaved",
+                                           "--set", "ImageColorSpace=" + space});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        return Imf::InputFile(path.c_str()).header();
+    };
+    const Imf::Header rwg = plate("rwg", "ImageColorREDWideGamutRGB");
+    ASSERT_TRUE(Imf::hasChromaticities(rwg));
+    const Imf::Chromaticities c = Imf::chromaticities(rwg);
+    const float expected[] = {0.780308f, 0.304253f,  0.121595f, 1.493994f,
+                              0.095612f, -0.084589f, 0.3127f,   0.3290f};
+    const float read[] = {c.red.x,  c.red.y,  c.green.x, c.green.y,
+                          c.blue.x, c.blue.y, c.white.x, c.white.y};
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_FLOAT_EQ(read[i], expected[i]) << i;
+    }
+    EXPECT_FALSE(Imf::hasChromaticities(plate("camera", "ImageColorCameraRGB")));
+}
+
 } // namespace

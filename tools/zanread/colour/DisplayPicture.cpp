@@ -190,7 +190,16 @@ void writeImageAs(const ZanFB::FrameBuffer& frame, const std::string& path,
         return;
     }
     if (!colour.namesOutput()) {
-        writeImage(frame, path, settings);
+        // A space whose primaries the reader leaves unset (REDWideGamutRGB)
+        // is named by them all the same.
+        ImageSettings named = settings;
+        if (const std::optional<Chromaticities> p = describedPrimaries(frame)) {
+            named.primaries = {static_cast<float>(p->whiteX), static_cast<float>(p->whiteY),
+                               static_cast<float>(p->redX),   static_cast<float>(p->redY),
+                               static_cast<float>(p->greenX), static_cast<float>(p->greenY),
+                               static_cast<float>(p->blueX),  static_cast<float>(p->blueY)};
+        }
+        writeImage(frame, path, named);
         return;
     }
     const DisplayTransform display(frame, colour, DisplayUse::Picture);

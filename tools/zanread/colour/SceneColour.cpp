@@ -253,7 +253,9 @@ OCIO::TransformRcPtr matrixTransform(const Matrix3& m)
     return transform;
 }
 
-std::optional<Chromaticities> primariesOf(const ZanFB::FrameBuffer& frame)
+} // namespace
+
+std::optional<Chromaticities> describedPrimaries(const ZanFB::FrameBuffer& frame)
 {
     const std::vector<float>& p = frame.primaries(); // white, red, green, blue
     if (p.size() == 8) {
@@ -268,8 +270,6 @@ std::optional<Chromaticities> primariesOf(const ZanFB::FrameBuffer& frame)
     }
     return *named->primaries;
 }
-
-} // namespace
 
 Matrix3 multiply(const Matrix3& a, const Matrix3& b)
 {
@@ -339,7 +339,7 @@ SceneColour sceneColourOf(const ZanFB::FrameBuffer& frame)
         curve = &kCurves[0];
     }
     scene.curve = curve->name;
-    scene.primaries = primariesOf(frame);
+    scene.primaries = describedPrimaries(frame);
     const Chromaticities primaries = scene.primaries.value_or(kRec709Primaries);
 
     for (const BuiltinEntry& entry : kBuiltins) {

@@ -69,6 +69,13 @@ struct SceneColour
 
 SceneColour sceneColourOf(const ZanFB::FrameBuffer& frame);
 
+// The primaries the frame's description names: its own when set, else
+// those of its primary colour-space name or its "RED/Decode/ImageColorSpace"
+// attribute (REDWideGamutRGB, whose primaries the reader leaves unset, and
+// the spaces only that attribute names). None for camera RGB, which has no
+// published primaries.
+std::optional<Chromaticities> describedPrimaries(const ZanFB::FrameBuffer& frame);
+
 // Whether the two frames' labels take them to ACES alike: the same curve
 // and primaries, so that a transform made for one serves the other.
 bool sameSceneColour(const ZanFB::FrameBuffer& a, const ZanFB::FrameBuffer& b);

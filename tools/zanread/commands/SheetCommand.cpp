@@ -98,7 +98,10 @@ ClipOutcome sheetOfClip(const Invocation& invocation, const PluginSession& plugi
     // Titled with the clip's name, as the day's table and output names give it.
     const Sheet sheet =
         composeSheet(tiles, labels, task.clip().name, invocation.columns, invocation.tileWidth);
-    writeSheetPng(sheet, path, invocation.noOverwrite);
+    writeSheetPng(
+        sheet, path,
+        builtinOutput(invocation.colour, DisplayUse::Picture).value_or(DisplayDescription()),
+        invocation.noOverwrite);
     if (task.alone()) {
         out << "contact sheet of " << frames.size() << (frames.size() == 1 ? " frame" : " frames")
             << " (" << sheet.layout.width << "x" << sheet.layout.height << ") written to " << path

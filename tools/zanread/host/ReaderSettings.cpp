@@ -46,6 +46,42 @@ const ModeEntry kModes[] = {
 // ("0.5", "5600.5", "1600"), so "+0.50" and "0.5" name the same value.
 const char* const kNumericSettings[] = {"HdrBias", "ISO", "Kelvin", "Tint", "ExposureAdjust"};
 
+// Why a half-float decode reads a curve or a colour space back otherwise,
+// said with the value read back: the plug-in reports a half-float decode as
+// linear, and the ACES type as ACES, whatever was set.
+struct HalfFloatReading
+{
+    const char* key;
+    const char* readBack;
+    const char* pixelType; // null: either half-float type
+    const char* why;
+};
+
+const HalfFloatReading kHalfFloatReadings[] = {
+    {"ImageGammaCurve", "ImageGammaLinear", nullptr,
+     "a half-float decode is linear; set VideoPixelType to an integer type for a curve"},
+    {"ImageColorSpace", "ACES", "PixelType_HalfFloat_RGB_ACES_Int",
+     "PixelType_HalfFloat_RGB_ACES_Int is always ACES; set VideoPixelType to "
+     "PixelType_HalfFloat_RGB_Interleaved or an integer type for a colour space"},
+};
+
+// ": why" for a value the reader's half-float decode reads back otherwise.
+std::string halfFloatReason(const ZanMovie::MovieReader& reader, const std::string& key,
+                            const std::string& readBack)
+{
+    const std::string pixelType = reader.getStringAttribute(kPixelTypeKey);
+    if (pixelTypeDataType(pixelType) != FB::HALF) {
+        return "";
+    }
+    for (const HalfFloatReading& reading : kHalfFloatReadings) {
+        if (key == reading.key && readBack == reading.readBack &&
+            (reading.pixelType == nullptr || pixelType == reading.pixelType)) {
+            return std::string(": ") + reading.why;
+        }
+    }
+    return "";
+}
+
 std::optional<double> numberOf(const std::string& text)
 {
     std::string_view digits = text;
@@ -157,7 +193,8 @@ void checkSettingsTaken(const ZanMovie::MovieReader& reader, const Settings& set
         const std::string readBack = reader.getStringAttribute(key);
         if (!sameValue(key, last[key], readBack)) {
             throw UsageError(key + "=" + last[key] + " was not taken (the plug-in reads back " +
-                             (readBack.empty() ? std::string("nothing") : readBack) + ")");
+                             (readBack.empty() ? std::string("nothing") : readBack) +
+                             halfFloatReason(reader, key, readBack) + ")");
         }
     }
 }

@@ -65,10 +65,13 @@ class Header
         std::memcpy(&bits, &value, sizeof bits);
         u32(offset, bits);
     }
+    // Readers take a text field as a C string, so it keeps a zero byte at
+    // its end: a text that fills the field would run on into the next one.
+    // A text cut short is cut before a UTF-8 character the cut would split.
     void text(std::size_t offset, std::size_t size, const std::string& value)
     {
         zero(offset, offset + size);
-        std::memcpy(&m_bytes.at(offset), value.data(), std::min(size, value.size()));
+        std::memcpy(&m_bytes.at(offset), value.data(), keptBytes(value, size - 1));
     }
     void zero(std::size_t begin, std::size_t end)
     {
@@ -77,6 +80,23 @@ class Header
     const std::vector<unsigned char>& bytes() const noexcept { return m_bytes; }
 
   private:
+    static bool continuesCharacter(char byte)
+    {
+        return (static_cast<unsigned char>(byte) & 0xc0) == 0x80;
+    }
+
+    static std::size_t keptBytes(const std::string& value, std::size_t room)
+    {
+        if (value.size() <= room) {
+            return value.size();
+        }
+        std::size_t kept = room;
+        while (kept > 0 && room - kept < 3 && continuesCharacter(value[kept])) {
+            --kept;
+        }
+        return continuesCharacter(value[kept]) ? room : kept;
+    }
+
     void put(std::size_t offset, std::uint32_t value, int size)
     {
         for (int i = 0; i < size; ++i) {

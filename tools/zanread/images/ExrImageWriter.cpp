@@ -96,7 +96,7 @@ void writeExrImage(const ZanFB::FrameBuffer& frame, const ImageTarget& target)
     Imf::Header header(width, height);
     header.compression() = imfCompression(target.settings.exrCompression);
     header.pixelAspectRatio() = static_cast<float>(target.settings.pixelAspect);
-    const std::vector<float>& p = frame.primaries();
+    const std::vector<float>& p = primariesToName(frame, target.settings);
     if (p.size() == 8) {
         Imf::addChromaticities(header,
                                Imf::Chromaticities(Imath::V2f(p[2], p[3]), Imath::V2f(p[4], p[5]),

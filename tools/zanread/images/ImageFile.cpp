@@ -70,6 +70,12 @@ const FormatEntry& entryOf(ImageFormat format)
 
 } // namespace
 
+const std::vector<float>& primariesToName(const ZanFB::FrameBuffer& frame,
+                                          const ImageSettings& settings)
+{
+    return frame.primaries().size() == 8 ? frame.primaries() : settings.primaries;
+}
+
 AspectRatio aspectRatioOf(double pixelAspect)
 {
     if (!(pixelAspect > 0) || !std::isfinite(pixelAspect) || pixelAspect > 1000 ||

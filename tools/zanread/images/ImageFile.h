@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zanread {
 
@@ -48,7 +49,15 @@ struct ImageSettings
     // A pixel's width over its height: 2 for a plate squeezed by a 2x
     // anamorphic lens, kept as the camera recorded it.
     double pixelAspect = 1.0;
+    // The primaries the file names when the frame carries none of its own
+    // (white, red, green, blue xy, as the frame holds them); empty for none.
+    std::vector<float> primaries;
 };
+
+// The primaries a file of frame names: the frame's own, else those of the
+// settings; empty for none.
+const std::vector<float>& primariesToName(const ZanFB::FrameBuffer& frame,
+                                          const ImageSettings& settings);
 
 // A pixel aspect as a ratio of whole numbers, horizontal to vertical, the
 // nearest with a vertical term up to 1000 (2 is 2:1, 1.333 is 4:3), for

@@ -3,6 +3,9 @@
 #include "FramePixels.h"
 #include "PngFile.h"
 
+#include <cmath>
+#include <vector>
+
 namespace zanread {
 namespace {
 
@@ -23,6 +26,22 @@ const PngEncoding kEncodings[] = {
     {"ImageGamma2_2", false, 1 / 2.2},
     {"ImageGamma2_6", false, 1 / 2.6},
 };
+
+// The sRGB chunk also stands for sRGB's primaries, Rec.709's (white, red,
+// green, blue xy). The sRGB curve on others is described as that chunk's
+// own approximation, a 2.2 gamma, with the primaries.
+constexpr float kSrgbPrimaries[] = {0.3127f, 0.329f, 0.64f, 0.33f, 0.3f, 0.6f, 0.15f, 0.06f};
+constexpr double kSrgbGamma = 1 / 2.2;
+
+bool onSrgbPrimaries(const std::vector<float>& primaries)
+{
+    for (std::size_t i = 0; i < primaries.size(); ++i) {
+        if (std::abs(primaries[i] - kSrgbPrimaries[i]) > 1e-5f) {
+            return false;
+        }
+    }
+    return true;
+}
 
 } // namespace
 
@@ -51,13 +70,13 @@ void writePngImage(const ZanFB::FrameBuffer& frame, const ImageTarget& target)
     }
     const ZanFB::FBAttribute* curve = frame.findAttribute("RED/Decode/ImageGammaCurve");
     const std::string gamma = curve != nullptr ? curve->valueAsString() : "";
+    const std::vector<float>& primaries = primariesToName(frame, target.settings);
     for (const PngEncoding& encoding : kEncodings) {
         if (gamma == encoding.gammaCurve) {
-            image.srgb = encoding.srgb;
-            image.gamma = encoding.gamma;
-            if (!encoding.srgb) {
-                const std::vector<float>& p = frame.primaries();
-                image.chromaticities.assign(p.begin(), p.end());
+            image.srgb = encoding.srgb && onSrgbPrimaries(primaries);
+            image.gamma = encoding.srgb && !image.srgb ? kSrgbGamma : encoding.gamma;
+            if (!image.srgb) {
+                image.chromaticities.assign(primaries.begin(), primaries.end());
             }
             break;
         }

@@ -232,14 +232,38 @@ std::string failedTileLabel(int frame, const std::string& fault, int width, int 
     return tileLabel(frame, fault, width, scale);
 }
 
-void writeSheetPng(const Sheet& sheet, const std::string& path, bool keepExisting)
+namespace {
+
+// The PNG chunks that say how the display's codes encode light.
+void tagDisplay(PngImage& image, const DisplayDescription& display)
+{
+    switch (display.encoding) {
+    case DisplayEncoding::Srgb:
+        image.srgb = true;
+        break;
+    case DisplayEncoding::Bt1886:
+        image.gamma = 1 / 2.4;
+        if (const auto& p = display.primaries) {
+            image.chromaticities = {p->whiteX, p->whiteY, p->redX,  p->redY,
+                                    p->greenX, p->greenY, p->blueX, p->blueY};
+        }
+        break;
+    case DisplayEncoding::Other:
+        break;
+    }
+}
+
+} // namespace
+
+void writeSheetPng(const Sheet& sheet, const std::string& path, const DisplayDescription& display,
+                   bool keepExisting)
 {
     PngImage image;
     image.width = sheet.layout.width;
     image.height = sheet.layout.height;
     image.channels = 3;
     image.bitDepth = 8;
-    image.srgb = true;
+    tagDisplay(image, display);
     image.fillRow = [&](int y, void* row) {
         std::memcpy(row, &sheet.rgb[static_cast<std::size_t>(y) * image.width * 3],
                     static_cast<std::size_t>(image.width) * 3);

@@ -84,8 +84,11 @@ std::string tileLabel(int frame, const std::string& timecode, int width, int sca
 // wider than width pixels at the layout's scale.
 std::string failedTileLabel(int frame, const std::string& fault, int width, int scale);
 
-// Writes the sheet as an 8-bit RGB PNG marked sRGB, through a temporary
-// file; keepExisting leaves a file that is there alone, and throws.
-void writeSheetPng(const Sheet& sheet, const std::string& path, bool keepExisting = false);
+// Writes the sheet as an 8-bit RGB PNG, through a temporary file, tagged
+// with the display its tiles were made for as a still for it is (sRGB's
+// chunk, BT.1886's gamma and primaries, nothing for a config's display);
+// keepExisting leaves a file that is there alone, and throws.
+void writeSheetPng(const Sheet& sheet, const std::string& path, const DisplayDescription& display,
+                   bool keepExisting = false);
 
 } // namespace zanread
