@@ -1,0 +1,63 @@
+// zanread driven by scripts: what standard output holds when it cannot be
+// written, and the one document a run over several sources gives, read
+// back by the JSON and CSV readers a script would use.
+
+#include "CsvRead.h"
+#include "ImageReadBack.h"
+#include "RunProgram.h"
+#include "ZanreadProgram.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace {
+
+using namespace zanread_test;
+
+// A report cut short by a full disk (here a file-size limit on the file
+// standard output goes to) is a failed run, said on standard error, never
+// a cut table with status 0.
+TEST_F(ZanreadProgram, StandardOutputThatCannotBeWrittenFailsTheRun)
+{
+    ProgramLimits small;
+    small.fileSize = 64; // shorter than each report, longer than the message
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"meta", clip(), "--csv"},
+          std::vector<std::string>{"info", clip(), "--json"},
+          std::vector<std::string>{"verify", clip(), "--json"},
+          std::vector<std::string>{"info", "--help"}}) {
+        const ProgramResult cut = zanread(command, {}, small);
+        EXPECT_EQ(cut.exitCode, 1) << command[0] << ": " << cut.err;
+        EXPECT_EQ(lastLine(cut.err), "zanread: cannot write standard output: File too large")
+            << command[0];
+    }
+}
+
+// Over several sources the report is one document whatever became of the
+// clips: an array (a CSV table with its header) even when none could be read.
+TEST_F(ZanreadProgram, SeveralSourcesGiveOneDocumentEvenWhenNoClipReads)
+{
+    const std::string folder = freshDirectory("no-clip-reads");
+    const std::vector<std::string> sources = {folder + "/a.r3d", folder + "/b.r3d"};
+    for (const std::string& source : sources) {
+        std::ofstream(source) << "not a clip";
+    }
+    const auto run = [&](std::vector<std::string> words) {
+        words.insert(words.begin() + 1, sources.begin(), sources.end());
+        return zanread(words);
+    };
+    for (const char* command : {"info", "meta"}) {
+        const ProgramResult json = run({command, "--json"});
+        EXPECT_EQ(json.exitCode, 1) << json.err;
+        ASSERT_TRUE(Json::accept(json.out)) << command << ": '" << json.out << "'";
+        EXPECT_EQ(Json::parse(json.out), Json::array()) << command;
+    }
+    const ProgramResult csv = run({"meta", "--csv"});
+    EXPECT_EQ(csv.exitCode, 1) << csv.err;
+    const auto table = parseCsv(csv.out);
+    ASSERT_EQ(table.size(), 1u) << csv.out;
+    EXPECT_EQ(table[0].at(0), "clip");
+}
+
+} // namespace
