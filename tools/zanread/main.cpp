@@ -123,6 +123,7 @@ int usageFailure(const UsageError& error, const std::vector<std::string>& words)
 
 int main(int argc, char** argv)
 {
+    holdClosedStandardDescriptors();
     // Like a desktop host, zanread runs in the user's locale; everything it
     // prints is written in the classic one, so numbers read the same anywhere.
     std::setlocale(LC_ALL, "");

@@ -8,6 +8,14 @@
 
 namespace zanread {
 
+// A standard descriptor the caller left closed (a daemon, a scheduler, a
+// `2>&-`) would go to the next file opened, and a message on standard
+// error would land in a frame being written. Each closed one of the three
+// is held by /dev/null, read-only, so that writes to it fail as they do
+// on a closed descriptor and no file can take its place. Called first
+// thing in main.
+void holdClosedStandardDescriptors();
+
 class StandardOutput : public std::streambuf
 {
   public:
