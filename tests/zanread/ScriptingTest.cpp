@@ -60,4 +60,21 @@ TEST_F(ZanreadProgram, SeveralSourcesGiveOneDocumentEvenWhenNoClipReads)
     EXPECT_EQ(table[0].at(0), "clip");
 }
 
+// -j as a script may compute it: the largest number it takes runs no more
+// readers or threads than there are frames, for every command that takes it.
+TEST_F(ZanreadProgram, TheLargestJobCountRunsAsManyAsTheFrames)
+{
+    const std::string out = freshDirectory("largest-jobs");
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"verify", clip()}, std::vector<std::string>{"meta", clip()},
+          std::vector<std::string>{"export", clip(), out + "/f.#.dpx"},
+          std::vector<std::string>{"sheet", clip(), out + "/sheet.png"}}) {
+        std::vector<std::string> words = command;
+        words.insert(words.end(), {"-j", "2147483647"});
+        const ProgramResult result = zanread(words);
+        EXPECT_EQ(result.exitCode, 0) << command[0] << ": " << result.err;
+    }
+    EXPECT_EQ(listDirectory(out).size(), kClipFrames + 1u);
+}
+
 } // namespace
