@@ -11,6 +11,8 @@
 
 #include <fstream>
 
+#include <sys/stat.h>
+
 namespace {
 
 using namespace zanread_test;
@@ -58,6 +60,27 @@ TEST_F(ZanreadProgram, SeveralSourcesGiveOneDocumentEvenWhenNoClipReads)
     const auto table = parseCsv(csv.out);
     ASSERT_EQ(table.size(), 1u) << csv.out;
     EXPECT_EQ(table[0].at(0), "clip");
+}
+
+// A pipe handed over as a clip (a named one without a writer, a shell's
+// <(...)) is refused at once: a clip is read at random places, and opening
+// the named pipe would wait for ever.
+TEST_F(ZanreadProgram, APipeIsRefusedAsAClipAtOnce)
+{
+    const std::string pipe = freshDirectory("pipe") + "/A001_C001.r3d";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    ProgramLimits bounded;
+    bounded.killAfterSeconds = 20;
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"info", pipe, "--json"},
+          std::vector<std::string>{"frame", pipe, "1", "--json"}}) {
+        const ProgramResult refused = zanread(command, {}, bounded);
+        EXPECT_FALSE(refused.outlived) << command[0];
+        EXPECT_EQ(refused.exitCode, 1) << command[0];
+        EXPECT_EQ(refused.err, "cannot read " + pipe + ": it is a pipe, not a clip\n")
+            << command[0];
+        EXPECT_EQ(refused.out, "") << command[0];
+    }
 }
 
 // -j as a script may compute it: the largest number it takes runs no more
