@@ -17,7 +17,9 @@
 
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <sstream>
 
 namespace {
 
@@ -601,6 +603,36 @@ TEST(Progress, FormatsDurationsBarsAndSummaries)
     EXPECT_EQ(zanread::progressBar(10, 10, 4.0, 4), "[####] 10/10 frames  2.5 fps  0:04");
     EXPECT_EQ(zanread::progressSummary(24, "written to a.####.exr", 3.0),
               "24 frames written to a.####.exr in 3.0 s (8.0 fps)");
+}
+
+// A bar on a terminal that takes escapes erases the line's tail with ESC [ K;
+// on a dumb one (an editor's shell, a captured console) nothing but text,
+// carriage returns and spaces reaches the log.
+TEST(Progress, DrawsNoEscapesOnADumbTerminal)
+{
+    const char* before = std::getenv("TERM");
+    const std::string kept = before ? before : "";
+    for (const char* term : {"xterm-256color", "dumb", ""}) {
+        ::setenv("TERM", term, 1);
+        std::ostringstream out;
+        {
+            zanread::Progress progress(out, true, 2, "written");
+            progress.frameDone();
+            progress.frameDone();
+            progress.finish();
+        }
+        const bool escapes = std::string(term) == "xterm-256color";
+        EXPECT_EQ(out.str().find('\x1b') != std::string::npos, escapes) << term;
+        EXPECT_NE(out.str().find("\r[##############################] 2/2 frames"),
+                  std::string::npos)
+            << term;
+        EXPECT_EQ(out.str().back(), '\n') << term;
+    }
+    if (before) {
+        ::setenv("TERM", kept.c_str(), 1);
+    } else {
+        ::unsetenv("TERM");
+    }
 }
 
 } // namespace

@@ -136,6 +136,10 @@ TEST_F(ZanreadProgram, TextOutputKeepsNumbersClassicInAnyLocale)
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_NE(result.out.find("fps: 23.976\n"), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("width: 256\n"), std::string::npos) << result.out;
+    // The editorial table's rate (23.976, not 23,976).
+    const ProgramResult report = zanread({"report", clip()}, {{"LC_ALL", "de_DE.UTF-8"}});
+    ASSERT_EQ(report.exitCode, 0) << report.err;
+    EXPECT_NE(report.out.find(",23.976,"), std::string::npos) << report.out;
 }
 
 TEST_F(ZanreadProgram, FrameAppliesSettingsInOrderAndDescribesTheFrame)

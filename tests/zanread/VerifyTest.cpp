@@ -180,6 +180,22 @@ TEST_F(ZanreadProgram, VerifyChecksAClipInPartsOnce)
     }
 }
 
+// A script may name a card twice, as card and card/, or a clip and its
+// folder: each clip is checked once, each folder gets one generation.
+TEST_F(ZanreadProgram, VerifyChecksAClipNamedTwiceOnce)
+{
+    const std::string card = freshDirectory("verify-twice");
+    r3dclip::writeClip(card + "/A001_C001.r3d", smallClip(2));
+    const ProgramResult result = zanread({"verify", card, card + "/", card + "/A001_C001.r3d",
+                                          card + "/./A001_C001.r3d", "--mhl", "--json"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const Json report = Json::parse(result.out);
+    ASSERT_EQ(report["clips"].size(), 1u) << report.dump();
+    EXPECT_EQ(report["clips"][0]["frames"], 2);
+    EXPECT_EQ(report["mhl"].size(), 1u) << report["mhl"].dump();
+    EXPECT_EQ(historyOf(card)["chain"].size(), 1u);
+}
+
 TEST_F(ZanreadProgram, VerifySaysWhatSdkANikonFileNeeds)
 {
     const std::string card = freshDirectory("verify-nev");

@@ -7,10 +7,13 @@
 #include "OnceEachLine.h"
 #include "PluginHost.h"
 #include "SdkStatus.h"
+#include "StandardOutput.h"
 #include "UsageError.h"
 #include "VerifyCommand.h"
 
+#include <algorithm>
 #include <clocale>
+#include <cstring>
 #include <iostream>
 #include <locale>
 #include <string>
@@ -94,6 +97,20 @@ int run(const Invocation& invocation, std::ostream& out)
     return 2;
 }
 
+// A report that did not all reach standard output (a full disk, a closed
+// descriptor) fails the run: a script must not take a cut table for the
+// whole one.
+int afterStandardOutput(int status, std::ostream& out, const StandardOutput& written)
+{
+    out.flush();
+    if (written.failure() == 0) {
+        return status;
+    }
+    std::cerr << "zanread: cannot write standard output: " << std::strerror(written.failure())
+              << '\n';
+    return std::max(status, 1);
+}
+
 int usageFailure(const UsageError& error, const std::vector<std::string>& words)
 {
     const std::string command = commandNamedIn(words);
@@ -106,6 +123,7 @@ int usageFailure(const UsageError& error, const std::vector<std::string>& words)
 
 int main(int argc, char** argv)
 {
+    holdClosedStandardDescriptors();
     // Like a desktop host, zanread runs in the user's locale; everything it
     // prints is written in the classic one, so numbers read the same anywhere.
     std::setlocale(LC_ALL, "");
@@ -114,13 +132,14 @@ int main(int argc, char** argv)
     // The commands write to standard output through out alone; whatever the
     // plug-in writes on std::cout goes to standard error, each line once.
     OnceEachLine pluginLines(*std::cerr.rdbuf());
-    struct StandardOutput
+    struct PluginOutput
     {
-        explicit StandardOutput(std::streambuf& plugin) : buffer(std::cout.rdbuf(&plugin)) {}
-        ~StandardOutput() { std::cout.rdbuf(buffer); }
-        std::streambuf* buffer;
-    } standardOutput(pluginLines);
-    std::ostream out(standardOutput.buffer);
+        explicit PluginOutput(std::streambuf& plugin) : previous(std::cout.rdbuf(&plugin)) {}
+        ~PluginOutput() { std::cout.rdbuf(previous); }
+        std::streambuf* previous;
+    } pluginOutput(pluginLines);
+    StandardOutput standardOutput;
+    std::ostream out(&standardOutput);
     out.imbue(std::locale::classic());
 
     const std::vector<std::string> words(argv + 1, argv + argc);
@@ -131,26 +150,26 @@ int main(int argc, char** argv)
         return usageFailure(error, words);
     }
     if (invocation.command == Command::Help) {
-        out << usageText(invocation.helpTopic) << std::flush;
-        return 0;
+        out << usageText(invocation.helpTopic);
+        return afterStandardOutput(0, out, standardOutput);
     }
 
     try {
-        return run(invocation, out);
+        return afterStandardOutput(run(invocation, out), out, standardOutput);
     } catch (const Interrupted&) {
         out.flush();
         std::cerr << "zanread: interrupted\n";
         return 130;
     } catch (const UsageError& error) {
-        out.flush();
-        return usageFailure(error, words);
+        out.flush(); // what was reported before it, then why it stopped
+        return afterStandardOutput(usageFailure(error, words), out, standardOutput);
     } catch (const std::exception& error) {
         out.flush();
         reportFailure(error.what());
-        return 1;
+        return afterStandardOutput(1, out, standardOutput);
     } catch (...) {
         out.flush();
         std::cerr << "zanread: failed for an unknown reason\n";
-        return 1;
+        return afterStandardOutput(1, out, standardOutput);
     }
 }

@@ -308,6 +308,9 @@ int runInfo(const Invocation& invocation, const PluginSession& plugin, std::ostr
             // --set applies; the clip's own size comes from one at full
             // resolution. The reader gives the clip's sound, so that its
             // description says it.
+            // Known before the clip can fail: several clips give one array,
+            // even when none of them could be read.
+            alone = task.alone();
             const std::string& clip = task.clip().path;
             const Settings full = {{kDecodeModeKey, kFullResolution}, {kAudioKey, "on"}};
             const std::unique_ptr<ZanMovie::MovieReader> reader =
@@ -332,7 +335,6 @@ int runInfo(const Invocation& invocation, const PluginSession& plugin, std::ostr
             if (Json look = describeLook(invocation, plugin, clip); !look.is_null()) {
                 described["look"] = std::move(look);
             }
-            alone = task.alone();
             if (alone) {
                 report(out, invocation, described);
             } else if (invocation.json) {

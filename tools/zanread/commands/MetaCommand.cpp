@@ -155,9 +155,11 @@ int runMeta(const Invocation& invocation, const PluginSession& plugin, std::ostr
         invocation, plugin, nullptr,
         invocation.clipItems ? FrameCounter() : frameCounter(invocation), "read", true,
         [&](ClipTask& task) {
+            // Known before the clip can fail: several clips give one table,
+            // even when none of them could be read.
+            alone = task.alone();
             MetadataTable table;
             const ClipOutcome outcome = tableOfClip(invocation, plugin, task, table);
-            alone = task.alone();
             if (alone) {
                 writeTable(out, invocation, table);
             } else {

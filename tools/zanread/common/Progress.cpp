@@ -2,12 +2,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <iomanip>
 #include <locale>
 #include <sstream>
 
 namespace zanread {
 namespace {
+
+// Whether the terminal is one that takes escape sequences.
+bool terminalTakesEscapes()
+{
+    const char* term = std::getenv("TERM");
+    return term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
+}
 
 std::ostringstream classicStream()
 {
@@ -71,11 +80,11 @@ std::string progressSummary(int done, const std::string& what, double seconds, i
 }
 
 Progress::Progress(std::ostream& out, bool terminal, int total, std::string what)
-    : m_out(out), m_terminal(terminal), m_total(total), m_what(std::move(what)),
-      m_start(Clock::now()), m_lastDraw(m_start)
+    : m_out(out), m_terminal(terminal), m_escapes(terminal && terminalTakesEscapes()),
+      m_total(total), m_what(std::move(what)), m_start(Clock::now()), m_lastDraw(m_start)
 {
     if (m_terminal) {
-        m_out << '\r' << progressBar(0, m_total, 0, 30) << std::flush;
+        draw("");
     }
 }
 
@@ -84,6 +93,19 @@ Progress::~Progress()
     if (m_terminal && !m_finished) {
         m_out << '\n' << std::flush;
     }
+}
+
+void Progress::draw(const char* end)
+{
+    const std::string bar = progressBar(m_done, m_total, elapsed(), 30);
+    m_out << '\r' << bar;
+    if (m_escapes) {
+        m_out << "\x1b[K"; // what a longer earlier line left behind
+    } else if (bar.size() < m_drawn) {
+        m_out << std::string(m_drawn - bar.size(), ' ');
+    }
+    m_drawn = std::max(m_drawn, bar.size());
+    m_out << end << std::flush;
 }
 
 double Progress::elapsed() const
@@ -103,8 +125,7 @@ void Progress::frameDone()
         return;
     }
     m_lastDraw = now;
-    // \x1b[K clears what a longer earlier line left behind.
-    m_out << '\r' << progressBar(m_done, m_total, elapsed(), 30) << "\x1b[K" << std::flush;
+    draw("");
 }
 
 void Progress::frameFailed()
@@ -130,7 +151,7 @@ void Progress::finish()
     std::lock_guard<std::mutex> lock(m_mutex);
     m_finished = true;
     if (m_terminal) {
-        m_out << '\r' << progressBar(m_done, m_total, elapsed(), 30) << "\x1b[K\n" << std::flush;
+        draw("\n");
     } else {
         m_out << progressSummary(m_done - m_failed, m_what, elapsed(), m_stoodIn) << '\n'
               << std::flush;

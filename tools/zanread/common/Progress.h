@@ -1,6 +1,8 @@
 // Progress of a long run over frames. On a terminal a bar that redraws in
 // place (frames done, frames per second, time left); otherwise nothing
-// until finish(), which writes one summary line.
+// until finish(), which writes one summary line. A dumb terminal (TERM
+// dumb or unset: an editor's shell, a captured console) gets no escape
+// sequences, only carriage returns and spaces.
 #pragma once
 
 #include <chrono>
@@ -40,9 +42,13 @@ class Progress
   private:
     using Clock = std::chrono::steady_clock;
     double elapsed() const;
+    // The bar drawn over the line before it, erasing what that left.
+    void draw(const char* end);
 
     std::ostream& m_out;
     bool m_terminal;
+    bool m_escapes;          // the terminal takes ESC [ K, erase to the end of the line
+    std::size_t m_drawn = 0; // the longest bar drawn, which spaces cover
     int m_total;
     std::string m_what;
     Clock::time_point m_start;

@@ -139,6 +139,11 @@ void checkClipPath(const std::string& clip)
     if (status.type() == fs::file_type::directory) {
         fail("it is a folder, not a clip");
     }
+    // A clip is read at random places; opening a pipe would wait for a
+    // writer that may never come.
+    if (status.type() == fs::file_type::fifo || status.type() == fs::file_type::socket) {
+        fail("it is a pipe, not a clip");
+    }
     std::ifstream file(clip, std::ios::binary);
     if (!file) {
         fail(std::strerror(errno));

@@ -4,7 +4,7 @@
 #include "MovieTimecode.h"
 #include "Timecode.h"
 
-#include <cstdio>
+#include <charconv>
 #include <cstdlib>
 #include <functional>
 #include <stdexcept>
@@ -130,9 +130,12 @@ const std::vector<std::string>& reportColumns()
 
 std::string rateText(int numerator, int denominator)
 {
+    // Not printf: it writes the user's decimal separator ("23,976").
     char text[32];
-    std::snprintf(text, sizeof text, "%.3f", static_cast<double>(numerator) / denominator);
-    std::string rate = text;
+    const auto written =
+        std::to_chars(text, text + sizeof text, static_cast<double>(numerator) / denominator,
+                      std::chars_format::fixed, 3);
+    std::string rate(text, written.ptr);
     rate.erase(rate.find_last_not_of('0') + 1);
     if (rate.back() == '.') {
         rate.pop_back();

@@ -9,6 +9,7 @@
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 
@@ -53,7 +54,10 @@ ClipCheck checkClip(const FoundClip& found, int jobs, const std::string& about)
     const std::size_t frames = loaded.VideoFrameCount();
     check.frames = static_cast<int>(frames);
     std::vector<R3DSDK::DecodeStatus> statuses(frames, R3DSDK::DSDecodeOK);
-    tbb::task_arena arena(jobs > 0 ? jobs : tbb::task_arena::automatic);
+    // No more threads than frames: an arena keeps a slot for each thread
+    // it may have, and -j 2147483647 asked TBB for that many.
+    const std::size_t threads = std::min<std::size_t>(jobs, std::max<std::size_t>(frames, 1));
+    tbb::task_arena arena(jobs > 0 ? static_cast<int>(threads) : tbb::task_arena::automatic);
     arena.execute([&] {
         tbb::parallel_for(tbb::blocked_range<std::size_t>(0, frames),
                           [&](const tbb::blocked_range<std::size_t>& range) {

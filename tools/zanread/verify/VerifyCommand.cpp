@@ -125,6 +125,14 @@ void printGeneration(std::ostream& out, const Generation& g)
     }
 }
 
+// The one name of the file or folder path reaches, however it is written.
+std::string placeOf(const std::string& path)
+{
+    std::error_code error;
+    const std::filesystem::path place = std::filesystem::weakly_canonical(path, error);
+    return error ? path : place.string();
+}
+
 } // namespace
 
 int runVerify(const Invocation& invocation, std::ostream& out)
@@ -133,6 +141,9 @@ int runVerify(const Invocation& invocation, std::ostream& out)
     const std::vector<SourceClips> sources = clipsOfSources(invocation.arguments);
     const SdkSession sdk(pluginDirectory(invocation.pluginDir));
 
+    // A clip or folder named twice (card and card/, a clip and a link to
+    // it) is checked once, and a folder gets one generation a run.
+    std::set<std::string> checked;
     std::vector<ClipCheck> checks;
     bool allRead = true; // every folder of the sources could be read
     for (const SourceClips& source : sources) {
@@ -144,6 +155,9 @@ int runVerify(const Invocation& invocation, std::ostream& out)
             std::cerr << "zanread: warning: no clips in " << source.source << '\n';
         }
         for (const FoundClip& clip : source.clips) {
+            if (!checked.insert(placeOf(clip.parts.front())).second) {
+                continue;
+            }
             checkInterrupt();
             checks.push_back(checkClip(clip, invocation.jobs, kSdkRelease));
         }
@@ -152,7 +166,7 @@ int runVerify(const Invocation& invocation, std::ostream& out)
     if (invocation.mhl) {
         std::set<std::string> sealed;
         for (const SourceClips& source : sources) {
-            if (sealed.insert(source.folder).second) {
+            if (sealed.insert(placeOf(source.folder)).second) {
                 checkInterrupt();
                 generations.push_back(sealFolder(source.folder, zanreadTool()));
             }
