@@ -2,7 +2,7 @@
 // values become the codec's YUV (BT.709 matrix, video range) at the movie's
 // size by libswscale, and are encoded and muxed in the order given. The
 // stream and the container are tagged with that matrix and the display's
-// primaries and curve (the spec's colour tags), carry the exact rational
+// primaries and curve (MovieColourTags), carry the exact rational
 // frame rate and, when given, a timecode track starting at the first
 // frame's timecode, with the reel's name as "reel_name" in the track and in
 // the movie's metadata, where editing applications read it, and the clip's

@@ -84,7 +84,7 @@ class MovieEncoder
     virtual ~MovieEncoder() = default;
 
     // The frame at index in the movie, from a picture width x height, placed
-    // in the spec's raster: encoded on the caller's thread when the codec's
+    // in the movie's raster: encoded on the caller's thread when the codec's
     // frames stand alone, else kept for write. Any thread may call it,
     // several at once. Throws std::runtime_error.
     virtual std::unique_ptr<EncodedFrame> encode(const Rows& rows, int width, int height,
