@@ -369,17 +369,8 @@ SceneColour sceneColourOf(const ZanFB::FrameBuffer& frame)
 bool sameSceneColour(const ZanFB::FrameBuffer& a, const ZanFB::FrameBuffer& b)
 {
     const SceneColour first = sceneColourOf(a), second = sceneColourOf(b);
-    if (first.curve != second.curve || first.builtin != second.builtin ||
-        first.primaries.has_value() != second.primaries.has_value()) {
-        return false;
-    }
-    if (!first.primaries) {
-        return true;
-    }
-    const Chromaticities& x = *first.primaries;
-    const Chromaticities& y = *second.primaries;
-    return x.redX == y.redX && x.redY == y.redY && x.greenX == y.greenX && x.greenY == y.greenY &&
-           x.blueX == y.blueX && x.blueY == y.blueY && x.whiteX == y.whiteX && x.whiteY == y.whiteY;
+    return first.curve == second.curve && first.builtin == second.builtin &&
+           first.primaries == second.primaries;
 }
 
 } // namespace zanread

@@ -39,6 +39,14 @@ namespace zanread {
 struct Chromaticities
 {
     double redX, redY, greenX, greenY, blueX, blueY, whiteX, whiteY;
+
+    // Exactly equal, as the same published set or the same label read twice.
+    bool operator==(const Chromaticities& other) const
+    {
+        return redX == other.redX && redY == other.redY && greenX == other.greenX &&
+               greenY == other.greenY && blueX == other.blueX && blueY == other.blueY &&
+               whiteX == other.whiteX && whiteY == other.whiteY;
+    }
 };
 
 extern const Chromaticities kRec709Primaries;

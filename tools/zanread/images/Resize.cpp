@@ -4,12 +4,10 @@
 #include "Framing.h"
 #include "UsageError.h"
 
-#include "PluginHost.h"
+#include "ProgramModule.h"
 #include "ResizeModule.h"
 
 #include <stdexcept>
-
-#include <dlfcn.h>
 
 namespace zanread {
 namespace {
@@ -21,14 +19,8 @@ constexpr int kLargestSide = 32768;
 // The resampling module beside the program's libraries, loaded once.
 ResizeFunction loadResizer()
 {
-    static const ResizeFunction function = []() -> ResizeFunction {
-        const std::string path = executableDirectory() + "/../lib/" + kResizeModuleFileName;
-        void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (module == nullptr) {
-            return nullptr;
-        }
-        return reinterpret_cast<ResizeFunction>(::dlsym(module, kResizeFunctionName));
-    }();
+    static const auto function = reinterpret_cast<ResizeFunction>(
+        programModuleFunction(kResizeModuleFileName, kResizeFunctionName).function);
     if (function == nullptr) {
         throw std::runtime_error(std::string("cannot resize: ") + kResizeModuleFileName +
                                  " could not be loaded from the program's lib folder");

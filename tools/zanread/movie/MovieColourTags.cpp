@@ -20,19 +20,12 @@ const StreamColour kStreamColours[] = {
     {&kRec709Primaries, DisplayEncoding::Srgb, {AVCOL_PRI_BT709, AVCOL_TRC_IEC61966_2_1}},
 };
 
-bool samePrimaries(const Chromaticities& a, const Chromaticities& b)
-{
-    return a.redX == b.redX && a.redY == b.redY && a.greenX == b.greenX && a.greenY == b.greenY &&
-           a.blueX == b.blueX && a.blueY == b.blueY && a.whiteX == b.whiteX && a.whiteY == b.whiteY;
-}
-
 } // namespace
 
 MovieColourTags movieColourTagsFor(const DisplayDescription& display)
 {
     for (const StreamColour& colour : kStreamColours) {
-        if (display.primaries && display.encoding == colour.encoding &&
-            samePrimaries(*display.primaries, *colour.primaries)) {
+        if (display.primaries == *colour.primaries && display.encoding == colour.encoding) {
             return colour.tags;
         }
     }

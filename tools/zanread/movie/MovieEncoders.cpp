@@ -1,8 +1,6 @@
 #include "MovieEncoder.h"
 
-#include "PluginHost.h"
-
-#include <dlfcn.h>
+#include "ProgramModule.h"
 
 #include <stdexcept>
 
@@ -19,21 +17,17 @@ struct Loaded
 // Loaded once and kept until the process ends: the movies' code lives in it.
 Loaded load()
 {
-    const std::string path = executableDirectory() + "/../lib/" + kEncoderModuleFileName;
-    void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (module == nullptr) {
-        const char* reason = ::dlerror();
+    const ModuleFunction found =
+        programModuleFunction(kEncoderModuleFileName, kEncoderFunctionName);
+    if (!found.loaded) {
         return {nullptr, std::string("cannot write movies: ") + kEncoderModuleFileName +
                              " could not be loaded from the program's lib folder" +
-                             (reason != nullptr ? std::string(" (") + reason + ")" : "")};
+                             (found.reason.empty() ? "" : " (" + found.reason + ")")};
     }
-    const auto function =
-        reinterpret_cast<MovieEncodersFunction>(::dlsym(module, kEncoderFunctionName));
-    if (function == nullptr) {
-        return {nullptr,
-                std::string("cannot write movies: ") + path + " has no " + kEncoderFunctionName};
+    if (found.function == nullptr) {
+        return {nullptr, "cannot write movies: " + found.path + " has no " + kEncoderFunctionName};
     }
-    return {function(), ""};
+    return {reinterpret_cast<MovieEncodersFunction>(found.function)(), ""};
 }
 
 } // namespace
